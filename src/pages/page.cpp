@@ -1,0 +1,232 @@
+#include "pages/page.h"
+
+#include "pages/byte_order.h"
+#include "pages/dump_file.h"
+#include "shell/progress.h"
+#include "shell/shared_block.h"
+#include "shell/ui.h"
+
+#include <cstring>
+
+std::unique_ptr<PageServerReader>& PageReaderSlot();
+
+namespace {
+
+// The server read when no other source is installed: the client library's raw page
+// read through the binding layer, which gives -1 while no library is loaded.
+class NoServerReader : public PageServerReader {
+public:
+    int ReadServerPage(DBPROCESS*, const char*, int32_t, uint8_t*) override { return -1; }
+    int UseDatabase(DBPROCESS*, const char*) override { return 0; }
+};
+
+// Log record types whose row data starts early (Part of the log record format).
+constexpr uint8_t kInoopRecord = 11;
+
+}  // namespace
+
+cPage::cPage() : buffer_(std::make_unique<std::array<uint8_t, kPageSize>>())
+{
+    buffer_->fill(0);
+}
+
+cPage::cPage(const cPage& other)
+    : fileOffset(other.fileOffset),
+      sparePage1(other.sparePage1),
+      sparePage2(other.sparePage2),
+      lastLogPage(other.lastLogPage),
+      firstLogPage(other.firstLogPage),
+      buffer_(std::make_unique<std::array<uint8_t, kPageSize>>(*other.buffer_))
+{
+}
+
+cPage& cPage::operator=(const cPage& other)
+{
+    if (this != &other) {
+        *buffer_ = *other.buffer_;
+        fileOffset = other.fileOffset;
+        sparePage1 = other.sparePage1;
+        sparePage2 = other.sparePage2;
+        lastLogPage = other.lastLogPage;
+        firstLogPage = other.firstLogPage;
+    }
+    return *this;
+}
+
+int32_t cPage::thispage() const { return GetInt4(Buffer() + 0); }
+int32_t cPage::nextpage() const { return GetInt4(Buffer() + 4); }
+int32_t cPage::prevpage() const { return GetInt4(Buffer() + 8); }
+int32_t cPage::objid() const { return GetInt4(Buffer() + 12); }
+uint32_t cPage::ts_low() const { return GetUInt4(Buffer() + 16); }
+int16_t cPage::nextrno() const { return GetInt2(Buffer() + 20); }
+uint16_t cPage::ts_high() const { return GetUInt2(Buffer() + 24); }
+int16_t cPage::freeoff() const { return GetInt2(Buffer() + 26); }
+uint16_t cPage::status() const { return GetUInt2(Buffer() + 28); }
+int16_t cPage::minlen() const { return GetInt2(Buffer() + 30); }
+
+bool cPage::IsAllocationPage() const
+{
+    return thispage() % kAllocationUnit == 0 && objid() == kAllocationObjectId;
+}
+
+int cPage::RowOffset(int n) const
+{
+    if (n < 0 || n >= nextrno())
+        return -1;
+    int slot = kPageSize - 2 - 2 * n;
+    if (slot < kPageHeaderSize)
+        return -1;  // the slot word would lie in the header
+    int offset = GetInt2(Buffer() + slot);
+    if (offset < kPageHeaderSize || offset >= kPageSize)
+        return -1;  // 0 (no row), or outside the page's row space
+    return offset;
+}
+
+const uint8_t* cPage::RowPointer(int n) const
+{
+    int offset = RowOffset(n);
+    return offset < 0 ? nullptr : Buffer() + offset;
+}
+
+const uint8_t* cPage::RowData(int n) const
+{
+    const uint8_t* row = RowPointer(n);
+    if (!row || objid() != kSyslogsObjectId)
+        return row;
+    bool v1100 = SharedBlockExists() && SharedBlock().serverVersion >= 1100;
+    int skip = row[2] == kInoopRecord ? (v1100 ? 32 : 16) : (v1100 ? 48 : 44);
+    if (BytesLeft(row) <= static_cast<std::size_t>(skip))
+        return nullptr;
+    return row + skip;
+}
+
+bool cPage::Holds(const uint8_t* p, std::size_t len) const
+{
+    const uint8_t* begin = Buffer();
+    return p >= begin && p <= begin + kPageSize && len <= static_cast<std::size_t>(begin + kPageSize - p);
+}
+
+std::size_t cPage::BytesLeft(const uint8_t* p) const
+{
+    const uint8_t* begin = Buffer();
+    if (p < begin || p >= begin + kPageSize)
+        return 0;
+    return static_cast<std::size_t>(begin + kPageSize - p);
+}
+
+int cPage::ReadPage(DBPROCESS* connection, const char* database, int32_t n)
+{
+    if (!PumpMessages())
+        return 3;
+    if (CancelFlag())
+        return 3;
+    if (LogFileMode() && LogFile().file && ReadFromIndex(*LogFile().file, n) == 1)
+        return 1;
+    if (n < 0)
+        return 0;
+    PageServerReader& server = ServerPageReader();
+    if (server.ReadServerPage(connection, database, n, Buffer()) >= 0)
+        return 1;
+    server.UseDatabase(connection, database);
+    return 0;
+}
+
+int cPage::ReadFromIndex(cDumpFile& file, int32_t n)
+{
+    auto it = PageIndex().find(n);
+    if (it == PageIndex().end())
+        return 0;
+    if (!file.Seek(it->second)) {
+        file.ClearError();
+        return 0;
+    }
+    if (file.Read(Buffer(), kPageSize) != kPageSize) {
+        file.ClearError();
+        return 0;
+    }
+    return 1;
+}
+
+int cPage::ReadFromFile(cDumpFile& file, int32_t n)
+{
+    if (n == -1) {
+        fileOffset = file.Tell();
+        if (file.Read(Buffer(), kPageSize) != kPageSize) {
+            fileOffset = -1;
+            return 0;
+        }
+        return 1;
+    }
+    if (LogFileMode()) {
+        if (!file.Seek(LogFile().firstPageOffset)) {
+            CurrentUi().MessageBox("Seek in second read failed", "", MsgButtons::Ok, MsgIcon::None);
+            file.ClearError();
+            return 0;
+        }
+    } else {
+        file.Seek(0);
+    }
+    int result = 0;
+    while (file.Read(Buffer(), kPageSize) == kPageSize) {
+        if (thispage() == n) {
+            result = 1;
+            break;
+        }
+    }
+    file.ClearError();
+    return result;
+}
+
+void cPage::IndexPage(cDumpFile& file)
+{
+    const int32_t page = thispage();
+    const int16_t signedStatus = static_cast<int16_t>(status());
+    const bool indexed =
+        IsAllocationPage() ||
+        (page > 0 && (signedStatus & ~0x000E) == 0) ||
+        ((indid() == 0 || indid() == 1) && (status() & 0x1) && !(status() & 0x40) &&
+         page % kAllocationUnit != 0);
+    if (!indexed)
+        return;
+
+    cPageIndex& index = PageIndex();
+    auto it = index.find(page);
+    if (it == index.end()) {
+        index.emplace(page, fileOffset);
+        return;
+    }
+    // The file holds an earlier copy of this page: the later timestamp wins.
+    const int64_t position = file.Tell();
+    cPage earlier;
+    bool earlierRead = file.Seek(it->second) && file.Read(earlier.Buffer(), kPageSize) == kPageSize;
+    file.ClearError();
+    // An earlier copy that cannot be read again is of no use to the index: this one replaces it.
+    if (!earlierRead || IsNewerThan(earlier))
+        it->second = fileOffset;
+    file.Seek(position);
+}
+
+bool cPage::IsNewerThan(const cPage& other) const
+{
+    if (ts_high() != other.ts_high())
+        return ts_high() > other.ts_high();
+    return ts_low() > other.ts_low();
+}
+
+PageServerReader& ServerPageReader()
+{
+    auto& slot = PageReaderSlot();
+    if (!slot)
+        slot = std::make_unique<NoServerReader>();
+    return *slot;
+}
+
+void SetServerPageReader(std::unique_ptr<PageServerReader> reader)
+{
+    PageReaderSlot() = std::move(reader);
+}
+
+int PumpMessages()
+{
+    return CurrentUi().PumpMessages() ? 1 : 0;
+}

@@ -1,0 +1,65 @@
+#include "shell/program_state.h"
+
+#include "pages/byte_order.h"
+#include "shell/progress.h"
+
+namespace {
+
+std::unique_ptr<ProgramState>& StatePointer()
+{
+    static std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
+    return state;
+}
+
+ProgramState& State()
+{
+    return *StatePointer();
+}
+
+}  // namespace
+
+void ResetProgramState()
+{
+    StatePointer() = std::make_unique<ProgramState>();
+}
+
+// Shell
+Ui& CurrentUi() { return *State().ui; }
+void SetUi(Ui* ui) { State().ui = ui ? ui : &State().defaultUi; }
+Profile& CurrentProfile() { return *State().profile; }
+void SetProfile(std::unique_ptr<Profile> profile)
+{
+    State().profile = profile ? std::move(profile) : std::make_unique<MemoryProfile>();
+}
+bool SharedBlockExists() { return State().sharedBlock != nullptr; }
+cSharedBlock& SharedBlock() { return *State().sharedBlock; }
+bool AllocateSharedBlock()
+{
+    State().sharedBlock = std::make_unique<cSharedBlock>();
+    return true;
+}
+void FreeSharedBlock() { State().sharedBlock.reset(); }
+PreferenceFlags& Preferences() { return State().preferences; }
+uint32_t BusyBits() { return State().busyBits; }
+bool IsBusy(uint32_t bit) { return (State().busyBits & bit) != 0; }
+bool CancelFlag() { return State().cancelFlag; }
+void SetCancelFlag() { State().cancelFlag = true; }
+const std::vector<std::string>& ArgumentList() { return State().argumentList; }
+void FreeArgumentList() { State().argumentList.clear(); }
+
+// Internal to the shell (progress.cpp, options.cpp, errors.cpp).
+void AddBusyBit(uint32_t bit) { State().busyBits |= bit; }
+void RemoveBusyBit(uint32_t bit) { State().busyBits &= ~bit; }
+void ClearCancelFlag() { State().cancelFlag = false; }
+std::vector<std::string>& MutableArgumentList() { return State().argumentList; }
+std::function<void(int)>& ExitHook() { return State().exitHook; }
+std::function<void()>& ConnectionShutdown() { return State().connectionShutdown; }
+
+// Pages
+bool BigEndianPages() { return State().bigEndianPages; }
+void SetBigEndianPages(bool big) { State().bigEndianPages = big; }
+cPage& CurrentPage() { return State().currentPage; }
+LogFileState& LogFile() { return State().logFile; }
+bool LogFileMode() { return State().logFile.mode; }
+cPageIndex& PageIndex() { return State().logFile.index; }
+std::unique_ptr<PageServerReader>& PageReaderSlot() { return State().pageReader; }

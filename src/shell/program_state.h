@@ -1,0 +1,42 @@
+// The program-wide state, all in one place. Each part reaches its share through the
+// accessors declared beside its own types (CurrentPage, SharedBlock, LogFile, ...);
+// only program_state.cpp sees the whole. Tests reset it between cases.
+#pragma once
+
+#include "pages/dump_file.h"
+#include "pages/page.h"
+#include "shell/options.h"
+#include "shell/profile.h"
+#include "shell/scripted_ui.h"
+#include "shell/shared_block.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ProgramState {
+    // Shell
+    ScriptedUi defaultUi;
+    Ui* ui = &defaultUi;
+    std::unique_ptr<Profile> profile = std::make_unique<MemoryProfile>();
+    std::unique_ptr<cSharedBlock> sharedBlock;
+    PreferenceFlags preferences;
+    uint32_t busyBits = 0;
+    bool cancelFlag = false;
+    std::vector<std::string> argumentList;
+    std::function<void(int)> exitHook;
+    std::function<void()> connectionShutdown;
+
+    // Pages
+    bool bigEndianPages = true;
+    cPage currentPage;
+    LogFileState logFile;
+    std::unique_ptr<PageServerReader> pageReader;
+};
+
+// A fresh state: the start of the program, or of a test case.
+void ResetProgramState();
+
+// The user interface: installed by the shell, the report tool or a test (not owned).
+void SetUi(Ui* ui);

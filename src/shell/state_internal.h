@@ -1,0 +1,14 @@
+// Accessors of the shell's own share of the program-wide state, for the shell's files.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+void AddBusyBit(uint32_t bit);
+void RemoveBusyBit(uint32_t bit);
+void ClearCancelFlag();
+std::vector<std::string>& MutableArgumentList();
+std::function<void(int)>& ExitHook();
+std::function<void()>& ConnectionShutdown();
