@@ -1,0 +1,319 @@
+#include "pages/byte_order.h"
+#include "pages/dump_file.h"
+#include "pages/page.h"
+#include "shell/progress.h"
+#include "support/page_builder.h"
+#include "support/test_state.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <vector>
+
+namespace {
+
+// A server that holds a few pages and records what it was asked.
+class FakeServer : public PageServerReader {
+public:
+    std::map<int32_t, std::array<uint8_t, 2048>> pages;
+    std::vector<int32_t> reads;
+    int uses = 0;
+
+    int ReadServerPage(DBPROCESS*, const char*, int32_t n, uint8_t* buffer) override
+    {
+        reads.push_back(n);
+        auto it = pages.find(n);
+        if (it == pages.end())
+            return -1;
+        std::copy(it->second.begin(), it->second.end(), buffer);
+        return 0;
+    }
+    int UseDatabase(DBPROCESS*, const char*) override { return ++uses, 1; }
+};
+
+class PageTest : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        auto server = std::make_unique<FakeServer>();
+        fake = server.get();
+        SetServerPageReader(std::move(server));
+        path = std::filesystem::temp_directory_path() /
+               ("tessarok-page-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove(path);
+        CoreTest::TearDown();
+    }
+
+    void Load(cPage& page, const PageBuilder& b) { std::copy(b.bytes.begin(), b.bytes.end(), page.Buffer()); }
+
+    // Writes a dump: H bytes of header, then the pages.
+    void WriteDump(int64_t header, const std::vector<PageBuilder>& pages, std::size_t extra = 0)
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(static_cast<std::size_t>(header), 'H');
+        for (const PageBuilder& p : pages)
+            out.write(reinterpret_cast<const char*>(p.bytes.data()), 2048);
+        out << std::string(extra, 'T');
+    }
+
+    // Opens the dump in log-file mode and indexes every page, as the scan does.
+    void OpenAndIndex(int64_t header)
+    {
+        LogFileState& lf = LogFile();
+        lf.file = std::make_unique<cDumpFile>(path.string());
+        ASSERT_TRUE(lf.file->IsOpen());
+        lf.firstPageOffset = header;
+        lf.file->Seek(header);
+        cPage& page = CurrentPage();
+        while (page.ReadFromFile(*lf.file, -1) == 1)
+            page.IndexPage(*lf.file);
+        lf.mode = true;
+    }
+
+    FakeServer* fake = nullptr;
+    std::filesystem::path path;
+};
+
+TEST_F(PageTest, HeaderFieldsInBothByteOrders)
+{
+    for (bool big : {true, false}) {
+        SetBigEndianPages(big);
+        PageBuilder b(big);
+        b.Header(1000, 1001, 999, 8).Timestamp(0x1234, 0x89ABCDEF).Rows(7).Status(0x8001);
+        b.Put1(22, 3).IndexId(2).Put2(26, 1500).Put2(30, 44);
+        cPage page;
+        Load(page, b);
+        EXPECT_EQ(page.thispage(), 1000);
+        EXPECT_EQ(page.nextpage(), 1001);
+        EXPECT_EQ(page.prevpage(), 999);
+        EXPECT_EQ(page.objid(), 8);
+        EXPECT_EQ(page.ts_low(), 0x89ABCDEFu);
+        EXPECT_EQ(page.ts_high(), 0x1234);
+        EXPECT_EQ(page.nextrno(), 7);
+        EXPECT_EQ(page.level(), 3);
+        EXPECT_EQ(page.indid(), 2);
+        EXPECT_EQ(page.freeoff(), 1500);
+        EXPECT_EQ(page.status(), 0x8001);
+        EXPECT_EQ(page.minlen(), 44);
+    }
+}
+
+TEST_F(PageTest, RowSlots)
+{
+    SetBigEndianPages(true);
+    PageBuilder b(true);
+    b.Header(5, 0, 0, 100).Rows(6).Slot(0, 32).Slot(1, 0).Slot(2, 2047).Slot(3, 2048).Slot(4, 31).Slot(5, 0x8000);
+    cPage page;
+    Load(page, b);
+    EXPECT_EQ(page.RowPointer(0), page.Buffer() + 32);
+    EXPECT_EQ(page.RowPointer(1), nullptr);  // slot holds 0
+    EXPECT_EQ(page.RowPointer(2), page.Buffer() + 2047);
+    EXPECT_EQ(page.RowPointer(3), nullptr);  // past the page
+    EXPECT_EQ(page.RowPointer(4), nullptr);  // inside the header
+    EXPECT_EQ(page.RowPointer(5), nullptr);  // negative offset
+    EXPECT_EQ(page.RowPointer(-1), nullptr);
+    EXPECT_EQ(page.RowPointer(6), nullptr);  // n == nextrno
+
+    // A slot count so large that the slot words would run into the header.
+    PageBuilder huge(true);
+    huge.Header(5, 0, 0, 100).Rows(2000).Put2(30, 0);
+    for (int n = 0; n < 1008; ++n)
+        huge.Slot(n, 100);
+    Load(page, huge);
+    EXPECT_NE(page.RowPointer(1007), nullptr);  // slot word at 32
+    // Slot 1008 would be the word at 30 (minlen, here 0); 1010 the word at 26.
+    EXPECT_EQ(page.RowPointer(1008), nullptr);
+    EXPECT_EQ(page.RowPointer(1999), nullptr);
+}
+
+TEST_F(PageTest, RowDataSkipsTheLogRecordHeader)
+{
+    SetBigEndianPages(false);
+    PageBuilder b(false);
+    b.Header(7, 0, 0, 8).Rows(3).Slot(0, 100).Slot(1, 200).Slot(2, 2020);
+    b.Put1(100 + 2, 4);   // insert
+    b.Put1(200 + 2, 11);  // inoop
+    b.Put1(2020 + 2, 4);  // too close to the end for its header
+    cPage page;
+    Load(page, b);
+    SharedBlock().serverVersion = 1000;
+    EXPECT_EQ(page.RowData(0), page.Buffer() + 144);
+    EXPECT_EQ(page.RowData(1), page.Buffer() + 216);
+    EXPECT_EQ(page.RowData(2), nullptr);
+    SharedBlock().serverVersion = 1100;
+    EXPECT_EQ(page.RowData(0), page.Buffer() + 148);
+    EXPECT_EQ(page.RowData(1), page.Buffer() + 232);
+
+    b.Header(7, 0, 0, 50);  // a data page: the row itself
+    Load(page, b);
+    EXPECT_EQ(page.RowData(0), page.Buffer() + 100);
+}
+
+TEST_F(PageTest, ServerReads)
+{
+    SetBigEndianPages(true);
+    PageBuilder p(true);
+    p.Header(300, 301, 299, 8);
+    fake->pages[300] = p.bytes;
+
+    cPage& page = CurrentPage();
+    EXPECT_EQ(page.ReadPage(nullptr, "db", 300), 1);
+    EXPECT_EQ(page.thispage(), 300);
+
+    EXPECT_EQ(page.ReadPage(nullptr, "db", 301), 0);
+    EXPECT_EQ(fake->uses, 1);  // the database is selected again after a failed read
+    EXPECT_EQ(page.thispage(), 300);  // the buffer keeps the page read last
+
+    EXPECT_EQ(page.ReadPage(nullptr, "db", -4), 0);
+    EXPECT_EQ(fake->reads, (std::vector<int32_t>{300, 301}));  // nothing read for -4
+}
+
+TEST_F(PageTest, CancelAndQuitGiveThreeBeforeAnyRead)
+{
+    SetBigEndianPages(true);
+    PageBuilder p(true);
+    p.Header(256, 0, 0, 99).Status(0);
+    WriteDump(2048, {p});
+    OpenAndIndex(2048);
+    fake->pages[256] = p.bytes;
+
+    SetCancelFlag();
+    EXPECT_EQ(CurrentPage().ReadPage(nullptr, "db", 256), 3);  // even an indexed page
+
+    ResetProgramState();
+    SetUi(&ui);
+    ui.quitAfterPumps = 0;
+    EXPECT_EQ(CurrentPage().ReadPage(nullptr, "db", 256), 3);
+    EXPECT_TRUE(fake->reads.empty());
+}
+
+TEST_F(PageTest, LogFileModeReadsTheFileThenTheServer)
+{
+    SetBigEndianPages(false);
+    PageBuilder inFile(false), onServer(false);
+    inFile.Header(500, 501, 0, 8).Status(0);
+    onServer.Header(499, 500, 0, 8).Status(0);
+    fake->pages[499] = onServer.bytes;
+    WriteDump(14336, {inFile});
+    OpenAndIndex(14336);
+
+    cPage& page = CurrentPage();
+    EXPECT_EQ(page.ReadPage(nullptr, "db", 500), 1);
+    EXPECT_EQ(page.thispage(), 500);
+    EXPECT_TRUE(fake->reads.empty());
+    EXPECT_EQ(page.ReadPage(nullptr, "db", 499), 1);
+    EXPECT_EQ(page.thispage(), 499);
+    EXPECT_EQ(fake->reads, std::vector<int32_t>{499});
+    EXPECT_EQ(page.ReadPage(nullptr, "db", -1), 0);
+}
+
+TEST_F(PageTest, DuplicatePagesKeepTheLaterTimestamp)
+{
+    struct Case {
+        uint16_t firstHigh;
+        uint32_t firstLow;
+        uint16_t secondHigh;
+        uint32_t secondLow;
+        int kept;  // 0: first copy, 1: second copy
+    } cases[] = {
+        {0, 5, 0, 7, 1},
+        {1, 0, 0, 0xFFFFFFFF, 0},
+        {0, 7, 0, 7, 0},  // equal: the earlier copy stays
+        {0, 0xFFFFFFFF, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ResetProgramState();
+        SetUi(&ui);
+        SetBigEndianPages(true);
+        PageBuilder first(true), second(true);
+        first.Header(1000, 1001, 999, 8).Timestamp(c.firstHigh, c.firstLow).Put2(26, 111);
+        second.Header(1000, 1001, 999, 8).Timestamp(c.secondHigh, c.secondLow).Put2(26, 222);
+        WriteDump(2048, {first, second});
+        OpenAndIndex(2048);
+        ASSERT_EQ(PageIndex().count(1000), 1u);
+        EXPECT_EQ(PageIndex()[1000], 2048 + 2048 * c.kept);
+        cPage page;
+        ASSERT_EQ(page.ReadFromIndex(*LogFile().file, 1000), 1);
+        EXPECT_EQ(page.freeoff(), c.kept ? 222 : 111);
+    }
+}
+
+TEST_F(PageTest, WhichPagesAreIndexed)
+{
+    SetBigEndianPages(false);
+    std::vector<PageBuilder> pages;
+    auto add = [&](int32_t no, int32_t objid, uint16_t status, uint8_t indid) {
+        PageBuilder b(false);
+        b.Header(no, 0, 0, objid).Status(status).IndexId(indid);
+        pages.push_back(b);
+    };
+    add(512, 99, 0x8000, 0);   // allocation page
+    add(513, 8, 0x000E, 0);    // only bits 2, 4, 8
+    add(514, 8, 0x8002, 0);    // bit 0x8000: not by the status rule
+    add(515, 20, 0x0101, 1);   // data page bit, clustered
+    add(516, 20, 0x0041, 0);   // data page bit with 0x40: no
+    add(517, 20, 0x0001, 2);   // index id 2: no
+    add(768, 20, 0x0001, 0);   // multiple of 256 that is not an allocation page: no
+    add(0, 8, 0, 0);           // page 0 by the status rule: no (thispage must be > 0)
+    WriteDump(2130, pages, 100);  // and a partial last page
+    OpenAndIndex(2130);
+    std::map<int32_t, int64_t> indexed(PageIndex().begin(), PageIndex().end());
+    EXPECT_EQ(indexed, (std::map<int32_t, int64_t>{
+                           {512, 2130}, {513, 2130 + 2048}, {515, 2130 + 3 * 2048}}));
+}
+
+TEST_F(PageTest, ReadFromFileScansForAPage)
+{
+    SetBigEndianPages(false);
+    PageBuilder a(false), b(false);
+    a.Header(10, 0, 0, 8);
+    b.Header(11, 0, 0, 8);
+    WriteDump(2048, {a, b});
+    cDumpFile file(path.string());
+    LogFile().mode = true;
+    LogFile().firstPageOffset = 2048;
+    cPage page;
+    EXPECT_EQ(page.ReadFromFile(file, 11), 1);
+    EXPECT_EQ(page.thispage(), 11);
+    EXPECT_EQ(page.ReadFromFile(file, 12), 0);
+    EXPECT_EQ(page.ReadFromFile(file, 10), 1);  // the error state was cleared
+    EXPECT_EQ(page.thispage(), 10);
+
+    file.Seek(2048 + 2048);
+    EXPECT_EQ(page.ReadFromFile(file, -1), 1);
+    EXPECT_EQ(page.fileOffset, 4096);
+    EXPECT_EQ(page.ReadFromFile(file, -1), 0);
+    EXPECT_EQ(page.fileOffset, -1);
+}
+
+TEST_F(PageTest, IsNewerThan)
+{
+    SetBigEndianPages(false);
+    PageBuilder x(false), y(false);
+    x.Timestamp(0, 7);
+    y.Timestamp(0, 5);
+    cPage px, py;
+    Load(px, x);
+    Load(py, y);
+    EXPECT_TRUE(px.IsNewerThan(py));
+    EXPECT_FALSE(py.IsNewerThan(px));
+    EXPECT_FALSE(px.IsNewerThan(px));
+}
+
+TEST(DumpOffsetTest, FirstPageOffsetByVersion)
+{
+    EXPECT_EQ(FirstPageOffsetForVersion(490), 2048);
+    EXPECT_EQ(FirstPageOffsetForVersion(599), 2048);
+    EXPECT_EQ(FirstPageOffsetForVersion(600), 2130);
+    EXPECT_EQ(FirstPageOffsetForVersion(601), 14336);
+    EXPECT_EQ(FirstPageOffsetForVersion(1100), 14336);
+    EXPECT_EQ((100000 - FirstPageOffsetForVersion(1100)) / 2048, 41);
+}
+
+}  // namespace
