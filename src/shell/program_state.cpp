@@ -47,6 +47,12 @@ void SetCancelFlag() { State().cancelFlag = true; }
 const std::vector<std::string>& ArgumentList() { return State().argumentList; }
 void FreeArgumentList() { State().argumentList.clear(); }
 
+COstrikDoc& Document() { return State().document; }
+bool OverflowFlag() { return State().overflowFlag; }
+void SetOverflowFlag(bool on) { State().overflowFlag = on; }
+int TextPaneMode() { return State().textPaneMode; }
+void SetTextPaneMode(int mode) { State().textPaneMode = mode; }
+
 // Internal to the shell (progress.cpp, options.cpp, errors.cpp).
 void AddBusyBit(uint32_t bit) { State().busyBits |= bit; }
 void RemoveBusyBit(uint32_t bit) { State().busyBits &= ~bit; }

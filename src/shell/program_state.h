@@ -5,6 +5,7 @@
 
 #include "pages/dump_file.h"
 #include "pages/page.h"
+#include "shell/document.h"
 #include "shell/options.h"
 #include "shell/profile.h"
 #include "shell/scripted_ui.h"
@@ -27,6 +28,9 @@ struct ProgramState {
     std::vector<std::string> argumentList;
     std::function<void(int)> exitHook;
     std::function<void()> connectionShutdown;
+    COstrikDoc document;
+    bool overflowFlag = false;
+    int textPaneMode = 0;
 
     // Pages
     bool bigEndianPages = true;
