@@ -12,14 +12,6 @@ std::unique_ptr<PageServerReader>& PageReaderSlot();
 
 namespace {
 
-// The server read when no other source is installed: the client library's raw page
-// read through the binding layer, which gives -1 while no library is loaded.
-class NoServerReader : public PageServerReader {
-public:
-    int ReadServerPage(DBPROCESS*, const char*, int32_t, uint8_t*) override { return -1; }
-    int UseDatabase(DBPROCESS*, const char*) override { return 0; }
-};
-
 // Log record types whose row data starts early (Part of the log record format).
 constexpr uint8_t kInoopRecord = 11;
 
@@ -217,7 +209,7 @@ PageServerReader& ServerPageReader()
 {
     auto& slot = PageReaderSlot();
     if (!slot)
-        slot = std::make_unique<NoServerReader>();
+        slot = DefaultServerPageReader();
     return *slot;
 }
 

@@ -69,3 +69,14 @@ LogFileState& LogFile() { return State().logFile; }
 bool LogFileMode() { return State().logFile.mode; }
 cPageIndex& PageIndex() { return State().logFile.index; }
 std::unique_ptr<PageServerReader>& PageReaderSlot() { return State().pageReader; }
+
+// Server
+BindingState& Binding() { return State().binding; }
+ConnectionState& ServerConnection() { return State().connection; }
+void SetWalkToEndHook(WalkToEndFunction walk) { State().walkToEnd = std::move(walk); }
+const WalkToEndFunction& WalkToEndHook() { return State().walkToEnd; }
+cDbObjectArray& DbObjects() { return State().objects; }
+cSuserArray& Susers() { return State().users; }
+cPartitionArray& Partitions() { return State().partitions; }
+cDatabaseList& DatabaseList() { return State().databases; }
+cDatabaseDescriptor& DatabaseDescriptor() { return State().databaseDescriptor; }

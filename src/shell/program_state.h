@@ -5,6 +5,9 @@
 
 #include "pages/dump_file.h"
 #include "pages/page.h"
+#include "server/binding.h"
+#include "server/catalog.h"
+#include "server/connection.h"
 #include "shell/document.h"
 #include "shell/options.h"
 #include "shell/profile.h"
@@ -37,6 +40,16 @@ struct ProgramState {
     cPage currentPage;
     LogFileState logFile;
     std::unique_ptr<PageServerReader> pageReader;
+
+    // Server (members go in reverse order: the catalog first, the library last).
+    BindingState binding;
+    ConnectionState connection;
+    WalkToEndFunction walkToEnd;
+    cDbObjectArray objects;
+    cSuserArray users;
+    cPartitionArray partitions;
+    cDatabaseList databases;
+    cDatabaseDescriptor databaseDescriptor;
 };
 
 // A fresh state: the start of the program, or of a test case.
