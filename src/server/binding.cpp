@@ -311,9 +311,6 @@ bool LoadClientLibrary()
         b.libraryPath = path;
         // FreeTDS's DB-Library cracks dates into its own twelve-integer record.
         b.twelveIntDateRecord = !b.microsoftLibrary && dlsym(handle, "dbanydatecrack") != nullptr;
-        // Some libraries end the process on an error when no handler is installed
-        // (FreeTDS does for a failed conversion): ours go in at once.
-        InstallHandlers();
         return true;
     }
     return false;
@@ -341,14 +338,18 @@ const char* GetLibraryVersion()
         return nullptr;
     std::string& version = Binding().versionText;
     version.clear();
+    // Some libraries end the process on an error while no handler is installed (FreeTDS
+    // does for a failed conversion) and dbinit puts their own back: ours go in right after.
     if (MicrosoftLibrary()) {
         const char* text = dblib::dbinit();
         if (!text)
             return nullptr;
+        InstallHandlers();
         version = std::string("Microsoft ") + text;
         return version.c_str();
     }
     dblib::dbinit();
+    InstallHandlers();
     const char* text = dblib::dbversion();
     if (!text)
         return nullptr;

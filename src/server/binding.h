@@ -152,7 +152,8 @@ void UnloadClientLibrary();
 bool LibraryLoaded();
 bool MicrosoftLibrary();
 
-// Loads the library and builds the version text: "Microsoft %s" with dbinit's text;
+// Loads the library, calls dbinit, installs the error and message handlers, and builds
+// the version text: "Microsoft %s" with dbinit's text;
 // "Sybase DB-Library version X" with the field between the first and second "/" of
 // dbversion's text (at most 12 characters); a dbversion text without "/" (FreeTDS's
 // "freetds v1.3.17") is taken whole, at most 30 characters. Null on failure.

@@ -74,15 +74,19 @@ int NameAdjustmentFor(bool microsoftServer, int32_t version)
     return version < 1100 ? 3 : 0;
 }
 
+void ApplyVendorSetting()
+{
+    const std::string vendor = CurrentProfile().GetString(profile_key::kDbms, profile_key::kVendor, "");
+    if (!vendor.empty() && vendor == "Microsoft")
+        PreferMicrosoftLibrary();
+}
+
 int Connect()
 {
     SetConnectionShutdown(Shutdown);
     cSharedBlock& block = SharedBlock();
 
-    const std::string vendor = CurrentProfile().GetString(profile_key::kDbms, profile_key::kVendor, "");
-    if (!vendor.empty() && vendor == "Microsoft")
-        PreferMicrosoftLibrary();
-
+    ApplyVendorSetting();
     const char* version = GetLibraryVersion();
     if (!version) {
         block.password.Wipe();

@@ -30,6 +30,9 @@ using WalkToEndFunction = std::function<int(DBPROCESS*, const char*)>;
 void SetWalkToEndHook(WalkToEndFunction walk);
 const WalkToEndFunction& WalkToEndHook();
 
+// "DBMS"/"Vendor" exactly "Microsoft": the Microsoft library is tried first.
+void ApplyVendorSetting();
+
 // Connects to the server of the shared block with its login name and password and
 // opens its database (master when that one cannot be selected). 1 connected and
 // positioned on the first log page, 0 failed. Failures to load the library, to log in

@@ -1,0 +1,17 @@
+# Stand-in client libraries for the binding layer's unit tests: fake_dblib.c built with
+# the Sybase library's exports and with the Microsoft library's (FAKE_MICROSOFT).
+foreach(flavour sybase microsoft)
+  add_library(fake-dblib-${flavour} SHARED ${CMAKE_CURRENT_LIST_DIR}/fake_dblib.c)
+  set_target_properties(fake-dblib-${flavour} PROPERTIES
+      C_VISIBILITY_PRESET hidden
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/test)
+  if(flavour STREQUAL microsoft)
+    target_compile_definitions(fake-dblib-${flavour} PRIVATE FAKE_MICROSOFT)
+  endif()
+endforeach()
+if(TARGET unit-tests)
+  add_dependencies(unit-tests fake-dblib-sybase fake-dblib-microsoft)
+  target_compile_definitions(unit-tests PRIVATE
+      TESSAROK_FAKE_SYBDB="$<TARGET_FILE:fake-dblib-sybase>"
+      TESSAROK_FAKE_NTWDB="$<TARGET_FILE:fake-dblib-microsoft>")
+endif()
