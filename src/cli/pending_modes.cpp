@@ -1,0 +1,28 @@
+// Modes whose core operations have not been built yet. Each ends the run with status 1
+// and says so; none pretends to have done its work. A mode's own file replaces its entry.
+#include "cli/tool_modes.h"
+
+#include <iostream>
+
+namespace {
+
+int NotYetAvailable(const char* mode)
+{
+    std::cerr << "tessarok-report: " << mode << " is not available in this build\n";
+    return 1;
+}
+
+}  // namespace
+
+int RunReportMode(const ReportToolOptions& o, ToolUi&)
+{
+    return NotYetAvailable(o.mode == ToolMode::Syslogs ? "--syslogs" : "--data");
+}
+int RunRecoverMode(const ReportToolOptions&, ToolUi&) { return NotYetAvailable("--recover"); }
+int RunSaveMode(const ReportToolOptions&, ToolUi&) { return NotYetAvailable("--save"); }
+int RunPageMode(const ReportToolOptions&, ToolUi&) { return NotYetAvailable("--page"); }
+bool OpenDumpForTool(const ReportToolOptions&, ToolUi&)
+{
+    NotYetAvailable("--dump");
+    return false;
+}
