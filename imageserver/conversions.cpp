@@ -1,0 +1,183 @@
+// Conversions through FreeTDS's DB-Library.
+#include "conversions.h"
+
+#include "library_state.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <string>
+
+namespace imageserver {
+
+namespace {
+
+// FreeTDS's own date record: twelve integers (Sybase names, month 0-11, weekday 0-6
+// with 0 = Sunday, quarter 0-3; it leaves the week alone).
+struct FreeTdsDateRecord {
+    DBINT year, quarter, month, dayOfMonth, dayOfYear, week, weekday, hour, minute, second, millisecond, timeZone;
+};
+
+constexpr int kErrNoConversionLibrary = 20900;
+
+struct FreeTds {
+    using ConvertFn = DBINT (*)(DBPROCESS*, int, const BYTE*, DBINT, int, BYTE*, DBINT);
+    using ConvertPsFn = DBINT (*)(DBPROCESS*, int, const BYTE*, DBINT, int, BYTE*, DBINT, DBTYPEINFO*);
+    using WillConvertFn = DBBOOL (*)(int, int);
+    using CrackFn = RETCODE (*)(DBPROCESS*, FreeTdsDateRecord*, const DBDATETIME*);
+    using ErrHandleFn = EHANDLEFUNC (*)(EHANDLEFUNC);
+    using InitFn = RETCODE (*)();
+
+    void* handle = nullptr;
+    ConvertFn convert = nullptr;
+    ConvertPsFn convertPs = nullptr;
+    WillConvertFn willConvert = nullptr;
+    CrackFn crack = nullptr;
+    ErrHandleFn errHandle = nullptr;
+    std::string problem;  // why it cannot be used
+
+    bool usable() const { return problem.empty(); }
+};
+
+template <typename Fn>
+void Find(FreeTds& freetds, Fn& target, const char* name) {
+    target = reinterpret_cast<Fn>(dlsym(freetds.handle, name));
+    if (!target && freetds.problem.empty()) freetds.problem = std::string("FreeTDS's libsybdb.so.5 lacks ") + name;
+}
+
+FreeTds LoadFreeTds() {
+    FreeTds freetds;
+    freetds.handle = dlopen(TESSAROK_FREETDS_SYBDB, RTLD_LOCAL | RTLD_NOW);
+    if (!freetds.handle) freetds.handle = dlopen("libsybdb.so.5", RTLD_LOCAL | RTLD_NOW);
+    if (!freetds.handle) {
+        const char* why = dlerror();
+        freetds.problem = std::string("cannot load FreeTDS's libsybdb.so.5: ") + (why ? why : "not found");
+        return freetds;
+    }
+    FreeTds::InitFn init = nullptr;
+    Find(freetds, init, "dbinit");
+    Find(freetds, freetds.convert, "dbconvert");
+    Find(freetds, freetds.convertPs, "dbconvert_ps");
+    Find(freetds, freetds.willConvert, "dbwillconvert");
+    Find(freetds, freetds.crack, "dbdatecrack");
+    Find(freetds, freetds.errHandle, "dberrhandle");
+    if (!freetds.usable()) return freetds;
+    // FreeTDS calls its own exports through the global scope. When this library's
+    // exports are global (it was loaded RTLD_GLOBAL or linked in), FreeTDS would call
+    // back into them instead of itself.
+    Dl_info global{}, own{};
+    void* globalConvert = dlsym(RTLD_DEFAULT, "dbconvert");
+    if (globalConvert && dladdr(globalConvert, &global) && dladdr(reinterpret_cast<void*>(&LoadFreeTds), &own) &&
+        global.dli_fbase == own.dli_fbase) {
+        freetds.problem = "the image server library must be loaded with RTLD_LOCAL to convert data";
+        return freetds;
+    }
+    init();
+    return freetds;
+}
+
+const FreeTds& Library() {
+    static std::once_flag once;
+    static FreeTds freetds;
+    std::call_once(once, [] { freetds = LoadFreeTds(); });
+    return freetds;
+}
+
+// The connection of the conversion under way, for the error handler.
+thread_local DBPROCESS* tConvertingFor = nullptr;
+
+int ForwardError(DBPROCESS*, int severity, int error, int osError, char* text, char* osText) {
+    ReportLibraryError(tConvertingFor, severity, error, osError, text ? text : "", osText ? osText : "");
+    return INT_CANCEL;
+}
+
+// While FreeTDS runs, its error handler forwards to ours. It is set for each call, since
+// both flavours of this library may share one FreeTDS in a process.
+class FreeTdsCall {
+public:
+    FreeTdsCall(const FreeTds& freetds, DBPROCESS* connection)
+        : freetds_(freetds), previousConnection_(tConvertingFor) {
+        tConvertingFor = connection;
+        previousHandler_ = freetds_.errHandle(ForwardError);
+    }
+    ~FreeTdsCall() {
+        freetds_.errHandle(previousHandler_);
+        tConvertingFor = previousConnection_;
+    }
+    FreeTdsCall(const FreeTdsCall&) = delete;
+    FreeTdsCall& operator=(const FreeTdsCall&) = delete;
+
+private:
+    const FreeTds& freetds_;
+    DBPROCESS* previousConnection_;
+    EHANDLEFUNC previousHandler_ = nullptr;
+};
+
+const FreeTds* Usable(DBPROCESS* connection) {
+    const FreeTds& freetds = Library();
+    if (freetds.usable()) return &freetds;
+    ReportLibraryError(connection, EXRESOURCE, kErrNoConversionLibrary, DBNOERR, freetds.problem.c_str(), "");
+    return nullptr;
+}
+
+bool Crack(DBPROCESS* connection, const DBDATETIME* datetime, FreeTdsDateRecord& record) {
+    const FreeTds* freetds = Usable(connection);
+    if (!freetds || !datetime) return false;
+    FreeTdsCall call(*freetds, connection);
+    record = {};
+    return freetds->crack(nullptr, &record, datetime) == SUCCEED;
+}
+
+}  // namespace
+
+int FreeTdsType(int type) {
+    if (type == 55) return SYBDECIMAL;
+    if (type == 63) return SYBNUMERIC;
+    return type;
+}
+
+bool IsNumericType(int type) { return type == 55 || type == 63 || type == SYBDECIMAL || type == SYBNUMERIC; }
+
+DBINT Convert(DBPROCESS* connection, int sourceType, const BYTE* source, DBINT sourceLength, int targetType,
+              BYTE* target, DBINT targetLength, std::optional<Precision> precision) {
+    const FreeTds* freetds = Usable(connection);
+    if (!freetds) return -1;
+    FreeTdsCall call(*freetds, connection);
+    int from = FreeTdsType(sourceType);
+    int to = FreeTdsType(targetType);
+    if (!IsNumericType(to)) return freetds->convert(nullptr, from, source, sourceLength, to, target, targetLength);
+    DBTYPEINFO typeinfo{18, 0};
+    if (precision)
+        typeinfo = {precision->precision, precision->scale};
+    else if (IsNumericType(from) && source && sourceLength >= 2)
+        typeinfo = {source[0], source[1]};
+    return freetds->convertPs(nullptr, from, source, sourceLength, to, target, targetLength, &typeinfo);
+}
+
+DBBOOL WillConvert(int sourceType, int targetType) {
+    const FreeTds* freetds = Usable(nullptr);
+    if (!freetds) return 0;
+    return freetds->willConvert(FreeTdsType(sourceType), FreeTdsType(targetType));
+}
+
+RETCODE CrackDate(DBPROCESS* connection, SybaseDateRecord* record, const DBDATETIME* datetime) {
+    FreeTdsDateRecord cracked;
+    if (!record || !Crack(connection, datetime, cracked)) return FAIL;
+    *record = {cracked.year,   cracked.month,  cracked.dayOfMonth, cracked.dayOfYear,   cracked.weekday,
+               cracked.hour,   cracked.minute, cracked.second,     cracked.millisecond, cracked.timeZone};
+    return SUCCEED;
+}
+
+RETCODE CrackDate(DBPROCESS* connection, MicrosoftDateRecord* record, const DBDATETIME* datetime) {
+    FreeTdsDateRecord cracked;
+    if (!record || !Crack(connection, datetime, cracked)) return FAIL;
+    // FreeTDS gives no week: January 1st's weekday follows from the day's own.
+    int januaryFirst = ((cracked.weekday - (cracked.dayOfYear - 1)) % 7 + 7) % 7;
+    int week = (cracked.dayOfYear - 1 + januaryFirst) / 7 + 1;
+    *record = {cracked.year,    cracked.quarter + 1, cracked.month + 1, cracked.dayOfYear,
+               cracked.dayOfMonth, week,              cracked.weekday + 1, cracked.hour,
+               cracked.minute,  cracked.second,      cracked.millisecond};
+    return SUCCEED;
+}
+
+}  // namespace imageserver

@@ -1,0 +1,57 @@
+// Read-only SQLite access to the files of a server image: owning handles, statements that
+// finalize themselves, and errors turned into server messages (kMsgImageDefect).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace imageserver {
+
+struct SqliteCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+
+// Opens an existing file read-only and checks that it is an SQLite database.
+// Throws ServerFailure (kMsgImageDefect) naming the file otherwise.
+SqliteHandle OpenReadOnly(const std::filesystem::path& file);
+
+// Runs SQL that returns no rows; throws ServerFailure on error.
+void ExecuteSql(sqlite3* db, const std::string& sql);
+
+// True when schema.table is a table (or view) of the connection.
+bool TableExists(sqlite3* db, const std::string& schema, const std::string& table);
+
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql);
+    Statement(Statement&&) noexcept = default;
+    Statement& operator=(Statement&&) noexcept = default;
+
+    void Bind(int index, int64_t value);
+    void Bind(int index, std::string_view text);
+    // True when a row is ready, false when the statement is done; throws on error.
+    bool Step();
+    void Reset();
+
+    int ColumnCount() const { return sqlite3_column_count(stmt_.get()); }
+    int ColumnType(int column) const { return sqlite3_column_type(stmt_.get(), column); }
+    int64_t Int(int column) const { return sqlite3_column_int64(stmt_.get(), column); }
+    std::string_view Text(int column) const;
+    std::span<const uint8_t> Blob(int column) const;
+
+private:
+    struct Finalizer {
+        void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+    };
+    sqlite3* db_;
+    std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+};
+
+}  // namespace imageserver
