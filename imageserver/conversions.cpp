@@ -62,16 +62,6 @@ FreeTds LoadFreeTds() {
     Find(freetds, freetds.crack, "dbdatecrack");
     Find(freetds, freetds.errHandle, "dberrhandle");
     if (!freetds.usable()) return freetds;
-    // FreeTDS calls its own exports through the global scope. When this library's
-    // exports are global (it was loaded RTLD_GLOBAL or linked in), FreeTDS would call
-    // back into them instead of itself.
-    Dl_info global{}, own{};
-    void* globalConvert = dlsym(RTLD_DEFAULT, "dbconvert");
-    if (globalConvert && dladdr(globalConvert, &global) && dladdr(reinterpret_cast<void*>(&LoadFreeTds), &own) &&
-        global.dli_fbase == own.dli_fbase) {
-        freetds.problem = "the image server library must be loaded with RTLD_LOCAL to convert data";
-        return freetds;
-    }
     init();
     return freetds;
 }
@@ -85,6 +75,10 @@ const FreeTds& Library() {
 
 // The connection of the conversion under way, for the error handler.
 thread_local DBPROCESS* tConvertingFor = nullptr;
+// FreeTDS calls its own exports by name through the global scope. When this library's
+// exports are global too (it was loaded RTLD_GLOBAL or linked in), FreeTDS calls back into
+// them; such a call is refused instead of going round in circles.
+thread_local bool tInsideFreeTds = false;
 
 int ForwardError(DBPROCESS*, int severity, int error, int osError, char* text, char* osText) {
     ReportLibraryError(tConvertingFor, severity, error, osError, text ? text : "", osText ? osText : "");
@@ -98,11 +92,13 @@ public:
     FreeTdsCall(const FreeTds& freetds, DBPROCESS* connection)
         : freetds_(freetds), previousConnection_(tConvertingFor) {
         tConvertingFor = connection;
+        tInsideFreeTds = true;
         previousHandler_ = freetds_.errHandle(ForwardError);
     }
     ~FreeTdsCall() {
         freetds_.errHandle(previousHandler_);
         tConvertingFor = previousConnection_;
+        tInsideFreeTds = false;
     }
     FreeTdsCall(const FreeTdsCall&) = delete;
     FreeTdsCall& operator=(const FreeTdsCall&) = delete;
@@ -114,6 +110,11 @@ private:
 };
 
 const FreeTds* Usable(DBPROCESS* connection) {
+    if (tInsideFreeTds) {
+        ReportLibraryError(connection, EXRESOURCE, kErrNoConversionLibrary, DBNOERR,
+                           "FreeTDS called back into the image server library: load it with RTLD_LOCAL", "");
+        return nullptr;
+    }
     const FreeTds& freetds = Library();
     if (freetds.usable()) return &freetds;
     ReportLibraryError(connection, EXRESOURCE, kErrNoConversionLibrary, DBNOERR, freetds.problem.c_str(), "");
