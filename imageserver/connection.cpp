@@ -22,6 +22,12 @@ std::optional<uint64_t> WholeNumber(const char* text) {
     return value;
 }
 
+ServerMessage NoSuchDatabase(std::string_view database) {
+    return {kMsgNoSuchDatabase, 1, 11,
+            "Attempt to locate entry in sysdatabases for database '" + std::string(database) +
+                "' by name failed - no entry found under that name."};
+}
+
 ServerMessage InjectedFailure(const char* setting, uint64_t allowed) {
     return {kMsgInjectedFailure, 1, 16, std::string("Failure injected by ") + setting + "=" + std::to_string(allowed)};
 }
@@ -158,9 +164,7 @@ bool Connection::Use(std::string_view database) {
     DiscardResults();
     try {
         if (!DatabaseId(database)) {
-            Send({kMsgNoSuchDatabase, 1, 11,
-                  "Attempt to locate entry in sysdatabases for database '" + std::string(database) +
-                      "' by name failed - no entry found under that name."});
+            Send(NoSuchDatabase(database));
             return false;
         }
         if (database == session_->database()) return true;
@@ -181,16 +185,20 @@ bool Connection::Use(std::string_view database) {
     }
 }
 
-Connection::PageStore& Connection::StoreFor(const std::string& database, int64_t dbid) {
+Connection::PageStore& Connection::StoreFor(const std::string& database) {
+    // An image does not change while it is served: a database's file and size are looked
+    // up once per connection.
     auto found = pageStores_.find(database);
     if (found != pageStores_.end()) return found->second;
+    std::optional<int64_t> dbid = DatabaseId(database);
+    if (!dbid) throw ServerFailure(NoSuchDatabase(database));
     PageStore store;
     store.db = OpenReadOnly(DatabaseFile(image_, database));
     if (TableExists(store.db.get(), "main", "pages"))
         store.select.emplace(store.db.get(), "SELECT \"data\" FROM pages WHERE \"pageno\" = ?1");
     if (TableExists(master_.get(), "main", "sysusages")) {
         Statement size(master_.get(), "SELECT coalesce(sum(\"size\"), 0) FROM sysusages WHERE \"dbid\" = ?1");
-        size.Bind(1, dbid);
+        size.Bind(1, *dbid);
         if (size.Step()) store.size = size.Int(0);
     }
     return pageStores_.emplace(database, std::move(store)).first->second;
@@ -201,12 +209,7 @@ int Connection::ReadPageOrThrow(const char* database, int64_t page, uint8_t* buf
         throw ServerFailure({kMsgNeedsSaRole, 1, 14,
                              "You must have the following role(s) to execute this command/procedure: 'sa_role'."});
     std::string name = database && *database ? database : session_->database();
-    std::optional<int64_t> dbid = DatabaseId(name);
-    if (!dbid)
-        throw ServerFailure({kMsgNoSuchDatabase, 1, 11,
-                             "Attempt to locate entry in sysdatabases for database '" + name +
-                                 "' by name failed - no entry found under that name."});
-    PageStore& store = StoreFor(name, *dbid);
+    PageStore& store = StoreFor(name);
     if (page < 0 || page >= store.size)
         throw ServerFailure({kMsgPageOutsideDatabase, 1, 16,
                              "Page " + std::to_string(page) + " is outside database '" + name + "' (" +

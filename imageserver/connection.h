@@ -86,7 +86,7 @@ private:
     Connection(std::filesystem::path image, SqliteHandle master, LoginIdentity login, FaultPlan faults);
     void Send(const ServerMessage& message) const;
     std::optional<int64_t> DatabaseId(std::string_view database) const;
-    PageStore& StoreFor(const std::string& database, int64_t dbid);
+    PageStore& StoreFor(const std::string& database);
     int ReadPageOrThrow(const char* database, int64_t page, uint8_t* buffer);
     void DiscardResults();
 
