@@ -186,11 +186,19 @@ TEST_F(PageTest, CancelAndQuitGiveThreeBeforeAnyRead)
     SetCancelFlag();
     EXPECT_EQ(CurrentPage().ReadPage(nullptr, "db", 256), 3);  // even an indexed page
 
+    EXPECT_TRUE(fake->reads.empty());
+
+    // A quit request met while pumping: 3 as well, and nothing read.
     ResetProgramState();
     SetUi(&ui);
+    auto server = std::make_unique<FakeServer>();
+    fake = server.get();
+    fake->pages[256] = p.bytes;
+    SetServerPageReader(std::move(server));
     ui.quitAfterPumps = 0;
     EXPECT_EQ(CurrentPage().ReadPage(nullptr, "db", 256), 3);
     EXPECT_TRUE(fake->reads.empty());
+    EXPECT_EQ(CurrentPage().ReadPage(nullptr, "db", 256), 1);  // the next read goes ahead
 }
 
 TEST_F(PageTest, LogFileModeReadsTheFileThenTheServer)
