@@ -1,0 +1,25 @@
+// Printing of the text pane: the first page of its lines, each line's tab-separated
+// fields placed at the pane's tab stops. Fields that do not fit across one sheet go
+// on following sheets, one group of fields per sheet.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QPrinter;
+class QFont;
+
+struct PrintField {
+    int column;    // character column on the sheet
+    QString text;  // cut at characters-per-line characters
+};
+using PrintLine = std::vector<PrintField>;
+using PrintSheet = std::vector<PrintLine>;
+
+// Lays out lines on sheets. stops are the tab stops in characters (the end of field i
+// is stops[i]); a field past the last stop ends 8 characters after its start.
+std::vector<PrintSheet> LayoutSheets(const QStringList& lines, const std::vector<int>& stops, int charsPerLine);
+
+// Prints lines (at most one sheet's worth of them) in the font; returns the sheets printed.
+int PrintLines(QPrinter& printer, const QFont& font, const QStringList& lines, const std::vector<int>& stops);
