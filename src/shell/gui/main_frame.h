@@ -6,6 +6,7 @@
 #pragma once
 
 #include "shell/gui/core_commands.h"
+#include "shell/gui/shell_dialogs.h"
 #include "shell/gui/text_views.h"
 
 #include <QMainWindow>
@@ -16,7 +17,7 @@
 #include <memory>
 #include <string>
 
-class CStatusWnd;
+
 class QAction;
 class QLabel;
 class QMenu;
