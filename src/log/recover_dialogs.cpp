@@ -20,15 +20,6 @@
 
 namespace {
 
-QRadioButton* Radio(const char* text, int id, QButtonGroup* group, QLayout* layout)
-{
-    auto* b = new QRadioButton(text);
-    SetControlId(b, id);
-    group->addButton(b);
-    layout->addWidget(b);
-    return b;
-}
-
 const char kAllFiles[] = "All Files(*.*)|*.*||";
 
 }  // namespace
@@ -49,14 +40,12 @@ CRecoverDlg::CRecoverDlg(const std::string& pageText, const std::string& rowText
     form->addRow("Page Number:", page_);
     form->addRow("Row Number:", row_);
     layout->addLayout(form);
-    auto* asBox = new QGroupBox("Recover &As");
-    auto* asLayout = new QVBoxLayout(asBox);
-    auto* group = new QButtonGroup(this);
-    undo_ = Radio("&Undo SQL", 1013, group, asLayout);
-    redo_ = Radio("&Redo SQL", 1014, group, asLayout);
-    report_ = Radio("Re&port", 1028, group, asLayout);
+    QList<QRadioButton*> as;
+    layout->addWidget(RadioBox(this, "Recover &As", {{"&Undo SQL", 1013}, {"&Redo SQL", 1014}, {"Re&port", 1028}}, as));
+    undo_ = as[0];
+    redo_ = as[1];
+    report_ = as[2];
     undo_->setChecked(true);
-    layout->addWidget(asBox);
     layout->addWidget(MakeOkCancel(this));
 }
 
@@ -119,15 +108,16 @@ CFileSaveTypeDlg::CFileSaveTypeDlg(SaveMode mode, const std::vector<CatalogEntry
     SetDialogId(this, 112);
     setWindowTitle("File Save Type");
     auto* layout = new QVBoxLayout(this);
-    auto* typeBox = new QGroupBox("Save As");
-    auto* typeLayout = new QVBoxLayout(typeBox);
-    auto* group = new QButtonGroup(this);
-    prn_ = Radio("&Spreadsheet text", 1006, group, typeLayout);
-    bcp_ = Radio("&Bulkcopy text", 1029, group, typeLayout);
-    redo_ = Radio("&Redo SQL statements", 1014, group, typeLayout);
-    undo_ = Radio("&Undo SQL statements", 1009, group, typeLayout);
+    QList<QRadioButton*> types;
+    layout->addWidget(RadioBox(this, "Save As",
+                               {{"&Spreadsheet text", 1006}, {"&Bulkcopy text", 1029},
+                                {"&Redo SQL statements", 1014}, {"&Undo SQL statements", 1009}},
+                               types));
+    prn_ = types[0];
+    bcp_ = types[1];
+    redo_ = types[2];
+    undo_ = types[3];
     undo_->setChecked(true);
-    layout->addWidget(typeBox);
     auto* objectsBox = new QGroupBox("Selected Objects");
     auto* objectsLayout = new QVBoxLayout(objectsBox);
     list_ = new QListWidget;
@@ -150,14 +140,7 @@ CFileSaveTypeDlg::CFileSaveTypeDlg(SaveMode mode, const std::vector<CatalogEntry
     }
 
     askObjects = [this](std::vector<std::string>& names, std::string& text) {
-        CObjNameDlg dialog(objects_, this);
-        dialog.chosenNames = names;
-        dialog.nameText = text;
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        names = dialog.chosenNames;
-        text = dialog.nameText;
-        return true;
+        return CObjNameDlg::Ask(objects_, this, names, text);
     };
 }
 

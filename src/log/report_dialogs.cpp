@@ -30,15 +30,6 @@ std::string Format(const char* format, const std::string& arg)
     return out;
 }
 
-QRadioButton* Radio(const char* text, int id, QButtonGroup* group, QLayout* layout)
-{
-    auto* b = new QRadioButton(text);
-    SetControlId(b, id);
-    group->addButton(b);
-    layout->addWidget(b);
-    return b;
-}
-
 }  // namespace
 
 // ---- 117 Input User Name
@@ -137,12 +128,11 @@ CReportDlg::CReportDlg(ReportMode mode, const CatalogView& catalog, QWidget* par
     setWindowTitle(mode == ReportMode::Data ? "Report - Data" : "Report - Syslogs");
     auto* layout = new QVBoxLayout(this);
 
-    auto* kindBox = new QGroupBox("Transactions");
-    auto* kindLayout = new QVBoxLayout(kindBox);
-    auto* kindGroup = new QButtonGroup(this);
-    committed_ = Radio("&Committed User Transactions", 1010, kindGroup, kindLayout);
-    all_ = Radio("&All Transactions", 1011, kindGroup, kindLayout);
-    layout->addWidget(kindBox);
+    QList<QRadioButton*> kinds;
+    layout->addWidget(
+        RadioBox(this, "Transactions", {{"&Committed User Transactions", 1010}, {"&All Transactions", 1011}}, kinds));
+    committed_ = kinds[0];
+    all_ = kinds[1];
 
     auto* criteriaBox = new QGroupBox("Criteria");
     auto* grid = new QGridLayout(criteriaBox);
@@ -163,19 +153,14 @@ CReportDlg::CReportDlg(ReportMode mode, const CatalogView& catalog, QWidget* par
     layout->addWidget(criteriaBox);
 
     auto* outputRow = new QHBoxLayout;
-    auto* whereBox = new QGroupBox("Output");
-    auto* whereLayout = new QVBoxLayout(whereBox);
-    auto* whereGroup = new QButtonGroup(this);
-    screen_ = Radio("Scree&n", 1012, whereGroup, whereLayout);
-    file_ = Radio("&File", 1009, whereGroup, whereLayout);
-    auto* asBox = new QGroupBox("File Type");
-    auto* asLayout = new QVBoxLayout(asBox);
-    auto* asGroup = new QButtonGroup(this);
-    undo_ = Radio("&Undo SQL", 1013, asGroup, asLayout);
-    redo_ = Radio("Re&do SQL", 1014, asGroup, asLayout);
-    report_ = Radio("Re&port", 1028, asGroup, asLayout);
-    outputRow->addWidget(whereBox);
-    outputRow->addWidget(asBox);
+    QList<QRadioButton*> where, as;
+    outputRow->addWidget(RadioBox(this, "Output", {{"Scree&n", 1012}, {"&File", 1009}}, where));
+    outputRow->addWidget(RadioBox(this, "File Type", {{"&Undo SQL", 1013}, {"Re&do SQL", 1014}, {"Re&port", 1028}}, as));
+    screen_ = where[0];
+    file_ = where[1];
+    undo_ = as[0];
+    redo_ = as[1];
+    report_ = as[2];
     layout->addLayout(outputRow);
     layout->addWidget(MakeOkCancel(this));
 
@@ -204,14 +189,7 @@ CReportDlg::CReportDlg(ReportMode mode, const CatalogView& catalog, QWidget* par
         return true;
     };
     askObjects = [this](std::vector<std::string>& names, std::string& text) {
-        CObjNameDlg dialog(catalog_.objects, this);
-        dialog.chosenNames = names;
-        dialog.nameText = text;
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        names = dialog.chosenNames;
-        text = dialog.nameText;
-        return true;
+        return CObjNameDlg::Ask(catalog_.objects, this, names, text);
     };
     askTime = [this](const QString& title, const std::string& start, std::string& text) {
         CTimeDlg dialog(title, start, this);

@@ -136,6 +136,19 @@ std::string CObjNameDlg::CleanNameText(const std::string& text)
     return s.substr(0, s.find('\t'));
 }
 
+bool CObjNameDlg::Ask(const std::vector<CatalogEntry>& objects, QWidget* parent, std::vector<std::string>& names,
+                      std::string& text)
+{
+    CObjNameDlg dialog(objects, parent);
+    dialog.chosenNames = names;
+    dialog.nameText = text;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    names = dialog.chosenNames;
+    text = dialog.nameText;
+    return true;
+}
+
 int CObjNameDlg::exec()
 {
     Prepare();

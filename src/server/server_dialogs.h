@@ -69,6 +69,11 @@ public:
     int exec() override;
     void accept() override;
 
+    // Runs the dialog (several names) with names and text as its inputs and, after OK,
+    // its results. False for Cancel.
+    static bool Ask(const std::vector<CatalogEntry>& objects, QWidget* parent, std::vector<std::string>& names,
+                    std::string& text);
+
     // The first-letter ranges for a catalog of n entries ("a-z" up to 2000 entries).
     static std::vector<std::string> LetterRanges(std::size_t n);
     // The name's first letter, without regard to case, lies in the range ("a-m").

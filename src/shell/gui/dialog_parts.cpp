@@ -2,8 +2,12 @@
 
 #include "shell/ui.h"
 
+#include <QButtonGroup>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
 QString ControlName(int id)
 {
@@ -37,4 +41,21 @@ QDialogButtonBox* MakeOkCancel(QDialog* dialog, bool withCancel)
 void DialogMessage(const std::string& text, const std::string& caption)
 {
     CurrentUi().MessageBox(text, caption, MsgButtons::Ok, MsgIcon::Warning);
+}
+
+QGroupBox* RadioBox(QWidget* owner, const QString& title, const QList<std::pair<const char*, int>>& items,
+                    QList<QRadioButton*>& out)
+{
+    auto* box = new QGroupBox(title);
+    auto* layout = new QVBoxLayout(box);
+    auto* group = new QButtonGroup(owner);
+    out.clear();
+    for (const auto& [text, id] : items) {
+        auto* b = new QRadioButton(text);
+        SetControlId(b, id);
+        group->addButton(b);
+        layout->addWidget(b);
+        out << b;
+    }
+    return box;
 }

@@ -4,10 +4,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QString>
+#include <utility>
 #include <string>
 
 class QDialogButtonBox;
+class QGroupBox;
+class QRadioButton;
 class QPushButton;
 class QWidget;
 
@@ -18,6 +22,10 @@ QString ControlName(int id);
 
 // An OK (id 1) and Cancel (id 2) row wired to accept() and reject(); cancel may be off.
 QDialogButtonBox* MakeOkCancel(QDialog* dialog, bool withCancel = true);
+
+// A titled group of exclusive radio buttons, each (text, id); the buttons in out.
+QGroupBox* RadioBox(QWidget* owner, const QString& title, const QList<std::pair<const char*, int>>& items,
+                    QList<QRadioButton*>& out);
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 inline std::string S(const QString& s) { return s.toStdString(); }
