@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <stdexcept>
 
 namespace imageserver {
 
@@ -86,7 +87,12 @@ std::optional<int64_t> ReadInteger(std::string_view digits, bool negative) {
 
 std::optional<std::vector<Token>> TokenizeBatch(std::string_view batch) { return Tokenize(batch, false); }
 
-std::vector<Token> TokenizeForm(std::string_view form) { return Tokenize(form, true).value_or(std::vector<Token>{}); }
+std::vector<Token> TokenizeForm(std::string_view form) {
+    std::optional<std::vector<Token>> tokens = Tokenize(form, true);
+    // A form that does not read would match nothing but an empty batch.
+    if (!tokens || tokens->empty()) throw std::logic_error("malformed batch form: " + std::string(form));
+    return *tokens;
+}
 
 std::optional<BatchParameters> MatchForm(const std::vector<Token>& batch, const std::vector<Token>& form) {
     BatchParameters parameters;

@@ -62,7 +62,11 @@ FreeTds LoadFreeTds() {
     Find(freetds, freetds.crack, "dbdatecrack");
     Find(freetds, freetds.errHandle, "dberrhandle");
     if (!freetds.usable()) return freetds;
+    // FreeTDS's dbinit puts its own error handler back: whoever else in the process uses
+    // FreeTDS keeps theirs.
+    EHANDLEFUNC previous = freetds.errHandle(nullptr);
     init();
+    freetds.errHandle(previous);
     return freetds;
 }
 

@@ -71,6 +71,7 @@ TEST_P(BatchTest, ServerInfoYieldsTheIfTestThenDatabaseTimeAndUpgradeVersion) {
     EXPECT_TRUE(results[0].types.empty());
     EXPECT_TRUE(results[0].rows.empty());
     EXPECT_EQ(results[0].rowsFlag, kFail);
+    EXPECT_EQ(results[0].count, -1);
     EXPECT_EQ(results[1].types, (std::vector<int>{kVarChar, kChar, kInt}));
     EXPECT_EQ(results[1].rowsFlag, kSucceed);
     ASSERT_EQ(results[1].rows.size(), 1u);

@@ -332,6 +332,27 @@ TEST(ConversionLoadTest, LoadedGloballyConversionsFailCleanly) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// FreeTDS's dbinit resets its error handler; the library's first conversion (which
+// loads FreeTDS) must leave another user's handler in place. In a fresh process, so that
+// FreeTDS is not loaded yet.
+TEST(ConversionLoadTest, FirstConversionKeepsFreeTdssErrorHandler) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            void* freetds = dlopen(FreeTdsPath().c_str(), RTLD_LOCAL | RTLD_NOW);
+            if (!freetds) std::exit(2);
+            auto errHandle = reinterpret_cast<EHANDLEFUNC (*)(EHANDLEFUNC)>(dlsym(freetds, "dberrhandle"));
+            reinterpret_cast<RETCODE (*)()>(dlsym(freetds, "dbinit"))();
+            errHandle(IgnoreFreeTdsError);
+            auto convert = LoadedLibrary(Flavour::Microsoft).Function<ConvertFn>("dbconvert");
+            DBINT value = 0;
+            convert(nullptr, kCharType, reinterpret_cast<const BYTE*>("12"), -1, SYBINT4,
+                    reinterpret_cast<BYTE*>(&value), 4);
+            std::exit(value == 12 && errHandle(IgnoreFreeTdsError) == IgnoreFreeTdsError ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFlavours, ConversionTest, ::testing::Values(Flavour::Sybase, Flavour::Microsoft),
                          FlavourParamName);
 
