@@ -83,8 +83,11 @@ thread_local DBPROCESS* tConvertingFor = nullptr;
 // exports are global too (it was loaded RTLD_GLOBAL or linked in), FreeTDS calls back into
 // them; such a call is refused instead of going round in circles.
 thread_local bool tInsideFreeTds = false;
+// Errors FreeTDS reported during the call under way.
+thread_local int tErrorsReported = 0;
 
 int ForwardError(DBPROCESS*, int severity, int error, int osError, char* text, char* osText) {
+    ++tErrorsReported;
     ReportLibraryError(tConvertingFor, severity, error, osError, text ? text : "", osText ? osText : "");
     return INT_CANCEL;
 }
@@ -97,8 +100,10 @@ public:
         : freetds_(freetds), previousConnection_(tConvertingFor) {
         tConvertingFor = connection;
         tInsideFreeTds = true;
+        tErrorsReported = 0;
         previousHandler_ = freetds_.errHandle(ForwardError);
     }
+    int errors() const { return tErrorsReported; }
     ~FreeTdsCall() {
         freetds_.errHandle(previousHandler_);
         tConvertingFor = previousConnection_;
@@ -150,13 +155,21 @@ DBINT Convert(DBPROCESS* connection, int sourceType, const BYTE* source, DBINT s
     FreeTdsCall call(*freetds, connection);
     int from = FreeTdsType(sourceType);
     int to = FreeTdsType(targetType);
-    if (!IsNumericType(to)) return freetds->convert(nullptr, from, source, sourceLength, to, target, targetLength);
-    DBTYPEINFO typeinfo{18, 0};
-    if (precision)
-        typeinfo = {precision->precision, precision->scale};
-    else if (IsNumericType(from) && source && sourceLength >= 2)
-        typeinfo = {source[0], source[1]};
-    return freetds->convertPs(nullptr, from, source, sourceLength, to, target, targetLength, &typeinfo);
+    DBINT result;
+    if (!IsNumericType(to)) {
+        result = freetds->convert(nullptr, from, source, sourceLength, to, target, targetLength);
+    } else {
+        DBTYPEINFO typeinfo{18, 0};
+        if (precision)
+            typeinfo = {precision->precision, precision->scale};
+        else if (IsNumericType(from) && source && sourceLength >= 2)
+            typeinfo = {source[0], source[1]};
+        result = freetds->convertPs(nullptr, from, source, sourceLength, to, target, targetLength, &typeinfo);
+    }
+    // For a type it does not know FreeTDS reports an error and returns 0 (its FAIL), which
+    // reads as an empty text converted: a failure is negative.
+    if (result == 0 && call.errors() > 0) return -1;
+    return result;
 }
 
 DBBOOL WillConvert(int sourceType, int targetType) {

@@ -185,6 +185,20 @@ TEST_P(ConversionTest, ConversionErrorsReachTheErrorHandlerWithSeverity4) {
     }
 }
 
+TEST_P(ConversionTest, UnknownTypeIsAFailureNotAnEmptyText) {
+    Bytes source = Raw(int32_t{5});
+    // FreeTDS itself answers 0, its FAIL, which would read as "no characters".
+    EXPECT_EQ(ToChar(Direct().convert, 200, source, -1).result, 0);
+    ClearHandlerCalls();
+    EXPECT_EQ(ToChar(convert(), 200, source, -1).result, -1);
+    ASSERT_EQ(ErrorCalls().size(), 1u);
+    EXPECT_EQ(ErrorCalls()[0].error, 20060);
+    // Blanks with their trailing blanks dropped are no characters, and no failure.
+    ClearHandlerCalls();
+    EXPECT_EQ(ToChar(convert(), kCharType, Text("   "), -1).result, 0);
+    EXPECT_TRUE(ErrorCalls().empty());
+}
+
 // Converting to numeric or decimal never goes through FreeTDS's dbconvert (it crashes
 // without a connection): a crash here ends the test binary.
 TEST(ConversionSybaseTest, NumericTargetsTakeDbconvertPsPrecisionOrDefaults) {
