@@ -15,7 +15,7 @@ using Run = std::vector<ResultSet> (*)(const DatabaseSession&, const BatchParame
 constexpr int kNameWidth = 30;      // sysname
 constexpr int kVersionWidth = 255;  // @@version
 
-const ColumnSpec kDbName{Datatype::VarChar, kNameWidth, "db_name()"};
+const ResultColumn kDbName{Datatype::VarChar, kNameWidth, "db_name()"};
 
 std::string ServerTimeText(const DatabaseSession& session) {
     Statement stmt(session.db(), "SELECT \"now\" FROM m_server LIMIT 1");
@@ -27,8 +27,8 @@ std::string ServerTimeText(const DatabaseSession& session) {
 
 // if exists (... "Upgrade version") select db_name(), <time>, value ... else select ..., 600
 std::vector<ResultSet> ServerInfo(const DatabaseSession& session, const BatchParameters&) {
-    const ColumnSpec time{Datatype::Char, kDefaultStyleLength, "convert(char(19),getdate())"};
-    const ColumnSpec value{Datatype::Int, 0, "sysconfigures.value"};
+    const ResultColumn time{Datatype::Char, kDefaultStyleLength, "convert(char(19),getdate())"};
+    const ResultColumn value{Datatype::Int, 0, "sysconfigures.value"};
     ResultSet select{{kDbName, time, value}, {}};
     Value database = TextValue(kDbName, session.database());
     Value now = TextValue(time, ServerTimeText(session));
@@ -49,7 +49,7 @@ std::vector<ResultSet> DatabaseSize(const DatabaseSession& session, const BatchP
 }
 
 std::vector<ResultSet> ServerVersion(const DatabaseSession& session, const BatchParameters&) {
-    const ColumnSpec version{Datatype::VarChar, kVersionWidth, "server.version"};
+    const ResultColumn version{Datatype::VarChar, kVersionWidth, "server.version"};
     Statement stmt(session.db(), "SELECT \"version\" FROM m_server LIMIT 1");
     ResultSet result{{version}, {}};
     // A global variable always gives one row.
@@ -119,7 +119,7 @@ std::vector<ResultSet> Databases(const DatabaseSession& session, const BatchPara
 }
 
 std::vector<ResultSet> Columns(const DatabaseSession& session, const BatchParameters& parameters, bool precision) {
-    std::vector<ColumnSpec> columns = {{Datatype::VarChar, kNameWidth, "syscolumns.name"},
+    std::vector<ResultColumn> columns = {{Datatype::VarChar, kNameWidth, "syscolumns.name"},
                                        {Datatype::TinyInt, 0, "syscolumns.type"},
                                        {Datatype::TinyInt, 0, "syscolumns.length"},
                                        {Datatype::TinyInt, 0, "syscolumns.colid"},

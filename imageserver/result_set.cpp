@@ -19,7 +19,7 @@ Value Bytes(T value) {
     return bytes;
 }
 
-[[noreturn]] void Defect(const ColumnSpec& column, const std::string& what) {
+[[noreturn]] void Defect(const ResultColumn& column, const std::string& what) {
     ThrowImageDefect(std::string(column.origin) + ": " + what);
 }
 
@@ -38,7 +38,7 @@ int TypeCode(Datatype type) {
     return 0;
 }
 
-Value IntegerValue(const ColumnSpec& column, int64_t value) {
+Value IntegerValue(const ResultColumn& column, int64_t value) {
     switch (column.type) {
         case Datatype::Int:
             if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) break;
@@ -55,7 +55,7 @@ Value IntegerValue(const ColumnSpec& column, int64_t value) {
     Defect(column, "value " + std::to_string(value) + " does not fit the column");
 }
 
-Value TextValue(const ColumnSpec& column, std::string_view text) {
+Value TextValue(const ResultColumn& column, std::string_view text) {
     if (!IsText(column.type)) Defect(column, "a text where a number belongs");
     if (text.size() > static_cast<size_t>(column.width))
         Defect(column, "text longer than " + std::to_string(column.width) + " characters");
@@ -66,7 +66,7 @@ Value TextValue(const ColumnSpec& column, std::string_view text) {
     return bytes;
 }
 
-Value ColumnValue(const ColumnSpec& column, const Statement& statement, int i) {
+Value ColumnValue(const ResultColumn& column, const Statement& statement, int i) {
     switch (statement.ColumnType(i)) {
         case SQLITE_NULL: return std::nullopt;
         case SQLITE_INTEGER: return IntegerValue(column, statement.Int(i));
@@ -77,7 +77,7 @@ Value ColumnValue(const ColumnSpec& column, const Statement& statement, int i) {
     }
 }
 
-ResultSet CollectRows(std::vector<ColumnSpec> columns, Statement& statement) {
+ResultSet CollectRows(std::vector<ResultColumn> columns, Statement& statement) {
     ResultSet result;
     result.columns = std::move(columns);
     while (statement.Step()) {

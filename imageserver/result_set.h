@@ -21,7 +21,7 @@ enum class Datatype {
     Char,      // char(width), 47: shorter texts are padded with blanks
 };
 
-struct ColumnSpec {
+struct ResultColumn {
     Datatype type;
     int width = 0;             // texts: the longest value
     const char* origin = "";   // where the value comes from, for messages about the image
@@ -32,20 +32,20 @@ int TypeCode(Datatype type);
 using Value = std::optional<std::vector<uint8_t>>;
 
 struct ResultSet {
-    std::vector<ColumnSpec> columns;
+    std::vector<ResultColumn> columns;
     std::vector<std::vector<Value>> rows;
 };
 
 // The value of an integer or text for a column; throws ServerFailure (kMsgImageDefect)
 // when the image holds something the column cannot: an integer out of range, a text too
 // long, a value of the wrong kind.
-Value IntegerValue(const ColumnSpec& column, int64_t value);
-Value TextValue(const ColumnSpec& column, std::string_view text);
+Value IntegerValue(const ResultColumn& column, int64_t value);
+Value TextValue(const ResultColumn& column, std::string_view text);
 
 // Column i of the statement's current row, converted for the column.
-Value ColumnValue(const ColumnSpec& column, const Statement& statement, int i);
+Value ColumnValue(const ResultColumn& column, const Statement& statement, int i);
 
 // Runs a statement and collects every row; the statement's columns are the columns.
-ResultSet CollectRows(std::vector<ColumnSpec> columns, Statement& statement);
+ResultSet CollectRows(std::vector<ResultColumn> columns, Statement& statement);
 
 }  // namespace imageserver
