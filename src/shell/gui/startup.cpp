@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QScreen>
 
 #include <memory>
 #include <new>
@@ -115,6 +116,8 @@ int RunProgram(int argc, char** argv, StartupHooks hooks)
     {
         CMainFrame frame(hooks.core, hooks.showSplash);
         ui.AttachFrame(&frame);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            frame.setGeometry(screen->availableGeometry());  // where no window manager maximises
         frame.showMaximized();
         if (Preferences().startAtEnd && hooks.core.displayPage) {
             hooks.core.displayPage(1);
