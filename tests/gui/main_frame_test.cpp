@@ -3,11 +3,15 @@
 // dialog; the status window; the header pane's history.
 #include "gui_support.h"
 
+#include "pages/dump_file.h"
 #include "shell/document.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/progress_windows.h"
 #include "shell/gui/qt_ui.h"
 #include "shell/gui/shell_dialogs.h"
+#include "shell/gui/splash_window.h"
+#include "shell/gui/startup.h"
+#include "shell/profile.h"
 #include "shell/progress.h"
 #include "shell/status_panes.h"
 
@@ -463,6 +467,118 @@ private slots:
         QVERIFY(!IsBusy(kBusyChangeDatabase));
         QCOMPARE(Pane(*frame, 2), QString("master"));
         QCOMPARE(displayed, 1);
+    }
+
+    void splashGoesAtTheFirstClickAndTheClickIsConsumed()
+    {
+        Make({});
+        QWidget target;
+        auto* button = new QPushButton("press", &target);
+        int pressed = 0;
+        QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+        target.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        CSplashWindow::ShowSplash();
+        QPointer<CSplashWindow> splash = CSplashWindow::Current();
+        QVERIFY(splash);
+        QVERIFY(splash->isVisible());
+        CSplashWindow::ShowSplash();  // one at a time
+        QCOMPARE(CSplashWindow::Current(), splash.data());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(pressed, 0);
+        QTRY_VERIFY(splash.isNull());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(pressed, 1);
+    }
+
+    void splashGoesByItself()
+    {
+        CSplashWindow::ShowSplash();
+        QPointer<CSplashWindow> splash = CSplashWindow::Current();
+        QVERIFY(splash);
+        QTest::qWait(CSplashWindow::kShowMs - 500);
+        QVERIFY(!splash.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 2000);
+    }
+
+    void vendorSwitch_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("-vMS") << "" << "-vMS" << "Microsoft";
+        QTest::newRow("-vSYB over Microsoft") << "Microsoft" << "-vSYB" << "Sybase";
+        QTest::newRow("whole line compared") << "Sybase" << "-vMS x" << "";
+        QTest::newRow("no switch empties it") << "Microsoft" << "" << "";
+        QTest::newRow("case matters") << "" << "-vms" << "";
+    }
+    void vendorSwitch()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, line);
+        QFETCH(QString, after);
+        CurrentProfile().WriteString("DBMS", "Vendor", before.toStdString());
+        ApplyVendorSwitch(line.toStdString());
+        QCOMPARE(QString::fromStdString(CurrentProfile().GetString("DBMS", "Vendor", "?")), after);
+    }
+
+    void readLogItemFollowsTheMode()
+    {
+        int toFile = 0, toServer = 0;
+        std::string opened;
+        CoreCommands core;
+        core.readLogFromFile = [&](const std::string& name) {
+            ++toFile;
+            opened = name;
+            LogFile().mode = true;
+        };
+        core.readLogFromServer = [&] {
+            ++toServer;
+            LogFile().mode = false;
+        };
+        Make(core);
+        CurrentProfile().WriteString("Dump", "Log", "/dumps/last.log");
+        QAction* item = frame->Action(cmd::kReadLog);
+        QCOMPARE(item->text(), QString("Read &Log from File"));
+        QString prefill;
+        WhenModal([&](QWidget* d) {
+            prefill = Control<QLineEdit>(d, 1009)->text();
+            Click(d, 1);
+        });
+        item->trigger();
+        QCOMPARE(prefill, QString("/dumps/last.log"));
+        QCOMPARE(opened, std::string("/dumps/last.log"));
+        QCOMPARE(item->text(), QString("Read &Log from Server"));
+        item->trigger();  // back to the server, no dialog
+        QCOMPARE(toServer, 1);
+        QCOMPARE(toFile, 1);
+        QCOMPARE(item->text(), QString("Read &Log from File"));
+    }
+
+    void saveToEndIsOffOnALogPage()
+    {
+        CoreCommands core;
+        core.catalog = SmallCatalog;
+        core.saveToEnd = [](const SaveChoice&) {};
+        Make(core);
+        PutCurrentPage(20, 21, 19, 8);
+        frame->UpdateCommandStates();
+        QVERIFY(!frame->Action(cmd::kSaveToEnd)->isEnabled());
+        PutCurrentPage(300, 301, 299, 5);
+        frame->UpdateCommandStates();
+        QVERIFY(frame->Action(cmd::kSaveToEnd)->isEnabled());
+    }
+
+    void f6MovesBetweenThePanes()
+    {
+        Make({});
+        QApplication::setActiveWindow(frame.get());
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        frame->TextView()->setFocus();
+        QTest::keyClick(frame.get(), Qt::Key_F6);
+        QTRY_VERIFY(frame->HeaderView()->hasFocus());
+        QTest::keyClick(frame.get(), Qt::Key_F6, Qt::ShiftModifier);
+        QTRY_VERIFY(frame->TextView()->hasFocus());
     }
 };
 
