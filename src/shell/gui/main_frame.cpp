@@ -543,6 +543,8 @@ void CMainFrame::OnReport(ReportMode mode)
     if (dialog.exec() != QDialog::Accepted)
         return;
     bool data = mode == ReportMode::Data;
+    if (dialog.Choice().output == ReportOutput::Screen)
+        SetTextPaneMode(data ? 1 : 2);  // the text pane shows a report, not a page
     cProgressDialog progress(data ? kBusyReportData : kBusyReportSyslogs,
                              data ? "Reporting on User Tables:" : "Reporting on System Tables:",
                              dialog.ProgressText());
