@@ -29,6 +29,17 @@ protected:
         return f;
     }
 
+    // The program never calls the Sybase library's dbexit; the test does, so that FreeTDS
+    // frees what dbinit allocated before the library is unloaded.
+    void TearDown() override
+    {
+        if (LibraryLoaded()) {
+            if (auto dbexit = Direct<void()>("dbexit"))
+                dbexit();
+        }
+        CoreTest::TearDown();
+    }
+
     ScopedEnv sybaseSlot{"TESSAROK_SYBDB", FreeTdsPath()};
     ScopedEnv microsoftSlot{"TESSAROK_NTWDB", std::string(kMissingLibrary)};
 };
