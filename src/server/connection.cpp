@@ -264,7 +264,7 @@ int OpenDatabase()
 int ChangeDatabase(const char* name)
 {
     DBPROCESS* connection = Connection();
-    if (!connection || !name)
+    if (!connection || !name || !*name)
         return 0;
     if (!IsValidDatabaseName(name)) {
         RefuseDatabaseName(name);
