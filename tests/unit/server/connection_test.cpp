@@ -53,6 +53,7 @@ TEST_F(ConnectionTest, ConnectFillsTheSharedBlockTheCatalogAndThePosition)
     EXPECT_EQ(NameAdjustment(), 0);
 
     EXPECT_EQ(ObjectOrder(), ExpectedObjects(kSales));
+    EXPECT_EQ(DbObjects().cursor, 0);  // reset after the lookup of syslogs
     const cDbObject* customer = DbObjects().FindById(1002, 0);
     ASSERT_NE(customer, nullptr);
     EXPECT_EQ(customer->name, "customer");
@@ -64,7 +65,6 @@ TEST_F(ConnectionTest, ConnectFillsTheSharedBlockTheCatalogAndThePosition)
     EXPECT_EQ(customer->minRowLength, 12);
     EXPECT_EQ(DbObjects().FindById(1003)->owner, "alice");
     EXPECT_EQ(DbObjects().FindByName("syslogs")->type, 'S');
-    EXPECT_EQ(DbObjects().cursor, 0);
 
     // Every login, with its user id here or 2.
     ASSERT_EQ(Susers().size(), 3u);
@@ -253,6 +253,57 @@ TEST_F(ConnectionTest, ChangeDatabase)
     EXPECT_EQ(CurrentPage().Buffer()[0], 0x80);
     EXPECT_EQ(CurrentPage().Buffer()[1], 0x02);
     EXPECT_EQ(static_cast<uint32_t>(CurrentPage().thispage()), __builtin_bswap32(640u));
+}
+
+}  // namespace
+
+namespace {
+
+// Dates and decimals through each flavour of the image server library, which hands
+// them to FreeTDS in its own vendor's record layouts and precision conventions.
+TEST_F(ConnectionTest, ConversionsThroughEitherLibraryLookTheSame)
+{
+    Build();
+    for (bool microsoft : {false, true}) {
+        SCOPED_TRACE(microsoft ? "Microsoft library" : "Sybase library");
+        ResetProgramState();
+        SetUi(&ui);
+        AllocateSharedBlock();
+        ui.messages.clear();
+        CurrentProfile().WriteString("DBMS", "Vendor", microsoft ? "Microsoft" : "");
+        ASSERT_EQ(ConnectAs("sa", "secret", "sales"), 1);
+        ASSERT_EQ(MicrosoftLibrary(), microsoft);
+
+        // Sunday 3 January 1999, 01:02:03.500.
+        DateRecord record;
+        ASSERT_EQ(CrackDate(Connection(), record, dblib::DateTime{36161, 3723 * 300 + 150}), 1) << (ui.messages.empty() ? "" : ui.messages[0].text);
+        const DateRecord expected{1999, 0, 3, 3, 0, 1, 2, 3, 500, 0};
+        EXPECT_EQ(std::memcmp(&record, &expected, sizeof record), 0)
+            << record.year << " " << record.month << " " << record.day << " " << record.dayOfYear << " "
+            << record.weekday << " " << record.hour << " " << record.minute << " " << record.second << " "
+            << record.millisecond;
+
+        EXPECT_TRUE(IsDateText("Jan 2 1997 10:00"));
+        EXPECT_FALSE(IsDateText("not a date"));
+        EXPECT_TRUE(ui.messages.empty());  // a conversion error shows no box
+
+        const char* text = "12";
+        for (int targetType : {55, 106}) {
+            dblib::BYTE target[40] = {};
+            ASSERT_GT(ConvertWithPrecision(Connection(), 47, reinterpret_cast<const dblib::BYTE*>(text), -1,
+                                           targetType, target, sizeof target, nullptr),
+                      0)
+                << targetType;
+            EXPECT_EQ(target[0], 18) << targetType;  // no precision given: 18 and 0
+            EXPECT_EQ(target[1], 0) << targetType;
+            const dblib::TypeInfo info{10, 2};
+            ASSERT_GT(ConvertWithPrecision(Connection(), 47, reinterpret_cast<const dblib::BYTE*>(text), -1,
+                                           targetType, target, sizeof target, &info),
+                      0);
+            EXPECT_EQ(target[0], 10);
+            EXPECT_EQ(target[1], 2);
+        }
+    }
 }
 
 }  // namespace
