@@ -136,7 +136,10 @@ int Connect()
     QueryServerInfo(connection);
     if (!QueryDatabaseSize(connection))
         return 0;
-    if (OpenDatabase() == 0)
+    ServerConnection().connecting = true;
+    const int opened = OpenDatabase();
+    ServerConnection().connecting = false;
+    if (opened == 0)
         return 0;
     SetBigEndianPages(FirstLogPageIsBigEndian(CurrentPage()));
     return 1;
@@ -254,7 +257,7 @@ int OpenDatabase()
 
     if (read == 1 && Preferences().startAtEnd) {
         cProgressDialog progress(kBusyLastPage, "", "Searching for end of syslogs");
-        if (const WalkToEndFunction& walk = WalkToEndHook())
+        if (const WalkToEndFunction& walk = WalkToEndHook(); walk && !server.connecting)
             walk(connection, block.database.c_str());
         progress.Close();
     }

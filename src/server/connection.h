@@ -15,6 +15,7 @@ struct ConnectionState {
     bool serverIsMicrosoft = false;   // the server's version text holds "icrosoft"
     int nameAdjustment = 0;           // 0, 1 or 3: bytes of a transaction name's length rule
     std::string serverVersionText;    // @@version, at most 255 characters
+    bool connecting = false;          // inside Connect: the byte order is not known yet
 };
 ConnectionState& ServerConnection();
 
@@ -26,6 +27,7 @@ int NameAdjustment();
 // The walk to the end of the log chain that OpenDatabase runs when "Start at End of the
 // log" is on: (connection, database) -> 1, 0 or 3. Empty until the main frame's document
 // exists (at start-up the shell walks by itself); whoever creates the document installs it.
+// It never runs inside Connect, where the byte order of the pages is not yet known.
 using WalkToEndFunction = std::function<int(DBPROCESS*, const char*)>;
 void SetWalkToEndHook(WalkToEndFunction walk);
 const WalkToEndFunction& WalkToEndHook();

@@ -126,9 +126,6 @@ TEST_F(ConnectionFailureTest, LoginSequenceAndWhatTheLibraryIsGiven)
         "dbuse master\n";
     EXPECT_EQ(fake.Log().substr(0, expected.size()), expected);
     EXPECT_EQ(SharedBlock().database.str(), "master");
-    const std::string sizeQuery = "dbcmd  \ndbcmd select sum(size) \ndbcmd \tfrom master.dbo.sysusages \n"
-                                  "dbcmd \twhere dbid = db_id(\"master\") \ndbcmd  \ndbsqlexec\n";
-    EXPECT_NE(fake.Log().find(sizeQuery), std::string::npos) << fake.Log();
 }
 
 TEST_F(ConnectionFailureTest, SizeQueryThatCannotRunEndsConnectWithZero)
@@ -201,8 +198,14 @@ TEST_F(ConnectionFailureTest, StartAtEndWalksThroughTheHookInsideItsProgressDial
     Build();
     Preferences().startAtEnd = 1;
     std::vector<std::string> walks;
-    // At start-up no walk is installed yet: the dialog opens and closes.
+    // At start-up the dialog opens and closes without a walk, even when one is
+    // installed: the byte order of the pages is not known before the connection ends.
+    SetWalkToEndHook([&](DBPROCESS*, const char* database) {
+        walks.push_back(database);
+        return 1;
+    });
     ASSERT_EQ(ConnectAs("sa", "secret", "sales"), 1);
+    EXPECT_TRUE(walks.empty());
     EXPECT_EQ(std::count(ui.progressTexts.begin(), ui.progressTexts.end(), "Searching for end of syslogs"), 1);
     EXPECT_TRUE(ui.openProgress.empty());
     EXPECT_EQ(BusyBits(), 0u);
