@@ -33,8 +33,17 @@ static_assert(sizeof(DateRecord) == 10 * sizeof(int32_t));
 
 void LibraryCloser::operator()(void* handle) const
 {
-    if (handle)
-        dlclose(handle);
+    if (!handle)
+        return;
+    if (handlersSaved) {
+        using SetError = dblib::ErrorHandler(dblib::ErrorHandler);
+        using SetMessage = dblib::MessageHandler(dblib::MessageHandler);
+        if (auto f = reinterpret_cast<SetError*>(dlsym(handle, "dberrhandle")))
+            f(previousErrorHandler);
+        if (auto f = reinterpret_cast<SetMessage*>(dlsym(handle, "dbmsghandle")))
+            f(previousMessageHandler);
+    }
+    dlclose(handle);
 }
 
 namespace {
@@ -306,7 +315,7 @@ bool LoadClientLibrary()
             b.loadError = why ? why : path;
             continue;
         }
-        b.handle.reset(handle);
+        b.handle = LibraryHandle(handle);
         b.microsoftLibrary = slot == LibrarySlot::Microsoft;
         b.libraryPath = path;
         // FreeTDS's DB-Library cracks dates into its own twelve-integer record.
@@ -319,7 +328,18 @@ bool LoadClientLibrary()
 void UnloadClientLibrary()
 {
     Binding().handle.reset();
+    Binding().handle.get_deleter() = LibraryCloser{};
     Binding().twelveIntDateRecord = false;
+}
+
+void RememberReplacedHandlers(dblib::ErrorHandler error, dblib::MessageHandler message)
+{
+    LibraryCloser& closer = Binding().handle.get_deleter();
+    if (!Binding().handle || closer.handlersSaved)
+        return;
+    closer.handlersSaved = true;
+    closer.previousErrorHandler = error;
+    closer.previousMessageHandler = message;
 }
 
 bool LibraryLoaded()

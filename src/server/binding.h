@@ -113,9 +113,15 @@ struct DateRecord {
     int32_t timeZone;     // always 0 from the Microsoft library
 };
 
-// A dlopen handle that is closed when it goes.
+// A dlopen handle that is closed when it goes. The handlers that the library held
+// before ours are put back first: a library instance may be shared with another user
+// in the process, whose errors must not come to us once we are done with it.
 struct LibraryCloser {
     void operator()(void* handle) const;
+
+    bool handlersSaved = false;
+    dblib::ErrorHandler previousErrorHandler = nullptr;
+    dblib::MessageHandler previousMessageHandler = nullptr;
 };
 using LibraryHandle = std::unique_ptr<void, LibraryCloser>;
 
@@ -149,6 +155,8 @@ void PreferMicrosoftLibrary();
 bool LoadClientLibrary();
 // Unloads the library and forgets the handle.
 void UnloadClientLibrary();
+// Keeps the handlers that our first installation replaced, for the unloading.
+void RememberReplacedHandlers(dblib::ErrorHandler error, dblib::MessageHandler message);
 bool LibraryLoaded();
 bool MicrosoftLibrary();
 

@@ -96,8 +96,7 @@ int Connect()
     block.clientLibraryVersion = version;
 
     dblib::dbsetversion(kDbVersion100);
-    dblib::dbmsghandle(MessageHandler);
-    dblib::dberrhandle(ErrorHandler);
+    InstallHandlers();
     dblib::dbsetlogintime(kLoginSeconds);
     dblib::dbsettime(kQuerySeconds);
 

@@ -22,6 +22,7 @@ int MessageHandler(DBPROCESS*, dblib::DBINT, int, int, char*, char*, char*, int)
 
 void InstallHandlers()
 {
-    dblib::dbmsghandle(MessageHandler);
-    dblib::dberrhandle(ErrorHandler);
+    dblib::MessageHandler message = dblib::dbmsghandle(MessageHandler);
+    dblib::ErrorHandler error = dblib::dberrhandle(ErrorHandler);
+    RememberReplacedHandlers(error, message);
 }

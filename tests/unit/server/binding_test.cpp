@@ -231,6 +231,40 @@ TEST_F(BindingTest, HandlersAreInstalledRightAfterDbinit)
     EXPECT_EQ(ui.messages[0].text, "Unknown host.\nPlease check your interfaces file.");
 }
 
+int foreignErrors = 0;
+int ForeignErrorHandler(DBPROCESS*, int, int, int, char*, char*)
+{
+    ++foreignErrors;
+    return 0;
+}
+
+// Another user of the same library instance gets its handler back when we let go.
+TEST_F(BindingTest, UnloadingPutsBackTheHandlersItReplaced)
+{
+    using SetError = dblib::ErrorHandler(dblib::ErrorHandler);
+    for (bool viaReset : {false, true}) {
+        SCOPED_TRACE(viaReset ? "program state reset" : "UnloadClientLibrary");
+        sybase.Reset();
+        foreignErrors = 0;
+        sybase.Call<SetError>("dberrhandle", ForeignErrorHandler);
+        ASSERT_NE(GetLibraryVersion(), nullptr);
+        InstallHandlers();  // Connect installs them again: what it replaces is ours
+        ui.messages.clear();
+        sybase.Call<int(int, int, const char*)>("fake_raise_error", 2, 20013, "x");
+        EXPECT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(foreignErrors, 0);
+        if (viaReset) {
+            ResetProgramState();
+            SetUi(&ui);
+        } else {
+            UnloadClientLibrary();
+        }
+        EXPECT_EQ(sybase.Call<int(int, int, const char*)>("fake_raise_error", 2, 20013, "x"), 0);
+        EXPECT_EQ(foreignErrors, 1);
+        EXPECT_EQ(ui.messages.size(), 1u);
+    }
+}
+
 struct CrackCase {
     bool microsoft;
     std::vector<int32_t> libraryRecord;
