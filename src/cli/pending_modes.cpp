@@ -20,7 +20,6 @@ int RunReportMode(const ReportToolOptions& o, ToolUi&)
 }
 int RunRecoverMode(const ReportToolOptions&, ToolUi&) { return NotYetAvailable("--recover"); }
 int RunSaveMode(const ReportToolOptions&, ToolUi&) { return NotYetAvailable("--save"); }
-int RunPageMode(const ReportToolOptions&, ToolUi&) { return NotYetAvailable("--page"); }
 bool OpenDumpForTool(const ReportToolOptions&, ToolUi&)
 {
     NotYetAvailable("--dump");

@@ -52,6 +52,7 @@ bool OverflowFlag() { return State().overflowFlag; }
 void SetOverflowFlag(bool on) { State().overflowFlag = on; }
 int TextPaneMode() { return State().textPaneMode; }
 void SetTextPaneMode(int mode) { State().textPaneMode = mode; }
+PageRowLister& MutablePageRowLister() { return State().pageRowLister; }
 
 // Internal to the shell (progress.cpp, options.cpp, errors.cpp).
 void AddBusyBit(uint32_t bit) { State().busyBits |= bit; }
@@ -80,3 +81,6 @@ cSuserArray& Susers() { return State().users; }
 cPartitionArray& Partitions() { return State().partitions; }
 cDatabaseList& DatabaseList() { return State().databases; }
 cDatabaseDescriptor& DatabaseDescriptor() { return State().databaseDescriptor; }
+
+// Log
+cXactArray& Transactions() { return State().transactions; }

@@ -3,11 +3,13 @@
 // only program_state.cpp sees the whole. Tests reset it between cases.
 #pragma once
 
+#include "log/xact.h"
 #include "pages/dump_file.h"
 #include "pages/page.h"
 #include "server/binding.h"
 #include "server/catalog.h"
 #include "server/connection.h"
+#include "shell/display_page.h"
 #include "shell/document.h"
 #include "shell/options.h"
 #include "shell/profile.h"
@@ -34,6 +36,7 @@ struct ProgramState {
     COstrikDoc document;
     bool overflowFlag = false;
     int textPaneMode = 0;
+    PageRowLister pageRowLister;
 
     // Pages
     bool bigEndianPages = true;
@@ -50,6 +53,9 @@ struct ProgramState {
     cPartitionArray partitions;
     cDatabaseList databases;
     cDatabaseDescriptor databaseDescriptor;
+
+    // Log
+    cXactArray transactions;
 };
 
 // A fresh state: the start of the program, or of a test case.

@@ -1,0 +1,200 @@
+#include "log/log_listing.h"
+
+#include "pages/page.h"
+#include "server/catalog.h"
+#include "server/connection.h"
+#include "shell/document.h"
+#include "shell/shared_block.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+constexpr int kCharType = 47;      // SYBCHAR
+constexpr int kDateTimeType = 61;  // SYBDATETIME
+
+void AppendFormat(std::string& out, const char* format, ...) TK_PRINTF(2, 3);
+void AppendFormat(std::string& out, const char* format, ...)
+{
+    char buffer[kFormatBuffer];
+    va_list args;
+    va_start(args, format);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+#pragma GCC diagnostic pop
+    va_end(args);
+    out += buffer;
+}
+
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string MicrosoftDate(DBPROCESS* connection, const dblib::DateTime& datetime)
+{
+    DateRecord d{};
+    if (CrackDate(connection, d, datetime) != dblib::kSucceed || d.month < 0 || d.month > 11)
+        return "invalid";
+    const char* suffix = d.hour < 12 ? "AM" : "PM";
+    int hour = d.hour == 0 ? 12 : d.hour > 12 ? d.hour - 12 : d.hour;
+    std::string out;
+    AppendFormat(out, "%s %d %d %d:%02d:%02d:%03d%s", kMonths[d.month], d.day, d.year, hour, d.minute,
+                 d.second, d.millisecond, suffix);
+    return out;
+}
+
+std::string LibraryDate(DBPROCESS* connection, const dblib::DateTime& datetime)
+{
+    // A datetime's text is about 26 characters; the buffer leaves the library room.
+    dblib::BYTE text[128] = {};
+    const dblib::DBINT n = dblib::dbconvert(connection, kDateTimeType, reinterpret_cast<const dblib::BYTE*>(&datetime),
+                                            sizeof datetime, kCharType, text, -1);
+    text[sizeof text - 1] = 0;
+    if (n < 0)
+        return {};
+    return reinterpret_cast<const char*>(text);
+}
+
+// The name field of an object: padded in the page listing.
+void AppendName(std::string& out, const char* name, DetailStyle style)
+{
+    AppendFormat(out, style == DetailStyle::PageListing ? "%-15s\t" : "%s\t", name);
+}
+
+// A date or user field that the page listing pads to 15 characters.
+void AppendPadded(std::string& out, const std::string& text, DetailStyle style, bool tab)
+{
+    if (style == DetailStyle::PageListing)
+        AppendFormat(out, tab ? "%-15s\t" : "%-15s", text.c_str());
+    else
+        AppendFormat(out, tab ? "%s\t" : "%s", text.c_str());
+}
+
+void AppendBegin(DBPROCESS* connection, const cBeginXactRecord& b, cSuserArray& users, DetailStyle style,
+                 std::string& out)
+{
+    std::string name;
+    b.TransactionName(name);
+    AppendFormat(out, "%-s\t", name.c_str());
+    AppendPadded(out, FormatLogDate(connection, b.start), style, true);
+    AppendPadded(out, users.UserName(b.suid), style, false);
+    AppendFormat(out, "\tmisc: spid=%2d suid=%2d uid=%2d", b.spid, b.suid, b.uid);
+}
+
+void AppendRowChange(const cRowChangeRecord& c, cDbObjectArray& objects, DetailStyle style, std::string& out)
+{
+    if (const cDbObject* object = objects.FindByOamPage(c.doampg))
+        AppendName(out, object->name.c_str(), style);
+    else
+        AppendFormat(out, style == DetailStyle::PageListing ? "Missing object: doampg %ld page %ld\n"
+                                                            : "Missing object: doampg %ld page %ld",
+                     static_cast<long>(c.doampg), static_cast<long>(c.page));
+    AppendFormat(out, "\t\told ts=%hx %lx new ts=%hx %lx", c.oldTsHigh, static_cast<unsigned long>(c.oldTsLow),
+                 c.newTsHigh, static_cast<unsigned long>(c.newTsLow));
+}
+
+// The object of an alloc or sysindexes-change record, by id.
+void AppendObjectById(int32_t id, cDbObjectArray& objects, DetailStyle style, std::string& out)
+{
+    if (const cDbObject* object = objects.FindById(id, -1))
+        AppendName(out, object->name.c_str(), style);
+    else
+        out += "Missing object\t";
+}
+
+}  // namespace
+
+void RecordLinePrefix(const cLogRecord& record, std::string* target)
+{
+    std::string prefix;
+    AppendFormat(prefix, "%2d\t(%4ld, %02d)\t%s\t", record.rowNumber, static_cast<long>(record.xactPage),
+                 record.xactRow, RecordTypeName(record.type));
+    if (target)
+        *target += prefix;
+    else
+        PrintTextRaw(prefix);
+}
+
+std::string FormatLogDate(DBPROCESS* connection, const dblib::DateTime& datetime)
+{
+    return ServerIsMicrosoft() ? MicrosoftDate(connection, datetime) : LibraryDate(connection, datetime);
+}
+
+void AppendRecordDetail(DBPROCESS* connection, const cParsedRecord& record, cDbObjectArray& objects,
+                        cSuserArray& users, DetailStyle style, std::string& out)
+{
+    if (const auto* b = record.As<cBeginXactRecord>()) {
+        AppendBegin(connection, *b, users, style, out);
+    } else if (const cRowChangeRecord* c = record.RowChange()) {
+        const uint8_t type = c->type;
+        if (style == DetailStyle::Filtered || type == logtype::kInsert || type == logtype::kDelete ||
+            type == logtype::kModify)
+            AppendRowChange(*c, objects, style, out);
+    } else if (const auto* a = record.As<cAllocRecord>()) {
+        AppendObjectById(a->objectId, objects, style, out);
+        AppendFormat(out, "\t\tpage: %ld oampg %ld ts = %x", static_cast<long>(a->page), static_cast<long>(a->oampg),
+                     a->timestamp);
+    } else if (const auto* k = record.As<cCheckpointRecord>()) {
+        if (!ServerIsMicrosoft() && k->time.days != 0)
+            AppendFormat(out, "\t%s", FormatLogDate(connection, k->time).c_str());
+        else
+            out += "\t";
+    } else if (const auto* s = record.As<cSysindexesRecord>()) {
+        AppendObjectById(s->objectId, objects, style, out);
+        AppendFormat(out, "\t\t\twas %ld is %ld", static_cast<long>(s->was), static_cast<long>(s->is));
+    } else if (const auto* e = record.As<cEndXactRecord>()) {
+        out += "\t";
+        AppendPadded(out, FormatLogDate(connection, e->end), style, false);
+        if (e->outcome == 0)
+            out += "\taborted";
+        else if (e->outcome == 2)
+            out += "\tcommitted ";
+    } else if (const auto* p = record.As<cProcExecRecord>()) {
+        AppendFormat(out, "%s", p->procedure.c_str());
+    }
+}
+
+int ListLogRecord(DBPROCESS* connection, const cPage& page, int n, cDbObjectArray& objects, cSuserArray& users)
+{
+    const cParsedRecord record = ParseLogRecord(page, n);
+    if (record.status == RecordStatus::NoRecord) {
+        PrintText("Row %d deleted\n", n);
+        return 0;
+    }
+    const cLogRecord* header = record.Header();
+    if (!header) {
+        PrintText(kBadRecordHeaderText, n);
+        return 0;
+    }
+    const bool filtered = Preferences().filteredView != 0;
+    if (filtered && !IsListedType(header->type))
+        return 1;
+
+    std::string line;
+    RecordLinePrefix(*header, &line);
+    if (!record.ok()) {
+        line += kBadRecordFieldsText;
+        PrintTextRaw(line);
+        return 0;
+    }
+    const cRowChangeRecord* change = record.RowChange();
+    if (filtered && change && !objects.FindTableByOamPage(change->doampg)) {
+        // The filtered view shows a change of a system or unknown table as its prefix only.
+        line += "\n";
+        PrintTextRaw(line);
+        return 1;
+    }
+    AppendRecordDetail(connection, record, objects, users, DetailStyle::PageListing, line);
+    line += "\n";
+    if (!header->RowNumberMatches())
+        line += "Bad row number in log record\n";
+    PrintTextRaw(line);
+    return header->RowNumberMatches() ? 1 : 0;
+}
+
+void ListLogPage(DBPROCESS* connection, cDbObjectArray& objects, cSuserArray& users, const cPage& page)
+{
+    for (int n = 0; n < page.nextrno(); ++n)
+        ListLogRecord(connection, page, n, objects, users);
+}

@@ -1,0 +1,47 @@
+// The log listing: one line per record of a syslogs page, in the text pane. The line
+// prefix, the per-type texts and the date text are shared with the filtered log listing
+// of the report pass.
+#pragma once
+
+#include "log/log_record.h"
+#include "server/binding.h"
+#include "server/dblib_fwd.h"
+
+#include <string>
+
+class cPage;
+class cDbObjectArray;
+class cSuserArray;
+
+// "%2d\t(%4ld, %02d)\t%s\t": row number, xactid page, xactid row, type name. Appended to
+// target, or written with PrintText when target is null.
+void RecordLinePrefix(const cLogRecord& record, std::string* target);
+
+// A datetime as the listings show it. Microsoft servers: "%s %d %d %d:%02d:%02d:%03d%s"
+// (month name, day, year, hour on a 12-hour clock, minutes, seconds, milliseconds, AM or
+// PM) from CrackDate, or "invalid" when it cannot be cracked. Other servers: the client
+// library's conversion of the datetime to character text, whatever it produces.
+std::string FormatLogDate(DBPROCESS* connection, const dblib::DateTime& datetime);
+
+// How the per-type texts lay out names and dates: the page listing pads them ("%-15s")
+// and ends a missing row-change object's text with "\n"; the filtered listing writes
+// them plain ("%s").
+enum class DetailStyle { PageListing, Filtered };
+
+// The text after the prefix of a parsed record: the type-specific fields of beginxact,
+// the row changes (insert, delete, modify, and insind and inoop in the filtered style),
+// alloc, checkpoint, sysindexes change, endxact and stored procedure begin exec; empty
+// for every other type. Appended to out.
+void AppendRecordDetail(DBPROCESS* connection, const cParsedRecord& record, cDbObjectArray& objects,
+                        cSuserArray& users, DetailStyle style, std::string& out);
+
+// The line of a bad record (its header or fields would leave the page).
+inline constexpr const char kBadRecordHeaderText[] = "Row %d: bad log record, its header leaves the page\n";
+inline constexpr const char kBadRecordFieldsText[] = "bad log record: its fields leave the page\n";
+
+// Lists slot n of a log page in the text pane. 1, or 0 for a slot without a record, a
+// bad record, or a record whose row number names another slot.
+int ListLogRecord(DBPROCESS* connection, const cPage& page, int n, cDbObjectArray& objects,
+                  cSuserArray& users);
+// ListLogRecord for every slot 0 .. nextrno - 1.
+void ListLogPage(DBPROCESS* connection, cDbObjectArray& objects, cSuserArray& users, const cPage& page);

@@ -1,0 +1,296 @@
+#include "pages/navigation.h"
+
+#include "pages/dump_file.h"
+#include "pages/page.h"
+#include "server/catalog.h"
+#include "server/connection.h"
+#include "shell/display_page.h"
+#include "shell/document.h"
+#include "shell/errors.h"
+#include "shell/progress.h"
+#include "shell/shared_block.h"
+#include "shell/status_panes.h"
+#include "shell/ui.h"
+
+#include <cstdio>
+#include <strings.h>
+
+namespace {
+
+constexpr int kErrInvalidCondition = 10;
+constexpr int kErrCannotFind = 23;
+
+int32_t& CurrentPageNumber()
+{
+    return SharedBlock().currentPage;
+}
+
+const char* CurrentDatabase()
+{
+    return SharedBlock().database.c_str();
+}
+
+void Tell(const char* text, MsgIcon icon = MsgIcon::None)
+{
+    CurrentUi().MessageBox(text, "", MsgButtons::Ok, icon);
+}
+
+// Which link a walk follows, and which link of the next page must point back.
+enum class Direction { Backward, Forward };
+
+// A walk along the chain from the page in the buffer. A chain whose links are
+// consistent can only come back to the page the walk started from (a ring); the walk
+// stops there instead of going round for ever.
+int Walk(DBPROCESS* connection, const char* database, Direction direction)
+{
+    cPage& page = CurrentPage();
+    const bool forward = direction == Direction::Forward;
+    auto ahead = [&] { return forward ? page.nextpage() : page.prevpage(); };
+    auto behind = [&] { return forward ? page.prevpage() : page.nextpage(); };
+
+    int32_t p = ahead();
+    if (forward ? p == 0 : p <= 0)
+        return 0;
+    const int32_t start = page.thispage();
+    int32_t& current = CurrentPageNumber();
+    while (true) {
+        current = p;
+        if (p == 0 || CancelFlag())
+            break;
+        const int32_t c = page.thispage();
+        if (p == start) {
+            ReportError("The page chain loops back to page %ld", static_cast<long>(start));
+            break;  // the buffer still holds c, the last page checked
+        }
+        if (page.ReadPage(connection, database, p) == 3)
+            break;
+        if (behind() != c) {
+            if (forward)
+                ReportError("Bad back pointer in page chain\nthispage = %ld, prevpage = %ld, prev should = %ld",
+                            static_cast<long>(page.thispage()), static_cast<long>(page.prevpage()),
+                            static_cast<long>(c));
+            else
+                ReportError("Bad forward pointer in page chain");
+            current = c;
+            page.ReadPage(connection, database, c);
+            break;
+        }
+        ShowPageLinks();
+        p = ahead();
+    }
+    current = page.thispage();
+    return CancelFlag() ? 3 : 1;
+}
+
+// The first page of an object chosen by name: "syslogs" in log-file mode is the first
+// log page found in the file; every other name is looked up in the catalog.
+bool FirstPageOfObject(const std::string& name, int32_t& first)
+{
+    if (LogFileMode() && strcasecmp(name.c_str(), "syslogs") == 0 && CurrentPage().firstLogPage != -1) {
+        first = CurrentPage().firstLogPage;
+        return true;
+    }
+    if (const cDbObject* object = DbObjects().FindByName(name)) {
+        first = object->firstPage;
+        return true;
+    }
+    RaiseError(kErrCannotFind, 0, name.c_str());
+    return false;
+}
+
+}  // namespace
+
+int StepNext()
+{
+    if (CancelFlag())
+        return 3;
+    const cPage& page = CurrentPage();
+    const int32_t next = page.objid() == kAllocationObjectId ? page.thispage() + kAllocationUnit : page.nextpage();
+    if (next == 0)
+        return 0;
+    CurrentPageNumber() = next;
+    return 1;
+}
+
+int StepPrev()
+{
+    if (CancelFlag())
+        return 3;
+    const int32_t prev = CurrentPage().prevpage();
+    if (prev == 0)
+        return 0;
+    CurrentPageNumber() = prev;
+    return 1;
+}
+
+int WalkToStart(DBPROCESS* connection, const char* database)
+{
+    return Walk(connection, database, Direction::Backward);
+}
+
+int WalkToEnd(DBPROCESS* connection, const char* database)
+{
+    return Walk(connection, database, Direction::Forward);
+}
+
+int FindLogStart()
+{
+    if (LogFileMode()) {
+        if (CurrentPage().firstLogPage == -1)
+            return 0;
+        CurrentPageNumber() = CurrentPage().firstLogPage;
+        return 1;
+    }
+    const cDbObject* log = DbObjects().FindByName("syslogs");
+    if (!log)
+        return 0;
+    CurrentPageNumber() = log->firstPage;
+    return 1;
+}
+
+int FindLogEnd()
+{
+    if (CurrentPage().lastLogPage == -1)
+        return 0;
+    CurrentPageNumber() = CurrentPage().lastLogPage;
+    return 1;
+}
+
+int GoToLogStart()
+{
+    const int32_t before = CurrentPageNumber();
+    if (!FindLogStart())
+        return 1;
+    cPage& page = CurrentPage();
+    if (page.ReadPage(Connection(), CurrentDatabase(), CurrentPageNumber()) == 1)
+        return 1;
+    CurrentPageNumber() = before;
+    return page.ReadPage(Connection(), CurrentDatabase(), before) == 1 ? 1 : 0;
+}
+
+void InstallWalkToEndHook()
+{
+    SetWalkToEndHook([](DBPROCESS* connection, const char* database) { return WalkToEnd(connection, database); });
+}
+
+void OnFirstPage()
+{
+    if (IsBusy(kBusyFirstPage))
+        return;
+    cWaitScope wait;
+    SetTextPaneMode(0);
+    cProgressDialog progress(kBusyFirstPage, "", "Searching for start of page chain");
+
+    bool changed = false;
+    if (CurrentPage().objid() == kSyslogsObjectId) {
+        const int32_t before = CurrentPageNumber();
+        if (GoToLogStart() == 0)
+            return;
+        ShowPageLinks();
+        changed = CurrentPageNumber() != before;
+    }
+    const int result = WalkToStart(Connection(), CurrentDatabase());
+    progress.Close();
+    // A cancelled walk has moved the current page number: the page reached is shown.
+    if (result == 1 || result == 3 || changed)
+        DisplayPage(1);
+    else
+        Tell("Already at beginning.\n");
+}
+
+void OnLastPage()
+{
+    const int32_t before = CurrentPageNumber();
+    if (IsBusy(kBusyLastPage))
+        return;
+    cWaitScope wait;
+    SetTextPaneMode(0);
+    cProgressDialog progress(kBusyLastPage, "", "Searching for end of page chain");
+
+    bool changed = false;
+    cPage& page = CurrentPage();
+    if (page.objid() == kSyslogsObjectId && FindLogEnd()) {
+        if (page.ReadPage(Connection(), CurrentDatabase(), CurrentPageNumber()) == 1) {
+            ShowPageLinks();
+            changed = CurrentPageNumber() != before;
+        } else {
+            CurrentPageNumber() = before;
+        }
+    }
+    const int result = WalkToEnd(Connection(), CurrentDatabase());
+    progress.Close();
+    if (result == 1 || result == 3 || changed)
+        DisplayPage(1);
+    else
+        Tell("Already at end.\n");
+}
+
+void OnNextPage()
+{
+    SetTextPaneMode(0);
+    if (StepNext() == 1)
+        DisplayPage(1);
+    else
+        Tell("Already at end");
+}
+
+void OnPrevPage()
+{
+    SetTextPaneMode(0);
+    if (StepPrev() == 1)
+        DisplayPage(1);
+    else
+        Tell("Already at beginning");
+}
+
+void OnSpecificPage(int32_t number)
+{
+    SetTextPaneMode(0);
+    const int32_t before = CurrentPageNumber();
+    CurrentPageNumber() = number;
+    cWaitScope wait;
+    cPage& page = CurrentPage();
+    if (page.ReadPage(Connection(), CurrentDatabase(), number) == 1) {
+        DisplayPage(1);
+        return;
+    }
+    char text[80];
+    std::snprintf(text, sizeof text, "%ld doesn't seem to be a valid page", static_cast<long>(number));
+    Tell(text, MsgIcon::Question);
+    CurrentPageNumber() = before;
+    if (page.ReadPage(Connection(), CurrentDatabase(), before) == 1)
+        DisplayPage(0);
+}
+
+void OnObject()
+{
+    SetTextPaneMode(0);
+    const COstrikDoc& doc = Document();
+    if (doc.selectedObjectNames.empty())
+        return;
+    int32_t first = 0;
+    bool found;
+    {
+        cWaitScope wait;
+        found = FirstPageOfObject(doc.selectedObjectNames.front(), first);
+        if (found)
+            CurrentPageNumber() = first;
+    }
+    if (found)
+        DisplayPage(1);
+}
+
+void OnViewSyslogs()
+{
+    SetTextPaneMode(0);
+    if (!FindLogStart()) {
+        RaiseError(kErrInvalidCondition, 0, "OnViewSyslogs");
+        return;
+    }
+    if (Preferences().startAtEnd) {
+        CurrentPage().ReadPage(Connection(), CurrentDatabase(), CurrentPageNumber());
+        OnLastPage();
+    } else {
+        DisplayPage(1);
+    }
+}

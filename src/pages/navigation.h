@@ -1,0 +1,46 @@
+// Moving the current page along page chains (nextpage / prevpage links), to a page
+// number, to an object's first page and to the start or end of the log, and the View
+// commands that do so. Results: 1 success, 0 nothing to do or failure, 3 cancelled.
+#pragma once
+
+#include "server/dblib_fwd.h"
+
+#include <cstdint>
+
+// The next page number into the current page number, without reading: thispage + 256
+// on an allocation page (objid 99), else nextpage. 0 when that is 0; 3 when cancelled.
+int StepNext();
+// The same with prevpage, for every kind of page.
+int StepPrev();
+
+// Follow prevpage to the first page of the chain, reading every page and checking that
+// each page's nextpage names the page it was reached from ("Bad forward pointer in page
+// chain" and back to the last good page when not). 0 when already at the start; 3 when
+// cancelled (the current page number is the page reached); else 1.
+int WalkToStart(DBPROCESS* connection, const char* database);
+// The mirror image along nextpage, checking prevpage ("Bad back pointer in page chain
+// ..."). 0 only when nextpage is 0.
+int WalkToEnd(DBPROCESS* connection, const char* database);
+
+// The first page of the log into the current page number: in log-file mode the first
+// log page found in the file, else the catalog's first page of "syslogs". 0 when there
+// is none.
+int FindLogStart();
+// The last log page found in the dump file; 0 when none is recorded.
+int FindLogEnd();
+// FindLogStart and read that page; when the read fails, back to the page before.
+// 1 (also when there is no log start), 0 when neither page can be read.
+int GoToLogStart();
+
+// Lets the connection walk to the end of the log when a database is opened with "Start
+// at End of the log" on. Installed once the main frame's document exists.
+void InstallWalkToEndHook();
+
+// The View commands. Each sets the text-pane mode to 0 (the pane shows a page).
+void OnFirstPage();                       // 32777: busy bit 0x400
+void OnNextPage();                        // 32778
+void OnPrevPage();                        // 32779
+void OnLastPage();                        // 32780: busy bit 0x800
+void OnSpecificPage(int32_t page);        // 32781, with the number the dialog confirmed
+void OnObject();                          // 32771, after the dialog filled the document's selection
+void OnViewSyslogs();                     // 32793
