@@ -220,7 +220,7 @@ cDbObject* cRowChangeRecord::FindObjectAndXact(cDbObjectArray& objects, cXactArr
     return xact ? table : nullptr;
 }
 
-const cLogRecord* cParsedRecord::Header() const
+const cLogRecord* cParsedRecord::Header() const&
 {
     return std::visit(
         [](const auto& v) -> const cLogRecord* {
@@ -232,7 +232,7 @@ const cLogRecord* cParsedRecord::Header() const
         view);
 }
 
-const cRowChangeRecord* cParsedRecord::RowChange() const
+const cRowChangeRecord* cParsedRecord::RowChange() const&
 {
     if (const auto* insind = As<cInsindRecord>())
         return insind;

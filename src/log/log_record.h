@@ -206,11 +206,16 @@ struct cParsedRecord {
 
     bool ok() const { return status == RecordStatus::Ok; }
     // The header, or null when the slot holds no record or the header leaves the page.
-    const cLogRecord* Header() const;
+    // (Not on a temporary: the pointers point into the parsed record.)
+    const cLogRecord* Header() const&;
+    const cLogRecord* Header() const&& = delete;
     // The view of that class, or null (RowChange also gives an insind record's view).
     template <class T>
-    const T* As() const { return std::get_if<T>(&view); }
-    const cRowChangeRecord* RowChange() const;
+    const T* As() const& { return std::get_if<T>(&view); }
+    template <class T>
+    const T* As() const&& = delete;
+    const cRowChangeRecord* RowChange() const&;
+    const cRowChangeRecord* RowChange() const&& = delete;
 };
 
 // Parses the record of slot n of a log page.

@@ -12,7 +12,7 @@ std::unique_ptr<PageServerReader>& PageReaderSlot();
 
 namespace {
 
-// Log record types whose row data starts early (Part of the log record format).
+// The log record type whose row data starts early (no row image header).
 constexpr uint8_t kInoopRecord = 11;
 
 }  // namespace
@@ -85,6 +85,9 @@ const uint8_t* cPage::RowData(int n) const
     const uint8_t* row = RowPointer(n);
     if (!row || objid() != kSyslogsObjectId)
         return row;
+    // The record's type (header byte 2) must lie in the page before it is read.
+    if (BytesLeft(row) < 3)
+        return nullptr;
     bool v1100 = SharedBlockExists() && SharedBlock().serverVersion >= 1100;
     int skip = row[2] == kInoopRecord ? (v1100 ? 32 : 16) : (v1100 ? 48 : 44);
     if (BytesLeft(row) <= static_cast<std::size_t>(skip))

@@ -1,0 +1,124 @@
+// The transaction data model: order and lookup of open transactions, tables in order of
+// first use, operation letters, and shared table descriptions.
+#include "log/xact.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::vector<std::pair<int32_t, int16_t>> Order(const cXactArray& xacts)
+{
+    std::vector<std::pair<int32_t, int16_t>> out;
+    for (std::size_t i = 0; i < xacts.size(); ++i)
+        out.emplace_back(xacts[i].xactPage, xacts[i].xactRow);
+    return out;
+}
+
+TEST(XactArrayTest, AscendingXactidWhateverTheInsertionOrder)
+{
+    cXactArray xacts;
+    const std::pair<int32_t, int16_t> inserted[] = {{700, 5}, {700, 2}, {90, 9}, {1200, 0}, {700, 7}, {90, 1}};
+    for (auto [page, row] : inserted)
+        xacts.Insert(std::make_unique<cXact>(page, row));
+    const std::vector<std::pair<int32_t, int16_t>> expected = {{90, 1}, {90, 9}, {700, 2}, {700, 5}, {700, 7}, {1200, 0}};
+    EXPECT_EQ(Order(xacts), expected);
+
+    for (auto [page, row] : expected) {
+        cXact* x = xacts.Find(page, row);
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x->xactPage, page);
+        EXPECT_EQ(x->xactRow, row);
+        EXPECT_EQ(&xacts[static_cast<std::size_t>(xacts.found)], x);
+    }
+    const int remembered = xacts.found;
+    EXPECT_EQ(xacts.Find(700, 3), nullptr);
+    EXPECT_EQ(xacts.Find(701, 5), nullptr);
+    EXPECT_EQ(xacts.Find(-1, 0), nullptr);
+    EXPECT_EQ(xacts.found, remembered) << "a failed lookup leaves the remembered index";
+}
+
+TEST(XactArrayTest, AnEqualXactidGoesInFrontAndRemovalTakesTheRightEntry)
+{
+    cXactArray xacts;
+    cXact& first = xacts.Insert(std::make_unique<cXact>(40, 2));
+    first.name = "older";
+    cXact& second = xacts.Insert(std::make_unique<cXact>(40, 2));
+    second.name = "newer";
+    EXPECT_EQ(xacts[0].name, "newer");
+    EXPECT_EQ(xacts.Find(40, 2)->name, "newer");
+
+    xacts.Insert(std::make_unique<cXact>(10, 0));
+    xacts.Insert(std::make_unique<cXact>(80, 0));
+    // The remembered index names the entry found: removed through it.
+    cXact* found = xacts.Find(80, 0);
+    EXPECT_TRUE(xacts.Remove(found));
+    EXPECT_EQ(xacts.size(), 3u);
+    // Another entry than the remembered one is found by looking it up.
+    xacts.Find(10, 0);
+    cXact* older = &xacts[2];
+    ASSERT_EQ(older->name, "older");
+    EXPECT_TRUE(xacts.Remove(older));
+    ASSERT_EQ(xacts.size(), 2u);
+    EXPECT_EQ(xacts.Find(40, 2)->name, "newer");
+    EXPECT_NE(xacts.Find(10, 0), nullptr);
+
+    cXact stranger(10, 0);
+    EXPECT_FALSE(xacts.Remove(&stranger));
+    EXPECT_FALSE(xacts.Remove(nullptr));
+    EXPECT_EQ(xacts.size(), 2u);
+    xacts.Clear();
+    EXPECT_TRUE(xacts.empty());
+    EXPECT_EQ(xacts.found, -1);
+}
+
+TEST(XactTest, OperationLetters)
+{
+    struct { uint8_t type; bool redo; char letter; } cases[] = {
+        {4, false, 'I'}, {6, false, 'I'}, {5, false, 'D'}, {4, true, 'D'}, {6, true, 'D'}, {5, true, 'I'},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OperationLetter(c.type, c.redo), c.letter) << int(c.type) << " " << c.redo;
+}
+
+TEST(XactTest, TablesInOrderOfFirstUseSharingTheirDescription)
+{
+    auto orders = std::make_shared<const cDbObject>(cDbObject(500, 600, 40, 40, "dbo", "orders", 'U', 0, 8));
+    auto lines = std::make_shared<const cDbObject>(cDbObject(300, 310, 70, 70, "dbo", "lines", 'U', 0, 8));
+
+    cXact xact(12, 1);
+    auto record = [&](const std::shared_ptr<const cDbObject>& table, const char* value) {
+        cMod mod;
+        mod.values = {value};
+        mod.operation = 'I';
+        mod.object = table;
+        xact.tables.FindOrAppend(table->doampg, table->name).mods.Append(std::move(mod));
+    };
+    record(orders, "o1");
+    record(lines, "l1");
+    record(orders, "o2");
+    record(lines, "l2");
+
+    ASSERT_EQ(xact.tables.size(), 2u);
+    EXPECT_EQ(xact.tables[0].name, "orders");
+    EXPECT_EQ(xact.tables[0].key, 600);
+    EXPECT_EQ(xact.tables[1].name, "lines");
+    ASSERT_EQ(xact.tables[0].mods.size(), 2u);
+    EXPECT_EQ(xact.tables[0].mods[1].values[0], "o2");
+    EXPECT_EQ(xact.tables.Find(310), &xact.tables[1]);
+    EXPECT_EQ(xact.tables.Find(500), nullptr) << "the key is the doampg, not the id";
+
+    // Every modification of a table points at the one description; a copy of the
+    // transaction copies the values and shares the description.
+    EXPECT_EQ(xact.tables[0].mods[0].object.get(), orders.get());
+    EXPECT_EQ(xact.tables[0].mods[1].object.get(), orders.get());
+    cXact copy = xact;
+    copy.tables[0].mods[0].values[0] = "changed";
+    EXPECT_EQ(xact.tables[0].mods[0].values[0], "o1");
+    EXPECT_EQ(copy.tables[0].mods[0].object.get(), orders.get());
+    EXPECT_EQ(orders.use_count(), 5);
+}
+
+}  // namespace
