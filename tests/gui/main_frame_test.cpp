@@ -326,11 +326,14 @@ private slots:
                 prefill = Control<QLineEdit>(d, 1005)->text();
                 Click(d, 1);
             },
-            300);
+            shown.isEmpty() ? 300 : 5000);
         DoubleClickOn(pane, word);
         QCOMPARE(pane->textCursor().selectedText(), word);
         QVERIFY(!other->textCursor().hasSelection());
-        QTest::qWait(400);
+        if (shown.isEmpty())
+            QTest::qWait(400);
+        else
+            QTRY_VERIFY(opened);
         QCOMPARE(opened, !shown.isEmpty());
         if (opened) {
             QCOMPARE(prefill, shown);
