@@ -1,4 +1,5 @@
 // tessarok: the windowed program.
+#include "shell/gui/core_wiring.h"
 #include "shell/gui/startup.h"
 
 #include <QApplication>
@@ -7,6 +8,5 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("tessarok");
-    StartupHooks hooks;
-    return RunProgram(argc, argv, std::move(hooks));
+    return RunProgram(argc, argv, MakeStartupHooks());
 }

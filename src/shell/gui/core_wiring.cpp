@@ -1,0 +1,52 @@
+#include "shell/gui/core_wiring.h"
+
+#include "server/binding.h"
+#include "server/catalog.h"
+#include "server/connection.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kCharType = 47;      // SYBCHAR
+constexpr int kDateTimeType = 61;  // SYBDATETIME
+
+bool ConvertDate(const std::string& text, DateValue& out)
+{
+    if (!IsDateText(text.c_str()))
+        return false;
+    dblib::DateTime value{};
+    if (dblib::dbconvert(nullptr, kCharType, reinterpret_cast<const dblib::BYTE*>(text.c_str()), -1, kDateTimeType,
+                         reinterpret_cast<dblib::BYTE*>(&value), sizeof value) <= 0)
+        return false;
+    out.days = value.days;
+    out.time = value.ticks;
+    return true;
+}
+
+}  // namespace
+
+CatalogView CurrentCatalogView()
+{
+    CatalogView view;
+    view.databases = DatabaseList();
+    const cDbObjectArray& objects = DbObjects();
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        view.objects.push_back({objects[i].owner, objects[i].name, objects[i].IsTableEntry()});
+    for (const cSuser& user : Susers())
+        view.users.push_back(user.name);
+    view.findUser = [](const std::string& name) { return Susers().FindUserByName(name) != nullptr; };
+    view.findObject = [](const std::string& name) { return DbObjects().FindByName(name) != nullptr; };
+    view.isDateText = [](const std::string& text) { return IsDateText(text.c_str()); };
+    view.convertDate = ConvertDate;
+    return view;
+}
+
+StartupHooks MakeStartupHooks()
+{
+    StartupHooks hooks;
+    hooks.connect = [] { return Connect() == 1; };
+    hooks.core.catalog = CurrentCatalogView;
+    hooks.core.changeDatabase = [](const std::string& name) { ChangeDatabase(name.c_str()); };
+    return hooks;
+}
