@@ -22,6 +22,11 @@ int ReadResult(DBPROCESS* connection, const std::function<void()>& readRow)
     dblib::RETCODE result = dblib::dbresults(connection);
     if (result != dblib::kSucceed)
         return result;
+    return ReadRows(connection, readRow);
+}
+
+int ReadRows(DBPROCESS* connection, const std::function<void()>& readRow)
+{
     if (dblib::dbrows(connection) != dblib::kSucceed)
         return 0;
     while (NextRow(connection))

@@ -16,3 +16,7 @@ bool NextRow(DBPROCESS* connection);
 // Reads the rows that follow a dbresults of 1 with readRow. When dbresults gives
 // anything else, that result; 0 when the result has no rows; else dbcount after the rows.
 int ReadResult(DBPROCESS* connection, const std::function<void()>& readRow);
+
+// The rows of a result that dbresults has announced: 0 when it has none, else dbcount
+// after readRow has seen each of them.
+int ReadRows(DBPROCESS* connection, const std::function<void()>& readRow);

@@ -65,6 +65,8 @@ int LoadDatabases(DBPROCESS* connection, cDatabaseList& databases)
 {
     if (!RunBatch(connection, {"select distinct name from master..sysdatabases "}))
         return -1;
-    int result = ReadResult(connection, [&] { databases.push_back(ColumnText(connection, 1, kNameLength)); });
-    return result == dblib::kNoMoreResults ? 0 : result;
+    // A dbresults other than 1 counts as no databases (its value is not a row count).
+    if (dblib::dbresults(connection) != dblib::kSucceed)
+        return 0;
+    return ReadRows(connection, [&] { databases.push_back(ColumnText(connection, 1, kNameLength)); });
 }

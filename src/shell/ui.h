@@ -33,7 +33,7 @@ public:
     // Dispatches every waiting event; false when the application is quitting.
     virtual bool PumpMessages() = 0;
 
-    // Status-bar panes 0 .. 5 (Part of the main frame) and the File menu's Exit item.
+    // Status-bar panes 0 .. 5 of the main frame and the File menu's Exit item.
     virtual void SetPaneText(int pane, const std::string& text) = 0;
     virtual void SetExitEnabled(bool enabled) = 0;
     virtual void SetWaitCursor(bool on) = 0;

@@ -307,3 +307,23 @@ TEST_F(ConnectionTest, ConversionsThroughEitherLibraryLookTheSame)
 }
 
 }  // namespace
+
+namespace {
+
+// The database loader's count is the number of rows, whatever it is: a server with two
+// databases is not one without any.
+TEST_F(ConnectionTest, DatabaseListCountsItsRows)
+{
+    ServerImageBuilder& image = Build();
+    ASSERT_EQ(ConnectAs("sa", "secret", "sales"), 1);
+    for (int keep : {4, 3, 2, 1}) {
+        SCOPED_TRACE(keep);
+        image.Execute("master", "delete from sysdatabases where dbid = (select max(dbid) from sysdatabases) and " +
+                                    std::to_string(keep) + " < (select count(*) from sysdatabases)");
+        cDatabaseList list;
+        EXPECT_EQ(LoadDatabases(Connection(), list), keep);
+        EXPECT_EQ(list.size(), static_cast<std::size_t>(keep));
+    }
+}
+
+}  // namespace
