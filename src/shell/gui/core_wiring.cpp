@@ -1,8 +1,11 @@
 #include "shell/gui/core_wiring.h"
 
+#include "pages/navigation.h"
 #include "server/binding.h"
 #include "server/catalog.h"
 #include "server/connection.h"
+#include "shell/display_page.h"
+#include "shell/shared_block.h"
 
 #include <cstring>
 
@@ -46,6 +49,16 @@ StartupHooks MakeStartupHooks()
 {
     StartupHooks hooks;
     hooks.connect = [] { return Connect() == 1; };
+    hooks.walkToEnd = [] { WalkToEnd(Connection(), SharedBlock().database.c_str()); };
+    hooks.installAfterFrame = InstallWalkToEndHook;
+    hooks.core.displayPage = [](int read) { DisplayPage(read); };
+    hooks.core.firstPage = OnFirstPage;
+    hooks.core.nextPage = OnNextPage;
+    hooks.core.prevPage = OnPrevPage;
+    hooks.core.lastPage = OnLastPage;
+    hooks.core.syslogsView = OnViewSyslogs;
+    hooks.core.goToPage = [](int32_t page) { OnSpecificPage(page); };
+    hooks.core.goToObject = [] { OnObject(); };
     hooks.core.catalog = CurrentCatalogView;
     hooks.core.changeDatabase = [](const std::string& name) { ChangeDatabase(name.c_str()); };
     return hooks;

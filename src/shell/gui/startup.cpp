@@ -119,6 +119,8 @@ int RunProgram(int argc, char** argv, StartupHooks hooks)
         if (QScreen* screen = QGuiApplication::primaryScreen())
             frame.setGeometry(screen->availableGeometry());  // where no window manager maximises
         frame.showMaximized();
+        if (hooks.installAfterFrame)
+            hooks.installAfterFrame();
         if (Preferences().startAtEnd && hooks.core.displayPage) {
             hooks.core.displayPage(1);
             frame.update();

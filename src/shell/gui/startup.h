@@ -16,6 +16,8 @@ struct StartupHooks {
     std::function<bool()> connect;
     // The walk to the end of the log chain without a progress dialog.
     std::function<void()> walkToEnd;
+    // Runs once the frame and its document exist.
+    std::function<void()> installAfterFrame;
     CoreCommands core;
     bool showSplash = true;
 };
