@@ -305,10 +305,16 @@ void CMainFrame::CreateViews()
     connect(text_, &CPaneView::wordDoubleClicked, this, [this](const QString& w) { OnPaneDoubleClick(true, w); });
     text_->setFocus();
     lastPane_ = text_;
-    QTimer::singleShot(0, this, [this] {
-        int h = splitter_->height();
-        splitter_->setSizes({h / 3, h - h / 3});
-    });
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { splitterMoved_ = true; });
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (splitterMoved_)
+        return;
+    int h = splitter_->height() - splitter_->handleWidth();
+    splitter_->setSizes({h / 3, h - h / 3});
 }
 
 void CMainFrame::SetPane(int pane, const std::string& text)

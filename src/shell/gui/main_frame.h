@@ -66,6 +66,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct CommandInfo;
@@ -112,6 +113,7 @@ private:
     QPointer<CPaneView> lastPane_;
     QPointer<QWidget> findDialog_;
     QPrinter printer_;
+    bool splitterMoved_ = false;  // the header keeps one third until the user moves the bar
     // Texts kept by double-clicks for the Specific Page command.
     std::string headerClick_;
     bool headerClickWaiting_ = false;
