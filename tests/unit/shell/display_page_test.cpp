@@ -103,6 +103,19 @@ TEST_F(DisplayPageTest, TheDumpFileLabelInLogFileMode)
     EXPECT_EQ(ui.panes[1], "sales.dmp");
 }
 
+TEST_F(DisplayPageTest, TheHeaderPaneKeepsAHistoryOfEveryPageShown)
+{
+    for (int32_t n = 1; n <= 40; ++n)
+        Put(1000 + n, n < 40 ? 1001 + n : 0, n > 1 ? 999 + n : 0);
+    for (int32_t n = 1; n <= 40; ++n)
+        ASSERT_EQ(Display(1000 + n), 1);
+    const std::string& header = Document().header;
+    EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 40);
+    EXPECT_EQ(header.substr(0, 22), " 1001  dbo.orders 0\r\n ");
+    EXPECT_EQ(header.substr(header.size() - 21), " 1040  dbo.orders 0\r\n");
+    EXPECT_EQ(ui.shownHeader, header);
+}
+
 TEST_F(DisplayPageTest, WritePageDisplayGivesThisDisplaysHeaderAndTheBody)
 {
     LogPageWriter w(false, 100, 0, 0);
