@@ -1,0 +1,381 @@
+#include "workload.h"
+
+#include "truth_format.h"
+
+#include <algorithm>
+
+namespace mkimage {
+
+namespace {
+enum Outcome { kCommitted = 0, kRolledBack = 1, kOpen = 2, kUnrecognized = 3 };
+const char* const kOutcomeNames[] = {"committed", "rolled back", "open", "unrecognized"};
+const char* const kStatusLetters[] = {"C", "R", "B", "X"};
+const int kUnrecognizedCodes[] = {1, 3, 4, 7, 99, 255};
+constexpr int kCheckpointEvery = 180;
+}  // namespace
+
+struct Workload::Txn {
+    const Actor* actor = nullptr;
+    int16_t spid = 0;
+    LogPosition begin;
+    std::string beginName;
+    std::string proc;
+    bool procPending = false;
+    bool lengthByte = false;
+    Outcome outcome = kCommitted;
+    int code = 2;
+    ServerTime start;
+    int changesLeft = 0;
+    nlohmann::json changes = nlohmann::json::array();
+    nlohmann::json systemChanges = nlohmann::json::array();
+    nlohmann::json procRecord;
+    int noise = 0;
+    std::vector<std::pair<TableState*, RowRef>> inserted;  // delete candidates once committed
+    std::vector<std::pair<TableState*, RowRef>> systemRows;
+};
+
+Workload::Workload(Database& db, const Config& config, std::vector<Actor> actors, Rng& rng, TruthWriter& truth,
+                   int transactionsSection)
+    : db_(db), config_(config), actors_(std::move(actors)), rng_(rng), truth_(truth), section_(transactionsSection) {
+    now_ = *ParseServerTime(config_.start);
+    names_ = config_.transactionNames;
+    if (names_.empty())
+        names_ = {"$user_transaction", "$user_transaction", "$user_transaction", "$ins", "$del", "$upd", "",
+                  "payroll", "nightly_batch", "import_orders", "fix_prices"};
+    procs_ = config_.procNames;
+    if (procs_.empty()) procs_ = {"sp_add_item", "sp_archive", "sp_fix_totals", "post_ledger"};
+}
+
+Workload::~Workload() = default;
+
+LogPosition Workload::Append(LogRecord& r) {
+    now_.AddTicks(rng_.Range(0, config_.maxTickStep));
+    ++records_;
+    ++sinceCheckpoint_;
+    return db_.log().Append(r);
+}
+
+void Workload::Checkpoint() {
+    db_.encoder().Checkpoint(record_, now_);
+    Append(record_);
+    sinceCheckpoint_ = 0;
+}
+
+TableState& Workload::PickUserTable() {
+    auto& tables = db_.tables();
+    std::vector<double> w;
+    for (size_t i = db_.firstUserTable(); i < tables.size(); ++i) w.push_back(tables[i].def().weight);
+    return tables[db_.firstUserTable() + rng_.Weighted(w)];
+}
+
+void Workload::Run() {
+    Checkpoint();
+    auto wantMore = [&] {
+        if (db_.tables().size() == db_.firstUserTable() || actors_.empty()) return false;
+        return config_.logPages > 0 ? db_.log().PageCount() < config_.logPages : begun_ < config_.transactions;
+    };
+    for (;;) {
+        bool more = wantMore();
+        if (!more && active_.empty()) break;
+        if (more && static_cast<int>(active_.size()) < config_.concurrency && (active_.empty() || rng_.Chance(0.35))) {
+            Begin();
+        } else {
+            size_t i = rng_.Below(active_.size());
+            if (!Step(*active_[i])) active_.erase(active_.begin() + static_cast<long>(i));
+        }
+        if (sinceCheckpoint_ >= kCheckpointEvery) Checkpoint();
+    }
+}
+
+void Workload::Begin() {
+    ++begun_;
+    auto t = std::make_unique<Txn>();
+    std::vector<double> w;
+    for (const Actor& a : actors_) w.push_back(a.weight);
+    t->actor = &actors_[rng_.Weighted(w)];
+    t->spid = static_cast<int16_t>(rng_.Range(8, 64));
+    t->outcome = static_cast<Outcome>(
+        rng_.Weighted({config_.committed, config_.rolledBack, config_.open, config_.unrecognized}));
+    t->code = t->outcome == kCommitted ? 2 : t->outcome == kRolledBack ? 0
+                                                                       : kUnrecognizedCodes[rng_.Below(6)];
+    t->beginName = rng_.Pick(names_);
+    if (config_.longNames && rng_.Chance(0.2)) {
+        t->beginName = "long_transaction_name_";
+        while (t->beginName.size() < static_cast<size_t>(rng_.Range(68, 90))) t->beginName += "x";
+    }
+    if (rng_.Chance(config_.procChance)) {
+        t->proc = rng_.Pick(procs_);
+        if (config_.longNames && rng_.Chance(0.3)) t->proc += "_with_a_name_past_thirty_bytes";
+        t->procPending = true;
+    }
+    bool fits = t->beginName.size() <= 67;
+    t->lengthByte = fits && (config_.nameForm == NameForm::LengthByte ||
+                             (config_.nameForm == NameForm::Mixed && rng_.Chance(0.5)));
+    t->changesLeft = static_cast<int>(rng_.Range(config_.rowsMin, config_.rowsMax));
+
+    BeginFields f;
+    f.suid = t->actor->suid;
+    f.uid = t->actor->uid;
+    f.spid = t->spid;
+    f.name = t->beginName;
+    f.lengthByte = t->lengthByte;
+    static const uint16_t kOtherFlags[] = {0x0001, 0x0010, 0x0100, 0x8000};
+    f.otherFlags = rng_.Chance(0.25) ? kOtherFlags[rng_.Below(4)] : 0;
+    static const int kTails[] = {0, 0, 0, 2, 4, 6};
+    f.tail = kTails[rng_.Below(6)];
+    f.adjustment = config_.NameAdjustment();
+    // The start time is the clock after this record's own step.
+    now_.AddTicks(rng_.Range(0, config_.maxTickStep));
+    f.start = now_;
+    db_.encoder().Begin(record_, f);
+    t->start = now_;
+    ++records_;
+    ++sinceCheckpoint_;
+    t->begin = db_.log().Append(record_);
+    active_.push_back(std::move(t));
+}
+
+bool Workload::Step(Txn& t) {
+    if (t.procPending) {
+        t.procPending = false;
+        db_.encoder().ProcBegin(record_, t.begin.page, t.begin.slot, t.proc);
+        LogPosition at = Append(record_);
+        t.procRecord = {{"page", at.page}, {"slot", at.slot}};
+        return true;
+    }
+    if (t.changesLeft > 0) {
+        --t.changesLeft;
+        Change(t);
+        if (rng_.Chance(config_.noiseChance)) Noise(t);
+        return true;
+    }
+    if (!t.systemRows.empty()) {
+        auto [table, ref] = t.systemRows.back();
+        t.systemRows.pop_back();
+        DeleteRow(t, *table, ref, true);
+        return true;
+    }
+    End(t);
+    return false;
+}
+
+nlohmann::json Workload::ChangeJson(const char* op, int type, const TableState& table, const LogPosition& at,
+                                    const RowChange& c, nlohmann::json values) const {
+    return {{"op", op},
+            {"record_type", type},
+            {"table", table.def().name},
+            {"owner", table.def().owner},
+            {"table_id", table.def().id},
+            {"record_key", table.recordKey},
+            {"log_page", at.page},
+            {"log_slot", at.slot},
+            {"data_page", c.page},
+            {"data_slot", c.slot},
+            {"old_timestamp", c.oldTs},
+            {"new_timestamp", c.newTs},
+            {"row_length", c.row.size()},
+            {"values", std::move(values)}};
+}
+
+void Workload::Change(Txn& t) {
+    if (rng_.Chance(config_.systemChance) && db_.Find(systable::kSysObjects)) {
+        SystemInsert(t);
+        return;
+    }
+    TableState& table = PickUserTable();
+    double r = rng_.Unit();
+    RowRef ref;
+    if (r < config_.deleteChance && table.store->TakeCandidate(rng_, ref)) {
+        DeleteRow(t, table, ref, false);
+    } else {
+        bool insind = r < config_.deleteChance + config_.insindChance && t.outcome != kRolledBack;
+        InsertRow(t, table, insind);
+    }
+}
+
+void Workload::InsertRow(Txn& t, TableState& table, bool insind) {
+    ValueContext ctx;
+    ctx.now = now_;
+    ctx.keyRange = 200;
+    std::vector<Value> values = db_.DrawRow(table, rng_, ctx);
+    std::vector<int32_t> texts = table.store->StoreTexts(values);
+    nlohmann::json truthValues = truth_.enabled() ? ValuesJson(table.def(), values) : nlohmann::json();
+    std::vector<std::string> textBodies;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (table.def().columns[i].IsText() && !values[i].null) textBodies.push_back(values[i].bytes.substr(0, 32));
+    const bool stored = t.outcome != kRolledBack;
+    const int partition = static_cast<int>(rng_.Below(static_cast<uint64_t>(table.store->Partitions())));
+    RowChange c = table.store->Insert(std::move(values), stored, partition);
+    if (c.allocatedPage) {
+        db_.encoder().Alloc(record_, t.begin.page, t.begin.slot, c.allocatedPage, table.def().id, c.oldTs,
+                            table.dataOam);
+        Append(record_);
+        ++t.noise;
+    }
+    RowChangeFields f{table.recordKey, c.page, c.slot, c.oldTs, c.newTs};
+    if (insind) db_.encoder().Insind(record_, t.begin.page, t.begin.slot, f);
+    else db_.encoder().RowChange(record_, rectype::kInsert, t.begin.page, t.begin.slot, f, c.row.data(),
+                                 static_cast<int>(c.row.size()));
+    LogPosition at = Append(record_);
+    ++rowChanges_;
+    for (size_t k = 0; k < texts.size(); ++k) {
+        db_.encoder().TextInsert(record_, t.begin.page, t.begin.slot, table.textOam ? table.textOam : table.def().id,
+                                 texts[k], textBodies[k]);
+        Append(record_);
+        ++t.noise;
+    }
+    if (truth_.enabled())
+        (table.system ? t.systemChanges : t.changes)
+            .push_back(ChangeJson(insind ? "insind" : "insert", insind ? rectype::kInsind : rectype::kInsert, table, at,
+                                  c, std::move(truthValues)));
+    if (stored && !insind) t.inserted.push_back({&table, {c.page, c.slot}});
+}
+
+void Workload::DeleteRow(Txn& t, TableState& table, RowRef ref, bool system) {
+    nlohmann::json truthValues;
+    if (truth_.enabled())
+        if (const std::vector<Value>* v = table.store->ValuesOf(ref)) truthValues = ValuesJson(table.def(), *v);
+    RowChange c = table.store->Delete(ref, t.outcome != kRolledBack);
+    RowChangeFields f{table.recordKey, c.page, c.slot, c.oldTs, c.newTs};
+    db_.encoder().RowChange(record_, rectype::kDelete, t.begin.page, t.begin.slot, f, c.row.data(),
+                            static_cast<int>(c.row.size()));
+    LogPosition at = Append(record_);
+    ++rowChanges_;
+    if (truth_.enabled())
+        (system ? t.systemChanges : t.changes).push_back(ChangeJson("delete", rectype::kDelete, table, at, c, std::move(truthValues)));
+}
+
+void Workload::SystemInsert(Txn& t) {
+    // A work table made and dropped inside the transaction: its sysobjects and syscolumns
+    // rows come and go.
+    TableState& objects = *db_.Find(systable::kSysObjects);
+    TableState& columns = *db_.Find(systable::kSysColumns);
+    const int32_t id = 1900000000 + static_cast<int32_t>(++tempObjects_);
+    const bool stored = t.outcome != kRolledBack;
+    auto insert = [&](TableState& table, std::vector<Value> values) {
+        nlohmann::json truthValues = truth_.enabled() ? ValuesJson(table.def(), values) : nlohmann::json();
+        RowChange c = table.store->Insert(std::move(values), stored, 0);
+        RowChangeFields f{table.recordKey, c.page, c.slot, c.oldTs, c.newTs};
+        db_.encoder().RowChange(record_, rectype::kInsert, t.begin.page, t.begin.slot, f, c.row.data(),
+                                static_cast<int>(c.row.size()));
+        LogPosition at = Append(record_);
+        if (truth_.enabled())
+            t.systemChanges.push_back(ChangeJson("insert", rectype::kInsert, table, at, c, std::move(truthValues)));
+        if (stored) t.systemRows.push_back({&table, {c.page, c.slot}});
+    };
+    auto num = [](int64_t v) {
+        Value x;
+        x.i = v;
+        return x;
+    };
+    auto text = [](std::string s) {
+        Value x;
+        x.bytes = std::move(s);
+        return x;
+    };
+    Value when;
+    when.time = now_;
+    std::string name = "work_" + std::to_string(tempObjects_);
+    insert(objects, {num(id), num(t.actor->uid), text("U "), when, text(name)});
+    insert(columns, {num(id), num(1), num(dtype::kInt), num(4), num(2), num(0), num(0), text("n")});
+}
+
+void Workload::Noise(Txn& t) {
+    ++t.noise;
+    std::vector<double> w = {3, 2, 2, 1, 1, config_.unknownRecords ? 1.0 : 0.0};
+    switch (rng_.Weighted(w)) {
+    case 0: {  // modify of a row, which stays as it is
+        TableState& table = PickUserTable();
+        RowRef ref;
+        if (table.store->PeekCandidate(rng_, ref)) {
+            RowChange c = table.store->Touch(ref);
+            RowChangeFields f{table.recordKey, c.page, c.slot, c.oldTs, c.newTs};
+            db_.encoder().RowChange(record_, rectype::kModify, t.begin.page, t.begin.slot, f, c.row.data(),
+                                    static_cast<int>(c.row.size()));
+        } else {
+            db_.encoder().Noop(record_, t.begin.page, t.begin.slot);
+        }
+        break;
+    }
+    case 1: db_.encoder().Noop(record_, t.begin.page, t.begin.slot); break;
+    case 2: {
+        TableState& table = PickUserTable();
+        int32_t page = table.indexPages.empty() ? table.store->FirstPage() : table.indexPages[0];
+        db_.encoder().Inoop(record_, t.begin.page, t.begin.slot, table.recordKey, page);
+        break;
+    }
+    case 3: {
+        TableState& table = PickUserTable();
+        db_.encoder().Sysindexes(record_, t.begin.page, t.begin.slot, table.def().id, table.store->FirstPage(),
+                                 table.store->LastPage());
+        break;
+    }
+    case 4: {
+        TableState& table = PickUserTable();
+        db_.encoder().Alloc(record_, t.begin.page, t.begin.slot, table.store->LastPage(), table.def().id,
+                            db_.clock().ts, table.dataOam);
+        break;
+    }
+    default: {
+        uint8_t body[32];
+        int n = static_cast<int>(rng_.Range(4, 32));
+        for (int i = 0; i < n; ++i) body[i] = static_cast<uint8_t>(rng_.Below(256));
+        db_.encoder().Unknown(record_, t.begin.page, t.begin.slot, static_cast<int>(rng_.Range(57, 255)), body, n);
+    }
+    }
+    Append(record_);
+}
+
+void Workload::End(Txn& t) {
+    ++outcomes_[t.outcome];
+    nlohmann::json endJson;
+    nlohmann::json endRecord;
+    if (t.outcome != kOpen) {
+        now_.AddTicks(rng_.Range(0, config_.maxTickStep));
+        db_.encoder().End(record_, t.begin.page, t.begin.slot, now_, t.code);
+        ++records_;
+        ++sinceCheckpoint_;
+        LogPosition at = db_.log().Append(record_);
+        endJson = TimeJson(now_);
+        endRecord = {{"page", at.page}, {"slot", at.slot}};
+    }
+    if (t.outcome == kCommitted || t.outcome == kUnrecognized)
+        for (auto& [table, ref] : t.inserted) table->store->AddCandidate(ref);
+    if (!truth_.enabled()) return;
+    std::string name = t.beginName.substr(0, 67);
+    if (!t.proc.empty()) name = "sp:" + t.proc.substr(0, 30);
+    nlohmann::json j = {{"xactid", {{"page", t.begin.page}, {"row", t.begin.slot}}},
+                        {"login", t.actor->login.empty() ? nlohmann::json() : nlohmann::json(t.actor->login)},
+                        {"suid", t.actor->suid},
+                        {"uid", t.actor->uid},
+                        {"spid", t.spid},
+                        {"begin_name", t.beginName},
+                        {"name_form", t.lengthByte ? "length byte" : "computed"},
+                        {"proc", t.proc.empty() ? nlohmann::json() : nlohmann::json(t.proc)},
+                        {"name", name},
+                        {"start", TimeJson(t.start)},
+                        {"end", endJson},
+                        {"outcome", kOutcomeNames[t.outcome]},
+                        {"outcome_code", t.outcome == kOpen ? nlohmann::json() : nlohmann::json(t.code)},
+                        {"status", kStatusLetters[t.outcome]},
+                        {"begin_record", {{"page", t.begin.page}, {"slot", t.begin.slot}}},
+                        {"proc_record", t.procRecord},
+                        {"end_record", endRecord},
+                        {"noise_records", t.noise},
+                        {"changes", std::move(t.changes)},
+                        {"system_changes", std::move(t.systemChanges)}};
+    truth_.Append(section_, j);
+}
+
+nlohmann::json Workload::Summary() const {
+    return {{"transactions", begun_},
+            {"committed", outcomes_[kCommitted]},
+            {"rolled_back", outcomes_[kRolledBack]},
+            {"open", outcomes_[kOpen]},
+            {"unrecognized", outcomes_[kUnrecognized]},
+            {"row_changes", rowChanges_},
+            {"log_records", records_},
+            {"log_pages", db_.log().PageCount()}};
+}
+
+}  // namespace mkimage
