@@ -44,7 +44,8 @@ ImageFile::ImageFile(const std::string& path, bool master) : path_(path) {
         db_ = nullptr;
         throw std::runtime_error("cannot create " + path + ": " + msg);
     }
-    Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;");
+    // Large pages keep the 2048-byte blobs close together (16 to a database page).
+    Exec("PRAGMA page_size=32768; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;");
     Exec("BEGIN;");
     if (master) Exec(kServerTables);
     Exec(kDatabaseTables);

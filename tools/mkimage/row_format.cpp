@@ -5,7 +5,9 @@
 namespace mkimage {
 
 std::vector<uint8_t> EncodeRow(const TableDef& t, const std::vector<Value>& values, int slot, ByteOrder order) {
-    std::vector<uint8_t> row(static_cast<size_t>(t.minlen), 0);
+    std::vector<uint8_t> row;
+    row.reserve(static_cast<size_t>(t.maxRowLength));
+    row.resize(static_cast<size_t>(t.minlen), 0);
     row[1] = static_cast<uint8_t>(slot);
     int n = 0;  // last non-null variable column
     for (size_t i = 0; i < t.columns.size(); ++i) {
@@ -22,28 +24,22 @@ std::vector<uint8_t> EncodeRow(const TableDef& t, const std::vector<Value>& valu
     if (n == 0) return row;
 
     // Variable values in their order (-offset), then the offset table.
-    std::vector<const ColumnDef*> vars(static_cast<size_t>(t.varCount));
-    std::vector<const Value*> varValues(static_cast<size_t>(t.varCount));
-    for (size_t i = 0; i < t.columns.size(); ++i)
-        if (t.columns[i].variable) {
-            vars[static_cast<size_t>(-t.columns[i].offset - 1)] = &t.columns[i];
-            varValues[static_cast<size_t>(-t.columns[i].offset - 1)] = &values[i];
-        }
     row.resize(row.size() + 2);
-    std::vector<size_t> starts;
+    size_t starts[256];
     uint8_t buf[300];
     for (int k = 0; k < n; ++k) {
-        starts.push_back(row.size());
-        const Value& v = *varValues[static_cast<size_t>(k)];
+        starts[k] = row.size();
+        const size_t i = t.varColumns[static_cast<size_t>(k)];
+        const Value& v = values[i];
         if (v.null) continue;
-        size_t len = EncodeValue(*vars[static_cast<size_t>(k)], v, order, buf);
+        size_t len = EncodeValue(t.columns[i], v, order, buf);
         if (len == 0 || len > 255) throw std::logic_error("variable value of length " + std::to_string(len));
         row.insert(row.end(), buf, buf + len);
     }
     size_t end = row.size();
     size_t total = end + static_cast<size_t>(n) + 1;
     row.resize(total);
-    for (int k = 0; k < n; ++k) row[total - 1 - static_cast<size_t>(k)] = static_cast<uint8_t>(starts[static_cast<size_t>(k)]);
+    for (int k = 0; k < n; ++k) row[total - 1 - static_cast<size_t>(k)] = static_cast<uint8_t>(starts[k]);
     row[total - 1 - static_cast<size_t>(n)] = static_cast<uint8_t>(end);
     Put16(row.data() + t.minlen, static_cast<uint32_t>(total), order);
     return row;

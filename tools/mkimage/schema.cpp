@@ -19,6 +19,7 @@ void LayOut(TableDef& t) {
     int bits = 0;
     int bitByte = 0;
     int varBytes = 0;
+    t.varColumns.clear();
     for (size_t i = 0; i < t.columns.size(); ++i) {
         ColumnDef& c = t.columns[i];
         c.colid = static_cast<int>(i) + 1;
@@ -26,6 +27,7 @@ void LayOut(TableDef& t) {
             if (c.length > 255 && !c.IsText())
                 throw std::invalid_argument("variable column " + c.name + " longer than 255 bytes");
             c.offset = -(++varNo);
+            t.varColumns.push_back(i);
             varBytes += c.length;
         } else if (c.type == dtype::kBit) {
             if (bits % 8 == 0) bitByte = offset++;
@@ -170,6 +172,7 @@ std::vector<TableDef> SampleSchema(const ServerKind& server, const Owner& other)
                     Hinted(VarCharColumn("title", 80), ValueHint::Word, 0.1), TextColumn("body", false),
                     TextColumn("picture", true)};
     docs.indexes = {{2, "documents_id", 0}};
+    docs.weight = 0.25;  // each row takes text pages
     tables.push_back(docs);
 
     // A fixed part longer than 256 bytes and long variable values: the variable data
@@ -179,6 +182,7 @@ std::vector<TableDef> SampleSchema(const ServerKind& server, const Owner& other)
                     Hinted(VarCharColumn("v1", 255), ValueHint::Any, 0.2), Hinted(VarCharColumn("v2", 255), ValueHint::Any, 0.3),
                     VarBinaryColumn("v3", 255)};
     wide.indexes = {{1, "wide_id", 0}, {2, "wide_code", 2}};
+    wide.weight = 0.5;
     tables.push_back(wide);
 
     for (auto& t : tables) LayOut(t);

@@ -65,6 +65,7 @@ struct TableDef {
     int minlen = 2;      // offset of the row-length field = end of the fixed part
     int varCount = 0;
     int maxRowLength = 0;
+    std::vector<size_t> varColumns;  // column index of variable column 1, 2, ...
     bool HasText() const;
     bool HasClustered() const;
 };

@@ -199,11 +199,8 @@ void TableStore::AddCandidate(RowRef ref) {
 }
 
 bool TableStore::TakeCandidate(Rng& rng, RowRef& out) {
-    std::vector<HeldPage*> with;
-    for (auto& [n, h] : held_)
-        if (!h->candidates.empty()) with.push_back(h.get());
-    if (with.empty()) return false;
-    HeldPage* h = with[rng.Below(with.size())];
+    HeldPage* h = PickPageWithCandidates(rng);
+    if (!h) return false;
     size_t i = rng.Below(h->candidates.size());
     out = {h->page.ThisPage(), h->candidates[i]};
     h->candidates[i] = h->candidates.back();
@@ -211,14 +208,21 @@ bool TableStore::TakeCandidate(Rng& rng, RowRef& out) {
     return true;
 }
 
-bool TableStore::PeekCandidate(Rng& rng, RowRef& out) const {
-    std::vector<const HeldPage*> with;
-    for (auto& [n, h] : held_)
-        if (!h->candidates.empty()) with.push_back(h.get());
-    if (with.empty()) return false;
-    const HeldPage* h = with[rng.Below(with.size())];
+bool TableStore::PeekCandidate(Rng& rng, RowRef& out) {
+    HeldPage* h = PickPageWithCandidates(rng);
+    if (!h) return false;
     out = {h->page.ThisPage(), h->candidates[rng.Below(h->candidates.size())]};
     return true;
+}
+
+TableStore::HeldPage* TableStore::PickPageWithCandidates(Rng& rng) {
+    size_t with = 0;
+    for (auto& entry : held_) with += !entry.second->candidates.empty();
+    if (with == 0) return nullptr;
+    size_t k = rng.Below(with);
+    for (auto& entry : held_)
+        if (!entry.second->candidates.empty() && k-- == 0) return entry.second.get();
+    return nullptr;
 }
 
 void TableStore::Finish() {

@@ -75,7 +75,7 @@ public:
     // Rows that may still be deleted or modified: on a page still held, not claimed before.
     void AddCandidate(RowRef ref);
     bool TakeCandidate(Rng& rng, RowRef& out);
-    bool PeekCandidate(Rng& rng, RowRef& out) const;
+    bool PeekCandidate(Rng& rng, RowRef& out);
 
     // First rows and first keys of pages, for the index pages.
     const std::vector<KeySample>& RowSamples() const { return rowSamples_; }
@@ -97,6 +97,7 @@ private:
     };
     HeldPage& NewDataPage(int partition, int32_t prev);
     HeldPage* Held(int32_t page);
+    HeldPage* PickPageWithCandidates(Rng& rng);
     void Evict();
     void Emit(HeldPage& held);
 

@@ -24,14 +24,27 @@ const char* const kStatuses[] = {"new", "paid", "shipped", "delivered", "cancell
 
 template <size_t N> const char* PickOf(Rng& rng, const char* const (&a)[N]) { return a[rng.Below(N)]; }
 
+// Word text to cut values from: the words in a fixed scrambled order, long enough for the
+// longest text value.
+const std::string& Corpus() {
+    static const std::string corpus = [] {
+        std::string s;
+        uint32_t x = 12345;
+        while (s.size() < 16384) {
+            x = x * 1103515245u + 12345u;
+            s += kWords[(x >> 16) % (sizeof kWords / sizeof kWords[0])];
+            s += ' ';
+        }
+        return s;
+    }();
+    return corpus;
+}
+
 std::string Words(Rng& rng, size_t length) {
-    std::string s;
-    while (s.size() < length) {
-        if (!s.empty()) s += ' ';
-        s += PickOf(rng, kWords);
-    }
-    s.resize(length);
-    while (s.size() > 1 && s.back() == ' ') s.back() = 'x';  // stored values keep their last character
+    const std::string& corpus = Corpus();
+    std::string s = corpus.substr(rng.Below(corpus.size() - length), length);
+    if (s.front() == ' ') s.front() = 'a';
+    if (s.back() == ' ') s.back() = 'x';  // stored values keep their last character
     return s;
 }
 
@@ -143,11 +156,11 @@ Value DrawValue(const ColumnDef& c, Rng& rng, const ValueContext& ctx) {
         break;
     }
     case kText: {
-        size_t len = static_cast<size_t>(rng.Chance(0.3) ? rng.Range(1500, 4000) : rng.Range(1, 600));
+        size_t len = static_cast<size_t>(rng.Chance(0.1) ? rng.Range(1800, 4000) : rng.Range(1, 500));
         v.bytes = Words(rng, len);
         break;
     }
-    case kImage: v.bytes = RandomBytes(rng, static_cast<size_t>(rng.Chance(0.3) ? rng.Range(1500, 3000) : rng.Range(1, 400))); break;
+    case kImage: v.bytes = RandomBytes(rng, static_cast<size_t>(rng.Chance(0.1) ? rng.Range(1800, 3000) : rng.Range(1, 400))); break;
     default: break;
     }
     return v;

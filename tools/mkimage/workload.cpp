@@ -42,6 +42,8 @@ Workload::Workload(Database& db, const Config& config, std::vector<Actor> actors
     if (names_.empty())
         names_ = {"$user_transaction", "$user_transaction", "$user_transaction", "$ins", "$del", "$upd", "",
                   "payroll", "nightly_batch", "import_orders", "fix_prices"};
+    for (size_t i = db_.firstUserTable(); i < db_.tables().size(); ++i) tableWeights_.push_back(db_.tables()[i].def().weight);
+    for (const Actor& a : actors_) actorWeights_.push_back(a.weight);
     procs_ = config_.procNames;
     if (procs_.empty()) procs_ = {"sp_add_item", "sp_archive", "sp_fix_totals", "post_ledger"};
 }
@@ -62,10 +64,7 @@ void Workload::Checkpoint() {
 }
 
 TableState& Workload::PickUserTable() {
-    auto& tables = db_.tables();
-    std::vector<double> w;
-    for (size_t i = db_.firstUserTable(); i < tables.size(); ++i) w.push_back(tables[i].def().weight);
-    return tables[db_.firstUserTable() + rng_.Weighted(w)];
+    return db_.tables()[db_.firstUserTable() + rng_.Weighted(tableWeights_)];
 }
 
 void Workload::Run() {
@@ -90,9 +89,7 @@ void Workload::Run() {
 void Workload::Begin() {
     ++begun_;
     auto t = std::make_unique<Txn>();
-    std::vector<double> w;
-    for (const Actor& a : actors_) w.push_back(a.weight);
-    t->actor = &actors_[rng_.Weighted(w)];
+    t->actor = &actors_[rng_.Weighted(actorWeights_)];
     t->spid = static_cast<int16_t>(rng_.Range(8, 64));
     t->outcome = static_cast<Outcome>(
         rng_.Weighted({config_.committed, config_.rolledBack, config_.open, config_.unrecognized}));

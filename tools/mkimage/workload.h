@@ -68,6 +68,8 @@ private:
     int64_t tempObjects_ = 0;
     std::vector<std::string> names_;
     std::vector<std::string> procs_;
+    std::vector<double> tableWeights_;
+    std::vector<double> actorWeights_;
 };
 
 }  // namespace mkimage

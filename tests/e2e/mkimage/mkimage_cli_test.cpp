@@ -1,0 +1,239 @@
+// tessarok-mkimage as a program: its command line, its exit codes, a password file, and
+// the demo image that the build writes.
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string t = (fs::temp_directory_path() / "mkimage-e2e-XXXXXX").string();
+        path = mkdtemp(t.data()) ? t : "";
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+RunResult Mkimage(const std::vector<std::string>& args, const TempDir& dir) {
+    const char* bin = std::getenv("TESSAROK_BIN_DIR");
+    std::string cmd = Quote(std::string(bin ? bin : ".") + "/tessarok-mkimage");
+    for (const auto& a : args) cmd += " " + Quote(a);
+    cmd += " >" + Quote(dir.path + "/out.txt") + " 2>" + Quote(dir.path + "/err.txt");
+    int rc = std::system(cmd.c_str());
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, Slurp(dir.path + "/out.txt"), Slurp(dir.path + "/err.txt")};
+}
+
+std::vector<std::vector<std::string>> Rows(const std::string& file, const std::string& sql) {
+    std::vector<std::vector<std::string>> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "cannot open " << file;
+        return rows;
+    }
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            auto t = sqlite3_column_text(st, i);
+            row.push_back(t ? reinterpret_cast<const char*>(t) : "NULL");
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+std::string Sha256Hex(const std::string& s) {
+    unsigned char d[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(s.data(), s.size(), d, &n, EVP_sha256(), nullptr);
+    std::string hex;
+    char buf[3];
+    for (unsigned i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "%02x", d[i]);
+        hex += buf;
+    }
+    return hex;
+}
+
+TEST(MkimageCli, HelpAndUsageErrors) {
+    TempDir dir;
+    RunResult help = Mkimage({"--help"}, dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: tessarok-mkimage --out DIR"), std::string::npos);
+    EXPECT_NE(help.out.find("--dump-copies"), std::string::npos);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--out", dir.path + "/x", "--bogus"}, "unknown option --bogus"},
+        {{"--transactions", "5"}, "--out DIR is required"},
+        {{"--out", dir.path + "/x", "--version", "eleven"}, "invalid or missing value for --version"},
+        {{"--out", dir.path + "/x", "--rows", "5-2"}, "invalid or missing value for --rows"},
+        {{"--out", dir.path + "/x", "--deletes", "1.5"}, "invalid or missing value for --deletes"},
+        {{"--out", dir.path + "/x", "--now", "1998-02-30 10:00:00"}, "invalid or missing value for --now"},
+        {{"--out", dir.path + "/x", "--log-only-in-dump"}, "--log-only-in-dump needs --dump FILE"},
+        {{"--out", dir.path + "/x", "--database", "sales;drop"}, "invalid or missing value for --database"},
+        {{"--out", dir.path + "/x", "--login", "bob", "--login", "bob"}, "login bob given twice"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = Mkimage(c.args, dir);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir.path + "/x/testdb.db")) << c.message;
+    }
+}
+
+TEST(MkimageCli, WritesAnImageADumpAndTheTruth) {
+    TempDir dir;
+    RunResult r = Mkimage({"--out", dir.path + "/img", "--vendor", "microsoft", "--version", "600", "--transactions", "30",
+                     "--dump", dir.path + "/log.dmp", "--truth", dir.path + "/truth.json"},
+                    dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    json summary = json::parse(r.out);
+    EXPECT_EQ(summary["transactions"], 30);
+    EXPECT_TRUE(fs::exists(dir.path + "/img/master.db"));
+    EXPECT_TRUE(fs::exists(dir.path + "/img/testdb.db"));
+    json truth = json::parse(Slurp(dir.path + "/truth.json"));
+    EXPECT_EQ(truth["transactions"].size(), 30u);
+    EXPECT_EQ(truth["dump"]["header_size"], 2130);
+    EXPECT_EQ(fs::file_size(dir.path + "/log.dmp"), 2130u + 2048u * truth["dump"]["pages"].get<uint64_t>());
+    auto version = Rows(dir.path + "/img/master.db", "SELECT version FROM server");
+    ASSERT_EQ(version.size(), 1u);
+    EXPECT_NE(version[0][0].find("icrosoft"), std::string::npos);
+
+    // An unwritable output directory is an error with exit status 1.
+    RunResult bad = Mkimage({"--out", "/proc/no-such-dir/img"}, dir);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_FALSE(bad.err.empty());
+}
+
+TEST(MkimageCli, PasswordsComeFromAFileAndStayOutOfTheOutputs) {
+    TempDir dir;
+    {
+        std::ofstream f(dir.path + "/passwords");
+        f << "eve:s3cret-Pass\n";
+    }
+    RunResult r = Mkimage({"--out", dir.path + "/img", "--login", "eve:sa", "--password-file", dir.path + "/passwords",
+                     "--truth", dir.path + "/truth.json", "--transactions", "5"},
+                    dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto rows = Rows(dir.path + "/img/master.db", "SELECT name, salt, pwhash, sa_role FROM syslogins ORDER BY suid");
+    std::map<std::string, std::vector<std::string>> logins;
+    for (auto& row : rows) logins[row[0]] = row;
+    ASSERT_TRUE(logins.count("eve"));
+    ASSERT_TRUE(logins.count("sa")) << "sa is always there";
+    EXPECT_EQ(logins["eve"][2], Sha256Hex(logins["eve"][1] + "s3cret-Pass"));
+    EXPECT_EQ(logins["eve"][3], "1");
+    EXPECT_EQ(logins["sa"][2], Sha256Hex(logins["sa"][1]));
+    EXPECT_EQ(Slurp(dir.path + "/truth.json").find("s3cret"), std::string::npos);
+    EXPECT_EQ(r.out.find("s3cret"), std::string::npos);
+
+    RunResult unknown = Mkimage({"--out", dir.path + "/img2", "--password-file", dir.path + "/passwords"}, dir);
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown login eve"), std::string::npos);
+}
+
+TEST(MkimageCli, TheDemoImage) {
+    const char* images = std::getenv("TESSAROK_IMAGE_DIR");
+    ASSERT_NE(images, nullptr);
+    const std::string demo = std::string(images) + "/demo";
+    const std::string share = std::string(images) + "/../demo";
+    ASSERT_TRUE(fs::exists(demo + "/master.db"));
+    ASSERT_TRUE(fs::exists(demo + "/sales.db"));
+
+    auto server = Rows(demo + "/master.db", "SELECT version, now FROM server");
+    ASSERT_EQ(server.size(), 1u);
+    EXPECT_EQ(server[0][0].rfind("SQL Server/11.", 0), 0u);
+    EXPECT_NE(server[0][1], "NULL") << "the demo server's clock is fixed";
+    EXPECT_EQ(Rows(demo + "/master.db", "SELECT value FROM sysconfigures WHERE comment = 'Upgrade version'").at(0).at(0),
+              "1100");
+    auto dbs = Rows(demo + "/master.db", "SELECT name FROM sysdatabases ORDER BY dbid");
+    ASSERT_EQ(dbs.size(), 2u);
+    EXPECT_EQ(dbs[1][0], "sales");
+    std::map<std::string, std::vector<std::string>> logins;
+    for (auto& l : Rows(demo + "/master.db", "SELECT name, salt, pwhash, sa_role FROM syslogins")) logins[l[0]] = l;
+    for (const char* name : {"sa", "alice", "bob", "carol"}) {
+        ASSERT_TRUE(logins.count(name)) << name;
+        EXPECT_EQ(logins[name][2], Sha256Hex(logins[name][1])) << name << " has an empty password";
+    }
+    EXPECT_EQ(logins["sa"][3], "1");
+
+    auto tables = Rows(demo + "/sales.db", "SELECT name FROM sysobjects WHERE type = 'U ' ORDER BY name");
+    std::vector<std::string> names;
+    for (auto& t : tables) names.push_back(t[0]);
+    EXPECT_EQ(names, (std::vector<std::string>{"customers", "order_lines", "orders", "products"}));
+
+    // Big-endian pages: the first log page's objid reads 8 most significant byte first.
+    auto first = Rows(demo + "/sales.db", "SELECT first FROM sysindexes WHERE id = 8");
+    ASSERT_EQ(first.size(), 1u);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((demo + "/sales.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT data FROM pages WHERE pageno = " + first[0][0]).c_str(), -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const auto* page = static_cast<const uint8_t*>(sqlite3_column_blob(st, 0));
+    EXPECT_EQ(std::vector<int>(page + 12, page + 16), (std::vector<int>{0, 0, 0, 8}));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+
+    json truth = json::parse(Slurp(share + "/sales.json"));
+    EXPECT_EQ(truth["database"]["name"], "sales");
+    const json& s = truth["summary"];
+    EXPECT_GE(s["transactions"].get<int>(), 200);
+    EXPECT_GT(s["committed"].get<int>(), s["transactions"].get<int>() * 3 / 4);
+    EXPECT_GT(s["rolled_back"].get<int>(), 0);
+    EXPECT_GT(s["open"].get<int>(), 0);
+    EXPECT_EQ(s["unrecognized"], 0);
+    std::set<std::string> users;
+    for (const json& x : truth["transactions"]) users.insert(x["login"].get<std::string>());
+    EXPECT_GE(users.size(), 3u);
+    EXPECT_EQ(truth["dump"]["header_size"], 14336);
+    EXPECT_EQ(fs::file_size(share + "/sales.dmp"), 14336u + 2048u * truth["log"]["pages"].get<uint64_t>());
+}
+
+}  // namespace
