@@ -238,9 +238,11 @@ std::string ParseArguments(const std::vector<std::string>& args, Config& c, bool
             else if (!ParseServerTime(v)) return bad();
             else c.now = FormatServerTimeSeconds(*ParseServerTime(v));
         } else if (a == "--database") {
-            if (!value(c.database) || !ValidName(c.database) || c.database == "master") return bad();
+            if (!value(c.database) || !ValidName(c.database) || c.database == "master" || c.database == "tempdb" ||
+                c.database == "model")
+                return bad();
         } else if (a == "--dbid") {
-            if (!needInt(2, 32767)) return bad();
+            if (!needInt(4, 32767)) return bad();  // 1 to 3: master, tempdb, model
             c.dbid = static_cast<int>(n);
         } else if (a == "--schema") {
             if (!value(v)) return bad();

@@ -9,16 +9,8 @@ namespace mkimage {
 namespace {
 constexpr int kPageKinds = 7;
 
-Value IntValue(int64_t v) {
-    Value x;
-    x.i = v;
-    return x;
-}
-Value TextValue(const std::string& s) {
-    Value x;
-    x.bytes = s;
-    return x;
-}
+Value IntValue(int64_t v) { return Value::Number(v); }
+Value TextValue(const std::string& s) { return Value::Text(s); }
 }  // namespace
 
 Database::Database(const Config& config, const ServerKind& server, std::string name, std::vector<TableDef> userTables,
@@ -94,9 +86,7 @@ void Database::WriteSystemRows() {
         for (auto& t : tables_) fn(t.store ? t.def() : logDef_);
     };
     each([&](const TableDef& d) {
-        Value when;
-        when.time = created;
-        InsertStatic(*objects, {IntValue(d.id), IntValue(d.uid), TextValue(d.type), when, TextValue(d.name)});
+        InsertStatic(*objects, {IntValue(d.id), IntValue(d.uid), TextValue(d.type), Value::Time(created), TextValue(d.name)});
     });
     each([&](const TableDef& d) {
         for (const ColumnDef& c : d.columns)

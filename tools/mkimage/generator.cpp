@@ -139,33 +139,46 @@ nlohmann::json Generate(const Config& cfg) {
         file.Close();
     }
 
-    // master: the server's tables and a database of its own with a one-record log.
+    // tempdb, model and master are databases of their own, with system tables and a log
+    // of one checkpoint record; master also holds the server's tables.
+    struct ServerDatabase {
+        std::string name;
+        int dbid;
+        int32_t size;
+    };
+    std::vector<ServerDatabase> databases = {{"tempdb", 2, 0}, {"model", 3, 0}, {"master", 1, 0}};
     int32_t masterPages = 0;
-    {
-        Config mc = cfg;
-        mc.logOnlyInDump = false;
-        TruthWriter none("");
-        ImageFile file(cfg.outDir + "/master.db", true);
-        std::vector<UserRow> masterUsers = {{1, 1, "dbo"}, {-1, 2, "guest"}};
-        Database master(mc, server, "master", {}, masterUsers, file, none, nullptr, false);
+    Config serverConfig = cfg;
+    serverConfig.logOnlyInDump = false;
+    TruthWriter none("");
+    for (ServerDatabase& sd : databases) {
+        const bool master = sd.dbid == 1;
+        ImageFile file(cfg.outDir + "/" + sd.name + ".db", master);
+        std::vector<UserRow> serverUsers = {{1, 1, "dbo"}, {-1, 2, "guest"}};
+        Database db(serverConfig, server, sd.name, {}, serverUsers, file, none, nullptr, false);
         LogRecord r;
-        master.encoder().Checkpoint(r, *ParseServerTime(cfg.start));
-        master.log().Append(r);
-        masterPages = master.Finish();
-        file.SetServer(cfg.VersionText(), cfg.now);
-        if (cfg.upgradeRow) file.AddConfigure("Upgrade version", cfg.server.version);
-        file.AddConfigure("recovery interval", 5);
-        file.AddConfigure("allow updates", 0);
-        file.AddDatabase("master", 1);
-        file.AddDatabase(cfg.database, cfg.dbid);
-        file.AddUsage(1, masterPages);
-        // The database on two devices, as a data fragment and a log fragment.
-        int32_t first = mainPages > kUnitPages ? (mainPages / kUnitPages / 2 + 1) * kUnitPages : mainPages;
-        if (first >= mainPages) first = mainPages;
-        file.AddUsage(cfg.dbid, first);
-        if (mainPages > first) file.AddUsage(cfg.dbid, mainPages - first);
-        for (const LoginInfo& l : logins)
-            if (!l.spec.dropped) file.AddLogin(l.suid, l.spec.name, l.salt, l.pwhash, l.spec.saRole ? 1 : 0);
+        db.encoder().Checkpoint(r, *ParseServerTime(cfg.start));
+        db.log().Append(r);
+        sd.size = db.Finish();
+        if (master) {
+            masterPages = sd.size;
+            file.SetServer(cfg.VersionText(), cfg.now);
+            if (cfg.upgradeRow) file.AddConfigure("Upgrade version", cfg.server.version);
+            file.AddConfigure("recovery interval", 5);
+            file.AddConfigure("allow updates", 0);
+            for (const ServerDatabase& d : databases) {
+                file.AddDatabase(d.name, d.dbid);
+                file.AddUsage(d.dbid, d.size);
+            }
+            file.AddDatabase(cfg.database, cfg.dbid);
+            // The database on two devices, as a data fragment and a log fragment.
+            int32_t first = mainPages > kUnitPages ? (mainPages / kUnitPages / 2 + 1) * kUnitPages : mainPages;
+            if (first >= mainPages) first = mainPages;
+            file.AddUsage(cfg.dbid, first);
+            if (mainPages > first) file.AddUsage(cfg.dbid, mainPages - first);
+            for (const LoginInfo& l : logins)
+                if (!l.spec.dropped) file.AddLogin(l.suid, l.spec.name, l.salt, l.pwhash, l.spec.saRole ? 1 : 0);
+        }
         file.Close();
     }
     nlohmann::json dumpSummary = dump.Finish(&lastLog);

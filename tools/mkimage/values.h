@@ -44,6 +44,27 @@ struct Value {
     bool negative = false;            // numeric and decimal
     std::string bytes;       // char and binary contents (unpadded); text and image contents
     uint64_t textTimestamp = 0;
+
+    static Value Number(int64_t v) {
+        Value x;
+        x.i = v;
+        return x;
+    }
+    static Value Text(std::string s) {
+        Value x;
+        x.bytes = std::move(s);
+        return x;
+    }
+    static Value Time(const ServerTime& t) {
+        Value x;
+        x.time = t;
+        return x;
+    }
+    static Value Null() {
+        Value x;
+        x.null = true;
+        return x;
+    }
 };
 
 struct ValueContext {

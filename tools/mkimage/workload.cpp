@@ -260,21 +260,11 @@ void Workload::SystemInsert(Txn& t) {
             t.systemChanges.push_back(ChangeJson("insert", rectype::kInsert, table, at, c, std::move(truthValues)));
         if (stored) t.systemRows.push_back({&table, {c.page, c.slot}});
     };
-    auto num = [](int64_t v) {
-        Value x;
-        x.i = v;
-        return x;
-    };
-    auto text = [](std::string s) {
-        Value x;
-        x.bytes = std::move(s);
-        return x;
-    };
-    Value when;
-    when.time = now_;
+    using V = Value;
     std::string name = "work_" + std::to_string(tempObjects_);
-    insert(objects, {num(id), num(t.actor->uid), text("U "), when, text(name)});
-    insert(columns, {num(id), num(1), num(dtype::kInt), num(4), num(2), num(0), num(0), text("n")});
+    insert(objects, {V::Number(id), V::Number(t.actor->uid), V::Text("U "), V::Time(now_), V::Text(name)});
+    insert(columns, {V::Number(id), V::Number(1), V::Number(dtype::kInt), V::Number(4), V::Number(2), V::Number(0),
+                     V::Number(0), V::Text("n")});
 }
 
 void Workload::Noise(Txn& t) {

@@ -1,8 +1,10 @@
 // tessarok-mkimage as a program: its command line, its exit codes, a password file, and
 // the demo image that the build writes.
+#include "support/sqlite_image.h"
+#include "support/sqlite_rows.h"
+#include "support/temp_dir.h"
+
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
-#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -40,62 +42,15 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "mkimage-e2e-XXXXXX").string();
-        path = mkdtemp(t.data()) ? t : "";
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string path;
-};
+std::string In(const TempDir& dir, const std::string& name) { return (dir.path() / name).string(); }
 
 RunResult Mkimage(const std::vector<std::string>& args, const TempDir& dir) {
     const char* bin = std::getenv("TESSAROK_BIN_DIR");
     std::string cmd = Quote(std::string(bin ? bin : ".") + "/tessarok-mkimage");
     for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(dir.path + "/out.txt") + " 2>" + Quote(dir.path + "/err.txt");
+    cmd += " >" + Quote(In(dir, "out.txt")) + " 2>" + Quote(In(dir, "err.txt"));
     int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, Slurp(dir.path + "/out.txt"), Slurp(dir.path + "/err.txt")};
-}
-
-std::vector<std::vector<std::string>> Rows(const std::string& file, const std::string& sql) {
-    std::vector<std::vector<std::string>> rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        ADD_FAILURE() << "cannot open " << file;
-        return rows;
-    }
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
-    while (st && sqlite3_step(st) == SQLITE_ROW) {
-        std::vector<std::string> row;
-        for (int i = 0; i < sqlite3_column_count(st); ++i) {
-            auto t = sqlite3_column_text(st, i);
-            row.push_back(t ? reinterpret_cast<const char*>(t) : "NULL");
-        }
-        rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rows;
-}
-
-std::string Sha256Hex(const std::string& s) {
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(s.data(), s.size(), d, &n, EVP_sha256(), nullptr);
-    std::string hex;
-    char buf[3];
-    for (unsigned i = 0; i < n; ++i) {
-        std::snprintf(buf, sizeof buf, "%02x", d[i]);
-        hex += buf;
-    }
-    return hex;
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, Slurp(In(dir, "out.txt")), Slurp(In(dir, "err.txt"))};
 }
 
 TEST(MkimageCli, HelpAndUsageErrors) {
@@ -110,39 +65,39 @@ TEST(MkimageCli, HelpAndUsageErrors) {
         const char* message;
     };
     const Case cases[] = {
-        {{"--out", dir.path + "/x", "--bogus"}, "unknown option --bogus"},
+        {{"--out", In(dir, "x"), "--bogus"}, "unknown option --bogus"},
         {{"--transactions", "5"}, "--out DIR is required"},
-        {{"--out", dir.path + "/x", "--version", "eleven"}, "invalid or missing value for --version"},
-        {{"--out", dir.path + "/x", "--rows", "5-2"}, "invalid or missing value for --rows"},
-        {{"--out", dir.path + "/x", "--deletes", "1.5"}, "invalid or missing value for --deletes"},
-        {{"--out", dir.path + "/x", "--now", "1998-02-30 10:00:00"}, "invalid or missing value for --now"},
-        {{"--out", dir.path + "/x", "--log-only-in-dump"}, "--log-only-in-dump needs --dump FILE"},
-        {{"--out", dir.path + "/x", "--database", "sales;drop"}, "invalid or missing value for --database"},
-        {{"--out", dir.path + "/x", "--login", "bob", "--login", "bob"}, "login bob given twice"},
+        {{"--out", In(dir, "x"), "--version", "eleven"}, "invalid or missing value for --version"},
+        {{"--out", In(dir, "x"), "--rows", "5-2"}, "invalid or missing value for --rows"},
+        {{"--out", In(dir, "x"), "--deletes", "1.5"}, "invalid or missing value for --deletes"},
+        {{"--out", In(dir, "x"), "--now", "1998-02-30 10:00:00"}, "invalid or missing value for --now"},
+        {{"--out", In(dir, "x"), "--log-only-in-dump"}, "--log-only-in-dump needs --dump FILE"},
+        {{"--out", In(dir, "x"), "--database", "sales;drop"}, "invalid or missing value for --database"},
+        {{"--out", In(dir, "x"), "--login", "bob", "--login", "bob"}, "login bob given twice"},
     };
     for (const Case& c : cases) {
         RunResult r = Mkimage(c.args, dir);
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_FALSE(fs::exists(dir.path + "/x/testdb.db")) << c.message;
+        EXPECT_FALSE(fs::exists(In(dir, "x/testdb.db"))) << c.message;
     }
 }
 
 TEST(MkimageCli, WritesAnImageADumpAndTheTruth) {
     TempDir dir;
-    RunResult r = Mkimage({"--out", dir.path + "/img", "--vendor", "microsoft", "--version", "600", "--transactions", "30",
-                     "--dump", dir.path + "/log.dmp", "--truth", dir.path + "/truth.json"},
+    RunResult r = Mkimage({"--out", In(dir, "img"), "--vendor", "microsoft", "--version", "600", "--transactions", "30",
+                     "--dump", In(dir, "log.dmp"), "--truth", In(dir, "truth.json")},
                     dir);
     ASSERT_EQ(r.status, 0) << r.err;
     json summary = json::parse(r.out);
     EXPECT_EQ(summary["transactions"], 30);
-    EXPECT_TRUE(fs::exists(dir.path + "/img/master.db"));
-    EXPECT_TRUE(fs::exists(dir.path + "/img/testdb.db"));
-    json truth = json::parse(Slurp(dir.path + "/truth.json"));
+    EXPECT_TRUE(fs::exists(In(dir, "img/master.db")));
+    EXPECT_TRUE(fs::exists(In(dir, "img/testdb.db")));
+    json truth = json::parse(Slurp(In(dir, "truth.json")));
     EXPECT_EQ(truth["transactions"].size(), 30u);
     EXPECT_EQ(truth["dump"]["header_size"], 2130);
-    EXPECT_EQ(fs::file_size(dir.path + "/log.dmp"), 2130u + 2048u * truth["dump"]["pages"].get<uint64_t>());
-    auto version = Rows(dir.path + "/img/master.db", "SELECT version FROM server");
+    EXPECT_EQ(fs::file_size(In(dir, "log.dmp")), 2130u + 2048u * truth["dump"]["pages"].get<uint64_t>());
+    auto version = QueryRows(In(dir, "img/master.db"), "SELECT version FROM server");
     ASSERT_EQ(version.size(), 1u);
     EXPECT_NE(version[0][0].find("icrosoft"), std::string::npos);
 
@@ -155,25 +110,25 @@ TEST(MkimageCli, WritesAnImageADumpAndTheTruth) {
 TEST(MkimageCli, PasswordsComeFromAFileAndStayOutOfTheOutputs) {
     TempDir dir;
     {
-        std::ofstream f(dir.path + "/passwords");
+        std::ofstream f(In(dir, "passwords"));
         f << "eve:s3cret-Pass\n";
     }
-    RunResult r = Mkimage({"--out", dir.path + "/img", "--login", "eve:sa", "--password-file", dir.path + "/passwords",
-                     "--truth", dir.path + "/truth.json", "--transactions", "5"},
+    RunResult r = Mkimage({"--out", In(dir, "img"), "--login", "eve:sa", "--password-file", In(dir, "passwords"),
+                     "--truth", In(dir, "truth.json"), "--transactions", "5"},
                     dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    auto rows = Rows(dir.path + "/img/master.db", "SELECT name, salt, pwhash, sa_role FROM syslogins ORDER BY suid");
+    auto rows = QueryRows(In(dir, "img/master.db"), "SELECT name, salt, pwhash, sa_role FROM syslogins ORDER BY suid");
     std::map<std::string, std::vector<std::string>> logins;
     for (auto& row : rows) logins[row[0]] = row;
     ASSERT_TRUE(logins.count("eve"));
     ASSERT_TRUE(logins.count("sa")) << "sa is always there";
-    EXPECT_EQ(logins["eve"][2], Sha256Hex(logins["eve"][1] + "s3cret-Pass"));
+    EXPECT_EQ(logins["eve"][2], ServerImageBuilder::PasswordHash(logins["eve"][1], "s3cret-Pass"));
     EXPECT_EQ(logins["eve"][3], "1");
-    EXPECT_EQ(logins["sa"][2], Sha256Hex(logins["sa"][1]));
-    EXPECT_EQ(Slurp(dir.path + "/truth.json").find("s3cret"), std::string::npos);
+    EXPECT_EQ(logins["sa"][2], ServerImageBuilder::PasswordHash(logins["sa"][1], ""));
+    EXPECT_EQ(Slurp(In(dir, "truth.json")).find("s3cret"), std::string::npos);
     EXPECT_EQ(r.out.find("s3cret"), std::string::npos);
 
-    RunResult unknown = Mkimage({"--out", dir.path + "/img2", "--password-file", dir.path + "/passwords"}, dir);
+    RunResult unknown = Mkimage({"--out", In(dir, "img2"), "--password-file", In(dir, "passwords")}, dir);
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("unknown login eve"), std::string::npos);
 }
@@ -186,40 +141,34 @@ TEST(MkimageCli, TheDemoImage) {
     ASSERT_TRUE(fs::exists(demo + "/master.db"));
     ASSERT_TRUE(fs::exists(demo + "/sales.db"));
 
-    auto server = Rows(demo + "/master.db", "SELECT version, now FROM server");
+    auto server = QueryRows(demo + "/master.db", "SELECT version, now FROM server");
     ASSERT_EQ(server.size(), 1u);
     EXPECT_EQ(server[0][0].rfind("SQL Server/11.", 0), 0u);
     EXPECT_NE(server[0][1], "NULL") << "the demo server's clock is fixed";
-    EXPECT_EQ(Rows(demo + "/master.db", "SELECT value FROM sysconfigures WHERE comment = 'Upgrade version'").at(0).at(0),
+    EXPECT_EQ(QueryRows(demo + "/master.db", "SELECT value FROM sysconfigures WHERE comment = 'Upgrade version'").at(0).at(0),
               "1100");
-    auto dbs = Rows(demo + "/master.db", "SELECT name FROM sysdatabases ORDER BY dbid");
-    ASSERT_EQ(dbs.size(), 2u);
-    EXPECT_EQ(dbs[1][0], "sales");
+    auto dbs = QueryRows(demo + "/master.db", "SELECT name, dbid FROM sysdatabases ORDER BY dbid");
+    EXPECT_EQ(dbs, (std::vector<std::vector<std::string>>{{"master", "1"}, {"tempdb", "2"}, {"model", "3"}, {"sales", "4"}}));
+    for (const auto& d : dbs) EXPECT_TRUE(fs::exists(demo + "/" + d[0] + ".db")) << d[0];
     std::map<std::string, std::vector<std::string>> logins;
-    for (auto& l : Rows(demo + "/master.db", "SELECT name, salt, pwhash, sa_role FROM syslogins")) logins[l[0]] = l;
+    for (auto& l : QueryRows(demo + "/master.db", "SELECT name, salt, pwhash, sa_role FROM syslogins")) logins[l[0]] = l;
     for (const char* name : {"sa", "alice", "bob", "carol"}) {
         ASSERT_TRUE(logins.count(name)) << name;
-        EXPECT_EQ(logins[name][2], Sha256Hex(logins[name][1])) << name << " has an empty password";
+        EXPECT_EQ(logins[name][2], ServerImageBuilder::PasswordHash(logins[name][1], "")) << name << " has an empty password";
     }
     EXPECT_EQ(logins["sa"][3], "1");
 
-    auto tables = Rows(demo + "/sales.db", "SELECT name FROM sysobjects WHERE type = 'U ' ORDER BY name");
+    auto tables = QueryRows(demo + "/sales.db", "SELECT name FROM sysobjects WHERE type = 'U ' ORDER BY name");
     std::vector<std::string> names;
     for (auto& t : tables) names.push_back(t[0]);
     EXPECT_EQ(names, (std::vector<std::string>{"customers", "order_lines", "orders", "products"}));
 
     // Big-endian pages: the first log page's objid reads 8 most significant byte first.
-    auto first = Rows(demo + "/sales.db", "SELECT first FROM sysindexes WHERE id = 8");
+    auto first = QueryRows(demo + "/sales.db", "SELECT first FROM sysindexes WHERE id = 8");
     ASSERT_EQ(first.size(), 1u);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((demo + "/sales.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, ("SELECT data FROM pages WHERE pageno = " + first[0][0]).c_str(), -1, &st, nullptr);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    const auto* page = static_cast<const uint8_t*>(sqlite3_column_blob(st, 0));
-    EXPECT_EQ(std::vector<int>(page + 12, page + 16), (std::vector<int>{0, 0, 0, 8}));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    auto pages = ReadImagePages(demo + "/sales.db");
+    const auto& page = pages.at(std::stoi(first[0][0]));
+    EXPECT_EQ(std::vector<int>(page.begin() + 12, page.begin() + 16), (std::vector<int>{0, 0, 0, 8}));
 
     json truth = json::parse(Slurp(share + "/sales.json"));
     EXPECT_EQ(truth["database"]["name"], "sales");

@@ -25,10 +25,10 @@ struct Dumped {
 
 std::unique_ptr<Dumped> MakeDump(std::vector<std::string> args) {
     auto d = std::make_unique<Dumped>();
-    args.insert(args.end(), {"--dump", d->dir / "log.dmp", "--transactions", "120", "--rows", "2-6"});
+    args.insert(args.end(), {"--dump", Path(d->dir, "log.dmp"), "--transactions", "120", "--rows", "2-6"});
     d->truth = Generate(d->dir, args);
-    d->file = ReadFile(d->dir / "log.dmp");
-    d->image = ReadPages(d->dir / "img/testdb.db");
+    d->file = ReadFile(Path(d->dir, "log.dmp"));
+    d->image = ReadPages(Path(d->dir, "img/testdb.db"));
     d->big = d->truth["server"]["byte_order"] == "big";
     d->header = d->truth["dump"]["header_size"];
     for (const json& p : d->truth["pages"]["log"]) d->chain.push_back(p);
@@ -175,7 +175,7 @@ TEST(MkimageDump, LogOnlyInTheDump) {
     Header kept = ReadHeader(d->image.at(imageLog[0]), d->big);
     EXPECT_EQ(kept.prevpage, 0);
     EXPECT_EQ(kept.nextpage, 0);
-    auto first = Rows(d->dir / "img/testdb.db", "SELECT first FROM sysindexes WHERE id = 8");
+    auto first = Rows(Path(d->dir, "img/testdb.db"), "SELECT first FROM sysindexes WHERE id = 8");
     EXPECT_EQ(std::stoi(first.at(0).at(0)), imageLog[0]);
     EXPECT_EQ(d->truth["log"]["image_first_page"], imageLog[0]);
     auto pages = PagesOf(*d);

@@ -3,75 +3,21 @@
 #include "mkimage/config.h"
 #include "mkimage/generator.h"
 
-#include <sqlite3.h>
-
-#include <cstdlib>
-#include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
 namespace mkimage_test {
 
-TempDir::TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "mkimage-test-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = templ;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 nlohmann::json Generate(const TempDir& dir, std::vector<std::string> args) {
-    args.insert(args.begin(), {"--out", dir / "img", "--truth", dir / "truth.json"});
+    args.insert(args.begin(), {"--out", Path(dir, "img"), "--truth", Path(dir, "truth.json")});
     mkimage::Config config;
     bool help = false;
     std::string error = mkimage::ParseArguments(args, config, help);
     if (!error.empty()) throw std::runtime_error(error);
     mkimage::Generate(config);
-    std::ifstream in(dir / "truth.json");
+    std::ifstream in(Path(dir, "truth.json"));
     return nlohmann::json::parse(in);
-}
-
-std::map<int32_t, Bytes> ReadPages(const std::string& dbFile) {
-    std::map<int32_t, Bytes> pages;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(dbFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot open " + dbFile);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT pageno, data FROM pages", -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        auto p = static_cast<const uint8_t*>(sqlite3_column_blob(st, 1));
-        pages[static_cast<int32_t>(sqlite3_column_int64(st, 0))] = Bytes(p, p + sqlite3_column_bytes(st, 1));
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return pages;
-}
-
-std::vector<std::vector<std::string>> Rows(const std::string& dbFile, const std::string& sql) {
-    std::vector<std::vector<std::string>> rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(dbFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot open " + dbFile);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        std::string msg = sqlite3_errmsg(db);
-        sqlite3_close(db);
-        throw std::runtime_error(msg);
-    }
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        std::vector<std::string> row;
-        for (int i = 0; i < sqlite3_column_count(st); ++i) {
-            auto t = sqlite3_column_text(st, i);
-            row.push_back(t ? reinterpret_cast<const char*>(t) : "NULL");
-        }
-        rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rows;
 }
 
 Bytes ReadFile(const std::string& path) {

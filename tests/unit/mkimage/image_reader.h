@@ -4,6 +4,9 @@
 // generator against an independent reading.
 #pragma once
 
+#include "support/sqlite_rows.h"
+#include "support/temp_dir.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -16,26 +19,17 @@ namespace mkimage_test {
 
 using Bytes = std::vector<uint8_t>;
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+// A file in a test's directory.
+inline std::string Path(const TempDir& dir, const std::string& name) { return (dir.path() / name).string(); }
 
 // Runs the generator in-process with command-line arguments (--out and --truth are
 // added); returns the ground truth.
 nlohmann::json Generate(const TempDir& dir, std::vector<std::string> args);
 
-std::map<int32_t, Bytes> ReadPages(const std::string& dbFile);
-// Every row of the query, each column as text ("NULL" for NULL).
-std::vector<std::vector<std::string>> Rows(const std::string& dbFile, const std::string& sql);
+inline std::map<int32_t, Bytes> ReadPages(const std::string& dbFile) { return ReadImagePages(dbFile); }
+inline std::vector<std::vector<std::string>> Rows(const std::string& dbFile, const std::string& sql) {
+    return QueryRows(dbFile, sql);
+}
 Bytes ReadFile(const std::string& path);
 
 uint32_t U32(const uint8_t* p, bool big);

@@ -3,7 +3,7 @@
 // and the server's tables, for every vendor, version and byte order.
 #include "image_reader.h"
 
-#include <openssl/evp.h>
+#include "support/sqlite_image.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ protected:
                 args.push_back(a);
             g->truth = Generate(g->dir, args);
             g->big = g->truth["server"]["byte_order"] == "big";
-            g->dbFile = g->dir / "img/testdb.db";
+            g->dbFile = Path(g->dir, "img/testdb.db");
             g->pages = ReadPages(g->dbFile);
         }
         return *g;
@@ -386,16 +386,9 @@ TEST_P(MkimageImage, CatalogTablesMatchTheTruthAndTheRowLayout) {
     EXPECT_FALSE(names.count("olga"));
 }
 
-std::string Sha256Hex(const std::string& s) {
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(s.data(), s.size(), d, &n, EVP_sha256(), nullptr);
-    return HexOf(d, n);
-}
-
 TEST_P(MkimageImage, MasterHoldsTheServersTables) {
     Generated& g = image();
-    const std::string master = g.dir / "img/master.db";
+    const std::string master = Path(g.dir, "img/master.db");
     const json& server = g.truth["server"];
     auto srv = Rows(master, "SELECT version, now FROM server");
     ASSERT_EQ(srv.size(), 1u);
@@ -417,7 +410,7 @@ TEST_P(MkimageImage, MasterHoldsTheServersTables) {
     EXPECT_EQ(logins["sa"][1], "1");
     EXPECT_EQ(logins["sa"][4], "1");
     EXPECT_EQ(logins["bob"][4], "0");
-    for (auto& [name, l] : logins) EXPECT_EQ(l[3], Sha256Hex(l[2])) << name << ": an empty password";
+    for (auto& [name, l] : logins) EXPECT_EQ(l[3], ServerImageBuilder::PasswordHash(l[2], "")) << name << ": an empty password";
     // master is a database of its own with a log.
     auto first = Rows(master, "SELECT first FROM sysindexes WHERE id = 8");
     ASSERT_EQ(first.size(), 1u);
@@ -458,7 +451,7 @@ TEST(MkimageDeterminism, SameSeedSameBytes) {
     TempDir a, b, c;
     auto with = [&](const TempDir& d, const std::string& seed) {
         std::vector<std::string> x = args;
-        x[7] = d / "log.dmp";
+        x[7] = Path(d, "log.dmp");
         x.push_back("--seed");
         x.push_back(seed);
         return Generate(d, x);
@@ -467,8 +460,8 @@ TEST(MkimageDeterminism, SameSeedSameBytes) {
     with(b, "42");
     with(c, "43");
     for (const char* f : {"img/testdb.db", "img/master.db", "log.dmp"}) {
-        EXPECT_EQ(ReadFile(a / f), ReadFile(b / f)) << f;
-        EXPECT_NE(ReadFile(a / f), ReadFile(c / f)) << f;
+        EXPECT_EQ(ReadFile(Path(a, f)), ReadFile(Path(b, f))) << f;
+        EXPECT_NE(ReadFile(Path(a, f)), ReadFile(Path(c, f))) << f;
     }
     // The ground truth differs only in the paths it names.
     auto strip = [](json t) {
@@ -476,7 +469,7 @@ TEST(MkimageDeterminism, SameSeedSameBytes) {
         t["dump"].erase("file");
         return t;
     };
-    std::ifstream ta(a / "truth.json"), tb(b / "truth.json");
+    std::ifstream ta(Path(a, "truth.json")), tb(Path(b, "truth.json"));
     EXPECT_EQ(strip(json::parse(ta)), strip(json::parse(tb)));
 }
 

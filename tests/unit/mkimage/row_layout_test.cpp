@@ -18,21 +18,9 @@ using mkimage_test::HexOf;
 
 namespace {
 
-Value Int(int64_t v) {
-    Value x;
-    x.i = v;
-    return x;
-}
-Value Str(const std::string& s) {
-    Value x;
-    x.bytes = s;
-    return x;
-}
-Value Null() {
-    Value x;
-    x.null = true;
-    return x;
-}
+Value Int(int64_t v) { return Value::Number(v); }
+Value Str(const std::string& s) { return Value::Text(s); }
+Value Null() { return Value::Null(); }
 
 TableDef Table(std::vector<ColumnDef> cols) {
     TableDef t;
