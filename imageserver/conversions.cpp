@@ -45,10 +45,14 @@ void Find(FreeTds& freetds, Fn& target, const char* name) {
     if (!target && freetds.problem.empty()) freetds.problem = std::string("FreeTDS's libsybdb.so.5 lacks ") + name;
 }
 
+#ifndef TESSAROK_DLOPEN_KEEP
+#define TESSAROK_DLOPEN_KEEP 0  // sanitizer builds keep unloaded libraries mapped
+#endif
+
 FreeTds LoadFreeTds() {
     FreeTds freetds;
-    freetds.handle = dlopen(TESSAROK_FREETDS_SYBDB, RTLD_LOCAL | RTLD_NOW);
-    if (!freetds.handle) freetds.handle = dlopen("libsybdb.so.5", RTLD_LOCAL | RTLD_NOW);
+    freetds.handle = dlopen(TESSAROK_FREETDS_SYBDB, RTLD_LOCAL | RTLD_NOW | TESSAROK_DLOPEN_KEEP);
+    if (!freetds.handle) freetds.handle = dlopen("libsybdb.so.5", RTLD_LOCAL | RTLD_NOW | TESSAROK_DLOPEN_KEEP);
     if (!freetds.handle) {
         const char* why = dlerror();
         freetds.problem = std::string("cannot load FreeTDS's libsybdb.so.5: ") + (why ? why : "not found");

@@ -297,6 +297,10 @@ void PreferMicrosoftLibrary()
     Binding().preferMicrosoft = true;
 }
 
+#ifndef TESSAROK_DLOPEN_KEEP
+#define TESSAROK_DLOPEN_KEEP 0  // sanitizer builds keep unloaded libraries mapped
+#endif
+
 bool LoadClientLibrary()
 {
     BindingState& b = Binding();
@@ -309,7 +313,7 @@ bool LoadClientLibrary()
     for (LibrarySlot slot : order) {
         std::string path = LibrarySlotPath(slot);
         dlerror();
-        void* handle = dlopen(path.c_str(), RTLD_LOCAL | RTLD_NOW);
+        void* handle = dlopen(path.c_str(), RTLD_LOCAL | RTLD_NOW | TESSAROK_DLOPEN_KEEP);
         if (!handle) {
             const char* why = dlerror();
             b.loadError = why ? why : path;
