@@ -82,7 +82,11 @@ std::string DrawText(const ColumnDef& c, Rng& rng, bool fixed) {
 
 std::string RandomBytes(Rng& rng, size_t n) {
     std::string s(n, '\0');
-    for (auto& ch : s) ch = static_cast<char>(rng.Below(256));
+    uint64_t bits = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i % 8 == 0) bits = rng.Next();
+        s[i] = static_cast<char>(bits >> (8 * (i % 8)));
+    }
     return s;
 }
 

@@ -22,12 +22,14 @@ struct Workload::Txn {
     std::string proc;
     bool procPending = false;
     bool lengthByte = false;
+    uint16_t nameFlags = 0;
+    int tail = 0;
     Outcome outcome = kCommitted;
     int code = 2;
     ServerTime start;
     int changesLeft = 0;
-    nlohmann::json changes = nlohmann::json::array();
-    nlohmann::json systemChanges = nlohmann::json::array();
+    nlohmann::json changes;        // arrays once the first change is in (ground truth only)
+    nlohmann::json systemChanges;
     nlohmann::json procRecord;
     int noise = 0;
     std::vector<std::pair<TableState*, RowRef>> inserted;  // delete candidates once committed
@@ -121,6 +123,8 @@ void Workload::Begin() {
     static const int kTails[] = {0, 0, 0, 2, 4, 6};
     f.tail = kTails[rng_.Below(6)];
     f.adjustment = config_.NameAdjustment();
+    t->nameFlags = static_cast<uint16_t>((f.otherFlags & ~0x0004u) | (f.lengthByte ? 0x0004u : 0u));
+    t->tail = f.tail;
     // The start time is the clock after this record's own step.
     now_.AddTicks(rng_.Range(0, config_.maxTickStep));
     f.start = now_;
@@ -198,8 +202,9 @@ void Workload::InsertRow(Txn& t, TableState& table, bool insind) {
     std::vector<int32_t> texts = table.store->StoreTexts(values);
     nlohmann::json truthValues = truth_.enabled() ? ValuesJson(table.def(), values) : nlohmann::json();
     std::vector<std::string> textBodies;
-    for (size_t i = 0; i < values.size(); ++i)
-        if (table.def().columns[i].IsText() && !values[i].null) textBodies.push_back(values[i].bytes.substr(0, 32));
+    if (!texts.empty())
+        for (size_t i = 0; i < values.size(); ++i)
+            if (table.def().columns[i].IsText() && !values[i].null) textBodies.push_back(values[i].bytes.substr(0, 32));
     const bool stored = t.outcome != kRolledBack;
     const int partition = static_cast<int>(rng_.Below(static_cast<uint64_t>(table.store->Partitions())));
     RowChange c = table.store->Insert(std::move(values), stored, partition);
@@ -315,20 +320,22 @@ void Workload::Noise(Txn& t) {
 
 void Workload::End(Txn& t) {
     ++outcomes_[t.outcome];
-    nlohmann::json endJson;
-    nlohmann::json endRecord;
+    LogPosition at;
     if (t.outcome != kOpen) {
         now_.AddTicks(rng_.Range(0, config_.maxTickStep));
         db_.encoder().End(record_, t.begin.page, t.begin.slot, now_, t.code);
         ++records_;
         ++sinceCheckpoint_;
-        LogPosition at = db_.log().Append(record_);
-        endJson = TimeJson(now_);
-        endRecord = {{"page", at.page}, {"slot", at.slot}};
+        at = db_.log().Append(record_);
     }
     if (t.outcome == kCommitted || t.outcome == kUnrecognized)
         for (auto& [table, ref] : t.inserted) table->store->AddCandidate(ref);
     if (!truth_.enabled()) return;
+    nlohmann::json endJson, endRecord;
+    if (t.outcome != kOpen) {
+        endJson = TimeJson(now_);
+        endRecord = {{"page", at.page}, {"slot", at.slot}};
+    }
     std::string name = t.beginName.substr(0, 67);
     if (!t.proc.empty()) name = "sp:" + t.proc.substr(0, 30);
     nlohmann::json j = {{"xactid", {{"page", t.begin.page}, {"row", t.begin.slot}}},
@@ -338,6 +345,8 @@ void Workload::End(Txn& t) {
                         {"spid", t.spid},
                         {"begin_name", t.beginName},
                         {"name_form", t.lengthByte ? "length byte" : "computed"},
+                        {"name_flags", t.nameFlags},
+                        {"tail_length", t.tail},
                         {"proc", t.proc.empty() ? nlohmann::json() : nlohmann::json(t.proc)},
                         {"name", name},
                         {"start", TimeJson(t.start)},
@@ -349,8 +358,8 @@ void Workload::End(Txn& t) {
                         {"proc_record", t.procRecord},
                         {"end_record", endRecord},
                         {"noise_records", t.noise},
-                        {"changes", std::move(t.changes)},
-                        {"system_changes", std::move(t.systemChanges)}};
+                        {"changes", t.changes.is_null() ? nlohmann::json::array() : std::move(t.changes)},
+                        {"system_changes", t.systemChanges.is_null() ? nlohmann::json::array() : std::move(t.systemChanges)}};
     truth_.Append(section_, j);
 }
 
