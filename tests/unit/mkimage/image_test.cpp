@@ -53,7 +53,7 @@ protected:
         if (!g) {
             g = std::make_unique<Generated>();
             std::vector<std::string> args = c.args;
-            for (const char* a : {"--transactions", "70", "--seed", "7", "--system", "0.1", "--guest", "--long-names"})
+            for (const char* a : {"--transactions", "70", "--seed", "7", "--system", "0.1", "--noise", "0.5", "--guest", "--long-names"})
                 args.push_back(a);
             for (const char* a : {"--login", "sa:sa", "--login", "alice:sa", "--login", "bob", "--login", "carol:nouser",
                                   "--login", "olga:dropped"})
