@@ -232,6 +232,19 @@ TEST_P(MkimageImage, EveryTransactionsRecordsAreWhereTheTruthSays) {
         }
     }
     EXPECT_EQ(endsInLog, static_cast<int>(endsInTruth.size()));
+    // Transactions interleave: some page has records of one transaction on both sides of
+    // another's.
+    int interleaved = 0;
+    std::map<int32_t, std::vector<std::pair<int32_t, int>>> xactsOnPage;
+    for (auto& [key, r] : records)
+        if (r.type() != 17) xactsOnPage[key.first].push_back({I32(r.bytes + 4, g.big), I16(r.bytes + 8, g.big)});
+    for (auto& [page, xs] : xactsOnPage)
+        for (size_t i = 0; i + 2 < xs.size(); ++i)
+            if (xs[i] == xs[i + 2] && xs[i] != xs[i + 1]) {
+                ++interleaved;
+                break;
+            }
+    EXPECT_GT(interleaved, 0);
     EXPECT_EQ(outcomes.size(), 4u) << "committed, rolled back, open and unrecognized outcomes";
     EXPECT_GT(insinds, 0);
     EXPECT_GT(procs, 0);
