@@ -55,6 +55,8 @@ int RunProgram(int argc, char** argv, StartupHooks hooks)
     QPalette palette = QApplication::palette();
     palette.setColor(QPalette::Window, QColor(192, 192, 192));
     palette.setColor(QPalette::Button, QColor(192, 192, 192));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(QPalette::Disabled, role, QColor(128, 128, 128));  // grey items stay legible
     QApplication::setPalette(palette);
     std::set_new_handler(OutOfMemory);
 
