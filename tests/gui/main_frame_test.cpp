@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -582,6 +583,28 @@ private slots:
         QTRY_VERIFY(frame->HeaderView()->hasFocus());
         QTest::keyClick(frame.get(), Qt::Key_F6, Qt::ShiftModifier);
         QTRY_VERIFY(frame->TextView()->hasFocus());
+    }
+
+    void findSelectsTheNextMatchInTheTextPane()
+    {
+        Make({});
+        frame->TextView()->setPlainText("insert orders\ndelete orders\nupdate items\n");
+        frame->Action(cmd::kFind)->trigger();
+        auto* find = frame->findChild<QDialog*>("dlgFind");
+        QVERIFY(find && find->isVisible());
+        find->findChild<QLineEdit*>("findText")->setText("orders");
+        auto* next = find->findChild<QPushButton*>("findNext");
+        next->click();
+        QCOMPARE(frame->TextView()->textCursor().selectionStart(), 7);
+        next->click();
+        QCOMPARE(frame->TextView()->textCursor().selectionStart(), 21);
+        QString message;
+        WhenModal([&](QWidget* w) {
+            message = static_cast<QMessageBox*>(w)->text();
+            static_cast<QMessageBox*>(w)->accept();
+        });
+        next->click();  // no third match
+        QCOMPARE(message, QString("Cannot find the string 'orders'."));
     }
 };
 
