@@ -101,6 +101,28 @@ protected:
         return w;
     }
 
+    // The lines that the plain and the filtered listing share.
+    struct SharedLines {
+        std::string begin, insert, checkpoints, ends, proc;
+    };
+    SharedLines Lines() const
+    {
+        const std::string start = Date("Jan  1 2000 12:05:00:000PM", "Jan 1 2000 12:05:00:000PM");
+        const std::string ckpt = Date("Jan  1 2000 12:05:00:000AM", "");
+        const std::string commit = Date("Jan  1 2000  1:05:00:000PM", "Jan 1 2000 1:05:00:000PM");
+        const std::string abort = Date("Jan  2 2000 11:59:59:990PM", "Jan 2 2000 11:59:59:990PM");
+        const std::string other = Date("Jan  1 2000 12:00:00:000PM", "Jan 1 2000 12:00:00:000PM");
+        SharedLines l;
+        l.begin = " 0\t( 100, 00)\tbeginxact\tupd_orders\t" + Pad15(start) + "\t" + Pad15("alice") +
+                  "\tmisc: spid=17 suid= 3 uid= 5\n";
+        l.insert = " 1\t( 100, 00)\tinsert\torders         \t\t\told ts=1 abc new ts=1 abd\n";
+        l.checkpoints = " 7\t( 100, 00)\tcheckpoint\t\t" + ckpt + "\n" + " 8\t( 100, 00)\tcheckpoint\t\t\n";
+        l.ends = "10\t( 100, 00)\tendxact\t\t" + Pad15(commit) + "\tcommitted \n" + "11\t( 100, 12)\tendxact\t\t" +
+                 Pad15(abort) + "\taborted\n" + "12\t(1234, 34)\tendxact\t\t" + Pad15(other) + "\n";
+        l.proc = "13\t( 100, 00)\tRS: record for stored proc begin exec\tsp_upd\n";
+        return l;
+    }
+
     std::string List() { return List(Page()); }
     std::string List(const LogPageWriter& w)
     {
@@ -114,27 +136,17 @@ protected:
 
 TEST_P(LogListingTest, EveryRecordTypeOnePlainLine)
 {
-    const std::string start = Date("Jan  1 2000 12:05:00:000PM", "Jan 1 2000 12:05:00:000PM");
-    const std::string ckpt = Date("Jan  1 2000 12:05:00:000AM", "");
-    const std::string commit = Date("Jan  1 2000  1:05:00:000PM", "Jan 1 2000 1:05:00:000PM");
-    const std::string abort = Date("Jan  2 2000 11:59:59:990PM", "Jan 2 2000 11:59:59:990PM");
-    const std::string other = Date("Jan  1 2000 12:00:00:000PM", "Jan 1 2000 12:00:00:000PM");
+    const SharedLines l = Lines();
     const std::string expected =
-        " 0\t( 100, 00)\tbeginxact\tupd_orders\t" + Pad15(start) + "\t" + Pad15("alice") +
-        "\tmisc: spid=17 suid= 3 uid= 5\n"
-        " 1\t( 100, 00)\tinsert\torders         \t\t\told ts=1 abc new ts=1 abd\n"
+        l.begin + l.insert +
         " 2\t( 100, 00)\tdelete\tsysobjects     \t\t\told ts=0 0 new ts=0 10\n"
         " 3\t( 100, 00)\tmodify\tMissing object: doampg 777 page 41\n\t\told ts=ffff ffffffff new ts=0 2\n"
         " 4\t( 100, 00)\tinsind\t\n"
         " 5\t( 100, 00)\talloc\torders         \t\t\tpage: 2000 oampg 1999 ts = abcdef\n"
-        " 6\t( 100, 00)\talloc\tMissing object\t\t\tpage: 2001 oampg 7 ts = 10\n"
-        " 7\t( 100, 00)\tcheckpoint\t\t" + ckpt + "\n"
-        " 8\t( 100, 00)\tcheckpoint\t\t\n"
-        " 9\t( 103, 07)\tdirect change to sysindexes\tsyslogs        \t\t\t\twas -4 is 12\n"
-        "10\t( 100, 00)\tendxact\t\t" + Pad15(commit) + "\tcommitted \n"
-        "11\t( 100, 12)\tendxact\t\t" + Pad15(abort) + "\taborted\n"
-        "12\t(1234, 34)\tendxact\t\t" + Pad15(other) + "\n"
-        "13\t( 100, 00)\tRS: record for stored proc begin exec\tsp_upd\n"
+        " 6\t( 100, 00)\talloc\tMissing object\t\t\tpage: 2001 oampg 7 ts = 10\n" +
+        l.checkpoints +
+        " 9\t( 103, 07)\tdirect change to sysindexes\tsyslogs        \t\t\t\twas -4 is 12\n" +
+        l.ends + l.proc +
         "14\t( 100, 00)\tnoop\t\n"
         "Row 15 deleted\n"
         " 3\t( 100, 00)\tnoop\t\nBad row number in log record\n"
@@ -160,24 +172,14 @@ TEST_P(LogListingTest, BadRecordsSayWhyWithOrWithoutFilter)
 TEST_P(LogListingTest, FilteredViewKeepsTheAuditingTypes)
 {
     Preferences().filteredView = 1;
-    const std::string start = Date("Jan  1 2000 12:05:00:000PM", "Jan 1 2000 12:05:00:000PM");
-    const std::string ckpt = Date("Jan  1 2000 12:05:00:000AM", "");
-    const std::string commit = Date("Jan  1 2000  1:05:00:000PM", "Jan 1 2000 1:05:00:000PM");
-    const std::string abort = Date("Jan  2 2000 11:59:59:990PM", "Jan 2 2000 11:59:59:990PM");
-    const std::string other = Date("Jan  1 2000 12:00:00:000PM", "Jan 1 2000 12:00:00:000PM");
+    const SharedLines l = Lines();
     const std::string expected =
-        " 0\t( 100, 00)\tbeginxact\tupd_orders\t" + Pad15(start) + "\t" + Pad15("alice") +
-        "\tmisc: spid=17 suid= 3 uid= 5\n"
-        " 1\t( 100, 00)\tinsert\torders         \t\t\told ts=1 abc new ts=1 abd\n"
+        l.begin + l.insert +
         " 2\t( 100, 00)\tdelete\t\n"   // a system table: the prefix only
         " 3\t( 100, 00)\tmodify\t\n"   // an unknown table: the prefix only
-        " 4\t( 100, 00)\tinsind\t\n"
-        " 7\t( 100, 00)\tcheckpoint\t\t" + ckpt + "\n"
-        " 8\t( 100, 00)\tcheckpoint\t\t\n"
-        "10\t( 100, 00)\tendxact\t\t" + Pad15(commit) + "\tcommitted \n"
-        "11\t( 100, 12)\tendxact\t\t" + Pad15(abort) + "\taborted\n"
-        "12\t(1234, 34)\tendxact\t\t" + Pad15(other) + "\n"
-        "13\t( 100, 00)\tRS: record for stored proc begin exec\tsp_upd\n"
+        " 4\t( 100, 00)\tinsind\t\n" +
+        l.checkpoints +
+        l.ends + l.proc +
         "Row 15 deleted\n";
     EXPECT_EQ(List(), CrLf(expected));
 }

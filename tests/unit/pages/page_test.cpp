@@ -3,6 +3,7 @@
 #include "pages/page.h"
 #include "shell/progress.h"
 #include "support/page_builder.h"
+#include "support/page_server_stub.h"
 #include "support/test_state.h"
 
 #include <cstdio>
@@ -14,23 +15,7 @@
 namespace {
 
 // A server that holds a few pages and records what it was asked.
-class FakeServer : public PageServerReader {
-public:
-    std::map<int32_t, std::array<uint8_t, 2048>> pages;
-    std::vector<int32_t> reads;
-    int uses = 0;
-
-    int ReadServerPage(DBPROCESS*, const char*, int32_t n, uint8_t* buffer) override
-    {
-        reads.push_back(n);
-        auto it = pages.find(n);
-        if (it == pages.end())
-            return -1;
-        std::copy(it->second.begin(), it->second.end(), buffer);
-        return 0;
-    }
-    int UseDatabase(DBPROCESS*, const char*) override { return ++uses, 1; }
-};
+using FakeServer = PageServerStub;
 
 class PageTest : public CoreTest {
 protected:
