@@ -1,7 +1,7 @@
 // The log page listing: one line per record, compared with lines written out here for
 // records laid out byte by byte, for Sybase and Microsoft servers of several versions in
 // both byte orders, with and without the "View filtered log" preference. Dates come from
-// FreeTDS's DB-Library in the Sybase slot.
+// the image server library in the Sybase slot, which converts through FreeTDS.
 #include "log/log_listing.h"
 #include "pages/byte_order.h"
 #include "pages/page.h"
@@ -42,7 +42,8 @@ constexpr int32_t Ticks(int h, int m, int s, int ms) { return (h * 3600 + m * 60
 
 class LogListingTest : public CoreTest, public ::testing::WithParamInterface<Server> {
 protected:
-    ScopedEnv sybaseSlot{"TESSAROK_SYBDB", FreeTdsPath()};
+    // The image server library in its default slot: its conversions are FreeTDS's.
+    ScopedEnv sybaseSlot{"TESSAROK_SYBDB", std::nullopt};
     ScopedEnv microsoftSlot{"TESSAROK_NTWDB", std::string(kMissingLibrary)};
 
     void SetUp() override
@@ -210,7 +211,8 @@ protected:
         ASSERT_NE(GetLibraryVersion(), nullptr);
         ServerConnection().serverIsMicrosoft = true;
     }
-    ScopedEnv sybaseSlot{"TESSAROK_SYBDB", FreeTdsPath()};
+    // The image server library in its default slot: its conversions are FreeTDS's.
+    ScopedEnv sybaseSlot{"TESSAROK_SYBDB", std::nullopt};
     ScopedEnv microsoftSlot{"TESSAROK_NTWDB", std::string(kMissingLibrary)};
 };
 
