@@ -77,23 +77,13 @@ std::vector<TableDef> BuildSchema(const Config& c, const ServerKind& server, Rng
 }
 }  // namespace
 
-nlohmann::json Generate(const Config& cfg) {
-    const ServerKind server{cfg.server.vendor, cfg.EffectiveVersion()};
-    if (!std::filesystem::exists(cfg.outDir)) std::filesystem::create_directories(cfg.outDir);
-    const Rng root(cfg.seed);
-    Rng schemaRng = root.Fork(1);
-    Rng workRng = root.Fork(2);
-    Rng dumpRng = root.Fork(3);
-    Rng saltRng = root.Fork(4);
-
-    std::vector<LoginInfo> logins = ResolveLogins(cfg, saltRng);
-    std::vector<TableDef> tables = BuildSchema(cfg, server, schemaRng, logins);
-
-    std::vector<UserRow> users;
+namespace {
+// The users of the database and the logins that begin its transactions.
+void ResolveUsers(const Config& cfg, const ServerKind& server, const std::vector<LoginInfo>& logins,
+                  std::vector<UserRow>& users, std::vector<Actor>& actors) {
     if (server.vendor == Vendor::Sybase) users.push_back({-2, 0, "public"});
     users.push_back({1, 1, "dbo"});
     if (cfg.guest) users.push_back({-1, 2, "guest"});
-    std::vector<Actor> actors;
     for (const LoginInfo& l : logins) {
         if (l.spec.dropped) {
             actors.push_back({"", l.suid, l.uid, 0.5});
@@ -103,51 +93,56 @@ nlohmann::json Generate(const Config& cfg) {
         if (l.spec.hasUser) actors.push_back({l.spec.name, l.suid, l.uid, l.suid == 1 ? 0.5 : 1.0});
         else if (cfg.guest) actors.push_back({l.spec.name, l.suid, 2, 0.5});
     }
+}
 
-    TruthWriter truth(cfg.truthPath);
-    DumpWriter dump(cfg.dump, server.version, cfg.database, dumpRng, truth);
-    const int transactions = truth.AddSection();
-
+struct MainDatabase {
     nlohmann::json summary;
     nlohmann::json catalog;
     std::vector<TruthWriter::Node> pageNodes;
     int dataRows = -1;
-    int32_t mainPages = 0;
+    int32_t pages = 0;
     int32_t logFirst = 0, logLast = 0, imageLogFirst = 0;
     int logPages = 0;
-    PageImage lastLog(cfg.Order());
-    {
-        ImageFile file(cfg.outDir + "/" + cfg.database + ".db", false);
-        Database db(cfg, server, cfg.database, tables, users, file, truth, &dump, true);
-        ValueContext base;
-        base.now = *ParseServerTime(cfg.start);
-        base.now.AddTicks(-kTicksPerDay);
-        base.keyRange = 200;
-        db.LoadInitialRows(workRng, cfg.initialRows, base);
-        Workload work(db, cfg, actors, workRng, truth, transactions);
-        work.Run();
-        summary = work.Summary();
-        logFirst = db.log().FirstPage();
-        logLast = db.log().CurrentPage();
-        logPages = db.log().PageCount();
-        mainPages = db.Finish();
-        lastLog = db.log().Current();
-        imageLogFirst = db.ImageLogFirstPage();
-        catalog = db.CatalogTruth();
-        pageNodes = db.PageListNodes();
-        dataRows = db.dataRowsSection();
-        file.Close();
-    }
+    PageImage lastLog;
+};
 
-    // tempdb, model and master are databases of their own, with system tables and a log
-    // of one checkpoint record; master also holds the server's tables.
+MainDatabase WriteMainDatabase(const Config& cfg, const ServerKind& server, const std::vector<TableDef>& tables,
+                               const std::vector<UserRow>& users, const std::vector<Actor>& actors, Rng& workRng,
+                               TruthWriter& truth, DumpWriter& dump, int transactions) {
+    MainDatabase m;
+    ImageFile file(cfg.outDir + "/" + cfg.database + ".db", false);
+    Database db(cfg, server, cfg.database, tables, users, file, truth, &dump, true);
+    ValueContext base;
+    base.now = *ParseServerTime(cfg.start);
+    base.now.AddTicks(-kTicksPerDay);
+    base.keyRange = 200;
+    db.LoadInitialRows(workRng, cfg.initialRows, base);
+    Workload work(db, cfg, actors, workRng, truth, transactions);
+    work.Run();
+    m.summary = work.Summary();
+    m.logFirst = db.log().FirstPage();
+    m.logLast = db.log().CurrentPage();
+    m.logPages = db.log().PageCount();
+    m.pages = db.Finish();
+    m.lastLog = db.log().Current();
+    m.imageLogFirst = db.ImageLogFirstPage();
+    m.catalog = db.CatalogTruth();
+    m.pageNodes = db.PageListNodes();
+    m.dataRows = db.dataRowsSection();
+    file.Close();
+    return m;
+}
+
+// tempdb, model and master are databases of their own, with system tables and a log of
+// one checkpoint record; master also holds the server's tables. Returns master's size.
+int32_t WriteServerDatabases(const Config& cfg, const ServerKind& server, const std::vector<LoginInfo>& logins,
+                             int32_t mainPages) {
     struct ServerDatabase {
         std::string name;
         int dbid;
         int32_t size;
     };
     std::vector<ServerDatabase> databases = {{"tempdb", 2, 0}, {"model", 3, 0}, {"master", 1, 0}};
-    int32_t masterPages = 0;
     Config serverConfig = cfg;
     serverConfig.logOnlyInDump = false;
     TruthWriter none("");
@@ -161,7 +156,6 @@ nlohmann::json Generate(const Config& cfg) {
         db.log().Append(r);
         sd.size = db.Finish();
         if (master) {
-            masterPages = sd.size;
             file.SetServer(cfg.VersionText(), cfg.now);
             if (cfg.upgradeRow) file.AddConfigure("Upgrade version", cfg.server.version);
             file.AddConfigure("recovery interval", 5);
@@ -181,69 +175,96 @@ nlohmann::json Generate(const Config& cfg) {
         }
         file.Close();
     }
-    nlohmann::json dumpSummary = dump.Finish(&lastLog);
+    return databases.back().size;
+}
 
-    summary["database_pages"] = mainPages;
-    if (truth.enabled()) {
-        nlohmann::json loginList = nlohmann::json::array();
-        for (const LoginInfo& l : logins)
-            loginList.push_back({{"suid", l.suid},
-                                 {"name", l.spec.name},
-                                 {"sa_role", l.spec.saRole ? 1 : 0},
-                                 {"in_syslogins", !l.spec.dropped},
-                                 {"has_user", l.spec.hasUser && !l.spec.dropped},
-                                 {"uid", l.uid},
-                                 {"salt", l.salt},
-                                 {"pwhash", l.pwhash}});
-        nlohmann::json userList = nlohmann::json::array();
-        for (const UserRow& u : users) userList.push_back({{"suid", u.suid}, {"uid", u.uid}, {"name", u.name}});
-        using Node = TruthWriter::Node;
-        nlohmann::json serverJson = {{"vendor", cfg.server.vendor == Vendor::Microsoft ? "microsoft" : "sybase"},
-                                     {"version", server.version},
-                                     {"declared_version", cfg.server.version},
-                                     {"upgrade_version_row", cfg.upgradeRow},
-                                     {"version_text", cfg.VersionText()},
-                                     {"byte_order", cfg.Order() == ByteOrder::Big ? "big" : "little"},
-                                     {"name_adjustment", cfg.NameAdjustment()},
-                                     {"row_image_offset", server.RowImageAt48() ? 48 : 44},
-                                     {"oam_pages", server.HasOamPages()},
-                                     {"dump_header_size", DumpHeaderSize(server.version)},
-                                     {"now", cfg.now ? nlohmann::json(*cfg.now) : nlohmann::json()}};
-        nlohmann::json databaseJson = {{"name", cfg.database},
-                                       {"dbid", cfg.dbid},
-                                       {"size", mainPages},
-                                       {"file", cfg.outDir + "/" + cfg.database + ".db"},
-                                       {"master_size", masterPages}};
-        nlohmann::json logJson = {{"first_page", logFirst},
-                                  {"last_page", logLast},
-                                  {"pages", logPages},
-                                  {"image_first_page", imageLogFirst},
-                                  {"only_last_page_in_image", cfg.logOnlyInDump}};
-        std::vector<Node> nodes = {
-            Node::Value("format", "tessarok-mkimage ground truth 1"),
-            Node::Value("seed", cfg.seed),
-            Node::Value("server", serverJson),
-            Node::Value("database", databaseJson),
-            Node::Value("logins", loginList),
-            Node::Value("users", userList),
-            Node::Value("catalog", catalog),
-            Node::Value("log", logJson),
-            Node::Value("summary", summary),
-            Node::Section("transactions", transactions),
-        };
-        if (cfg.truthRows) {
-            nodes.push_back(Node::Section("data_rows", dataRows));
-            nodes.push_back(Node::Object("pages", pageNodes));
-        }
-        if (dump.entriesSection() >= 0) {
-            std::vector<Node> d;
-            for (auto& [k, v] : dumpSummary.items()) d.push_back(Node::Value(k, v));
-            if (cfg.truthRows) d.push_back(Node::Section("entries", dump.entriesSection()));
-            nodes.push_back(Node::Object("dump", d));
-        }
-        truth.Write(nodes);
+void WriteTruth(TruthWriter& truth, const Config& cfg, const ServerKind& server, const std::vector<LoginInfo>& logins,
+                const std::vector<UserRow>& users, const MainDatabase& m, int32_t masterPages, int transactions,
+                const DumpWriter& dump, const nlohmann::json& dumpSummary) {
+    using Node = TruthWriter::Node;
+    nlohmann::json loginList = nlohmann::json::array();
+    for (const LoginInfo& l : logins)
+        loginList.push_back({{"suid", l.suid},
+                             {"name", l.spec.name},
+                             {"sa_role", l.spec.saRole ? 1 : 0},
+                             {"in_syslogins", !l.spec.dropped},
+                             {"has_user", l.spec.hasUser && !l.spec.dropped},
+                             {"uid", l.uid},
+                             {"salt", l.salt},
+                             {"pwhash", l.pwhash}});
+    nlohmann::json userList = nlohmann::json::array();
+    for (const UserRow& u : users) userList.push_back({{"suid", u.suid}, {"uid", u.uid}, {"name", u.name}});
+    nlohmann::json serverJson = {{"vendor", cfg.server.vendor == Vendor::Microsoft ? "microsoft" : "sybase"},
+                                 {"version", server.version},
+                                 {"declared_version", cfg.server.version},
+                                 {"upgrade_version_row", cfg.upgradeRow},
+                                 {"version_text", cfg.VersionText()},
+                                 {"byte_order", cfg.Order() == ByteOrder::Big ? "big" : "little"},
+                                 {"name_adjustment", cfg.NameAdjustment()},
+                                 {"row_image_offset", server.RowImageAt48() ? 48 : 44},
+                                 {"oam_pages", server.HasOamPages()},
+                                 {"dump_header_size", DumpHeaderSize(server.version)},
+                                 {"now", cfg.now ? nlohmann::json(*cfg.now) : nlohmann::json()}};
+    nlohmann::json databaseJson = {{"name", cfg.database},
+                                   {"dbid", cfg.dbid},
+                                   {"size", m.pages},
+                                   {"file", cfg.outDir + "/" + cfg.database + ".db"},
+                                   {"master_size", masterPages}};
+    nlohmann::json logJson = {{"first_page", m.logFirst},
+                              {"last_page", m.logLast},
+                              {"pages", m.logPages},
+                              {"image_first_page", m.imageLogFirst},
+                              {"only_last_page_in_image", cfg.logOnlyInDump}};
+    std::vector<Node> nodes = {
+        Node::Value("format", "tessarok-mkimage ground truth 1"),
+        Node::Value("seed", cfg.seed),
+        Node::Value("server", serverJson),
+        Node::Value("database", databaseJson),
+        Node::Value("logins", loginList),
+        Node::Value("users", userList),
+        Node::Value("catalog", m.catalog),
+        Node::Value("log", logJson),
+        Node::Value("summary", m.summary),
+        Node::Section("transactions", transactions),
+    };
+    if (cfg.truthRows) {
+        nodes.push_back(Node::Section("data_rows", m.dataRows));
+        nodes.push_back(Node::Object("pages", m.pageNodes));
     }
-    return summary;
+    if (dump.entriesSection() >= 0) {
+        std::vector<Node> d;
+        for (auto& [k, v] : dumpSummary.items()) d.push_back(Node::Value(k, v));
+        if (cfg.truthRows) d.push_back(Node::Section("entries", dump.entriesSection()));
+        nodes.push_back(Node::Object("dump", d));
+    }
+    truth.Write(nodes);
+}
+}  // namespace
+
+nlohmann::json Generate(const Config& cfg) {
+    const ServerKind server{cfg.server.vendor, cfg.EffectiveVersion()};
+    if (!std::filesystem::exists(cfg.outDir)) std::filesystem::create_directories(cfg.outDir);
+    const Rng root(cfg.seed);
+    Rng schemaRng = root.Fork(1);
+    Rng workRng = root.Fork(2);
+    Rng dumpRng = root.Fork(3);
+    Rng saltRng = root.Fork(4);
+
+    std::vector<LoginInfo> logins = ResolveLogins(cfg, saltRng);
+    std::vector<TableDef> tables = BuildSchema(cfg, server, schemaRng, logins);
+    std::vector<UserRow> users;
+    std::vector<Actor> actors;
+    ResolveUsers(cfg, server, logins, users, actors);
+
+    TruthWriter truth(cfg.truthPath);
+    DumpWriter dump(cfg.dump, server.version, cfg.database, dumpRng, truth);
+    const int transactions = truth.AddSection();
+    MainDatabase m = WriteMainDatabase(cfg, server, tables, users, actors, workRng, truth, dump, transactions);
+    const int32_t masterPages = WriteServerDatabases(cfg, server, logins, m.pages);
+    nlohmann::json dumpSummary = dump.Finish(&m.lastLog);
+    m.summary["database_pages"] = m.pages;
+    if (truth.enabled()) WriteTruth(truth, cfg, server, logins, users, m, masterPages, transactions, dump, dumpSummary);
+    return m.summary;
 }
 
 }  // namespace mkimage

@@ -27,7 +27,9 @@ public:
         convert_ = reinterpret_cast<ConvertFn>(dlsym(handle_, "dbconvert"));
     }
     ~FreeTds() {
-        if (handle_) dlclose(handle_);
+        if (!handle_) return;
+        if (auto exitLibrary = reinterpret_cast<void (*)()>(dlsym(handle_, "dbexit"))) exitLibrary();
+        dlclose(handle_);
     }
     bool ok() const { return convert_ != nullptr; }
     std::string ToChar(int type, const Bytes& source) const {
