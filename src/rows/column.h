@@ -76,3 +76,14 @@ public:
 private:
     std::vector<cColumn> columns_;
 };
+
+// The datatype a column of syscolumns is decoded as: the nullable and variable forms
+// become their fixed forms by length (varchar -> char, varbinary -> binary, intn 1/2/4
+// -> tinyint/smallint/int, floatn, moneyn and datetimn 4/8 -> their 4- and 8-byte
+// types) and the Microsoft decimal and numeric codes become 106 and 108. Any other
+// code, or a listed code with another length, is kept.
+uint8_t NormalizeType(uint8_t type, uint8_t length);
+
+// The program-wide column array: the columns of the object whose data page is shown or
+// saved.
+cColumnArray& DisplayColumns();

@@ -84,3 +84,7 @@ cDatabaseDescriptor& DatabaseDescriptor() { return State().databaseDescriptor; }
 
 // Log
 cXactArray& Transactions() { return State().transactions; }
+
+// Rows
+cColumnArray& DisplayColumns() { return State().displayColumns; }
+PageListingHooks& ListingHooks() { return State().listingHooks; }

@@ -6,6 +6,8 @@
 #include "log/xact.h"
 #include "pages/dump_file.h"
 #include "pages/page.h"
+#include "rows/column.h"
+#include "rows/page_listing.h"
 #include "server/binding.h"
 #include "server/catalog.h"
 #include "server/connection.h"
@@ -56,6 +58,10 @@ struct ProgramState {
 
     // Log
     cXactArray transactions;
+
+    // Rows
+    cColumnArray displayColumns;
+    PageListingHooks listingHooks;
 };
 
 // A fresh state: the start of the program, or of a test case.

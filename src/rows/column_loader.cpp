@@ -1,0 +1,54 @@
+#include "rows/column_loader.h"
+
+#include "server/binding.h"
+#include "shell/errors.h"
+#include "shell/shared_block.h"
+
+namespace {
+
+constexpr std::size_t kNameLength = 30;
+
+}  // namespace
+
+uint8_t LoadColumns(DBPROCESS* connection, cDbObject& object, cColumnArray* target)
+{
+    cColumnArray& columns = target ? *target : object.columns;
+    if (!target)
+        object.loadedColumnCount = 0;
+    columns.Clear();
+
+    dblib::dbuse(connection, SharedBlock().database.c_str());
+    const bool precision = SharedBlock().serverVersion >= 600;
+    dblib::dbcmd(connection, "select name, type, length, colid, offset ");
+    if (precision)
+        dblib::dbcmd(connection, ", prec, scale ");
+    dblib::dbcmd(connection, "from syscolumns ");
+    FormatCommand(connection, "where id = %ld ", static_cast<long>(object.id));
+    if (dblib::dbsqlexec(connection) != dblib::kSucceed)
+        RaiseError(32, 1, object.owner.c_str(), object.name.c_str());
+
+    uint8_t count = 0;
+    // Results until none is left. A library that fails here (0) ends the loops as well:
+    // waiting for "no more" from it would never end.
+    while (dblib::dbresults(connection) == dblib::kSucceed) {
+        for (;;) {
+            const int row = dblib::dbnextrow(connection);
+            if (row == dblib::kNoMoreRows || row == dblib::kFail)
+                break;
+            std::string name = ColumnText(connection, 1, kNameLength);
+            const uint8_t type = ColumnByte(connection, 2);
+            const uint8_t length = ColumnByte(connection, 3);
+            const uint8_t colid = ColumnByte(connection, 4);
+            const int16_t offset = ColumnInt2(connection, 5);
+            const uint8_t prec = precision ? ColumnByte(connection, 6) : 0;
+            const uint8_t scale = precision ? ColumnByte(connection, 7) : 0;
+            columns.Insert(cColumn(std::move(name), NormalizeType(type, length), length, offset, prec,
+                                   scale, colid));
+            ++count;
+        }
+    }
+    // The count describes the object's own list; a load into another array leaves it.
+    if (!target)
+        object.loadedColumnCount = count;
+    return count;
+}

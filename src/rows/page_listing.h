@@ -1,0 +1,58 @@
+// Listing the page on display: the rows of a data page as lines of the text pane or of a
+// saved file, a one-line summary of an index page, the bytes of a text or image page.
+#pragma once
+
+#include "rows/column.h"
+#include "server/catalog.h"
+#include "server/dblib_fwd.h"
+
+#include <cstdio>
+#include <functional>
+
+class cPage;
+
+// Output kinds of saved table data.
+inline constexpr int kOutputSpreadsheet = 1;  // .prn
+inline constexpr int kOutputBulkCopy = 2;     // .bcp
+inline constexpr int kOutputSql = 3;          // .sql
+
+// The writers of saved pages that belong to the log subsystem's savers. They are put in
+// place by whoever builds them; until then a save that needs one is refused with a
+// message, never skipped silently.
+struct PageListingHooks {
+    // A text or image page into the file (its text, byte for byte).
+    std::function<void(std::FILE* file, const cPage& page, int kind)> saveTextPage;
+    // One decoded data row as an SQL statement (the object's columns hold its values).
+    std::function<void(std::FILE* file, cColumnArray& columns, int count, const cDbObject& object)> writeRowSql;
+};
+PageListingHooks& ListingHooks();
+
+// Lists the page. The object is the catalog's current one when its id and index id are
+// the page's, else the one FindById gives; a page of no known object is not listed
+// (false). Without a file the lines go to the text pane (PrintText), which is pushed at
+// the end; with one, the rows of a data page go to the file in the output kind's layout.
+//   indid 255  text or image page: ListTextPage, or the text-page save into the file
+//   indid 1-254  index page: one summary line in the text pane, also with a file
+//   indid 0  data page: its columns loaded into columns (LoadColumns); without a file
+//            a heading line of the column names and an empty line; then every row slot
+//            that decodes gives one line (rows that are missing or fail are skipped);
+//            the value texts are released afterwards
+// False when the page's object is unknown or the writer that the output kind needs is
+// missing (with a message).
+bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArray& catalog,
+                  const cPage& page, cColumnArray& columns);
+
+// One decoded row (the first count columns) as a line of the text pane: fields separated
+// by the field separator, binary values after "0x", carriage returns, line feeds and tabs
+// inside values written as \r, \n and \t; the row terminator at the end.
+void WriteScreenRow(const cColumnArray& columns, int count);
+// Bulk-copy text: the values unchanged, separated by the field separator, the row
+// terminator after the last.
+void WriteBcpRow(std::FILE* file, const cColumnArray& columns, int count);
+// Spreadsheet text: the values separated by ", "; char and date values between double
+// quotes, binary values after "0x" (when not empty); "\n" after the last.
+void WritePrnRow(std::FILE* file, const cColumnArray& columns, int count);
+
+// The text of a text or image page (the bytes from offset 32 to freeoff) into the text
+// pane, in pieces of 512 bytes, each ending early at a zero byte.
+void ListTextPage(const cPage& page);

@@ -1,0 +1,362 @@
+#include "rows/renderers.h"
+
+#include "pages/byte_order.h"
+#include "server/binding.h"
+#include "server/connection.h"
+#include "shell/errors.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using namespace dbtype;
+
+// Target of one conversion: 256 bytes of binary as hexadecimal (512 characters and the
+// terminator) with room to spare for any other text the library makes.
+constexpr int kTargetSize = 1024;
+
+struct Converted {
+    int r = -1;  // characters written, negative on failure
+    std::string text;
+};
+
+Converted ConvertToChar(int sourceType, const uint8_t* source, std::size_t sourceLength, int targetLength = -1)
+{
+    char target[kTargetSize] = {};
+    Converted c;
+    c.r = dblib::dbconvert(nullptr, sourceType, source, static_cast<dblib::DBINT>(sourceLength), kChar,
+                           reinterpret_cast<dblib::BYTE*>(target), targetLength);
+    target[kTargetSize - 1] = 0;
+    if (c.r >= 0)
+        c.text = target;
+    return c;
+}
+
+Converted ConvertNumeric(const cColumn& column, const cScratch& scratch)
+{
+    char target[kTargetSize] = {};
+    const dblib::TypeInfo info{column.prec, column.scale};
+    Converted c;
+    c.r = ConvertWithPrecision(nullptr, column.type, scratch.data(), column.length, kChar,
+                               reinterpret_cast<dblib::BYTE*>(target), -1, &info);
+    target[kTargetSize - 1] = 0;
+    if (c.r >= 0)
+        c.text = target;
+    return c;
+}
+
+// The column's bytes in the fixed part of the row, or null when they would leave the page.
+const uint8_t* FixedBytes(RowBytes row, const cColumn& column, std::size_t count)
+{
+    if (column.offset < 0 || static_cast<std::size_t>(column.offset) + count > row.size())
+        return nullptr;
+    return row.data() + column.offset;
+}
+
+// datetime: days and 1/300-second ticks, 4 bytes each; smalldatetime: days and minutes,
+// 2 bytes each.
+void SwapDate(cScratch& scratch, std::size_t length)
+{
+    if (length == 8)
+        SwapLongPair(scratch.data());
+    else
+        SwapShortPair(scratch.data());
+}
+
+bool IsTrimmedSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Fixed char: trailing white space goes, the first character always stays.
+void TrimCharValue(std::string& text, int r)
+{
+    for (int i = 1; i <= r - 1; ++i) {
+        const std::size_t at = static_cast<std::size_t>(r - i);
+        if (at >= text.size() || !IsTrimmedSpace(text[at]))
+            break;
+        text.resize(at);
+    }
+}
+
+int Finish(cColumn& column, Converted c)
+{
+    column.value = std::move(c.text);
+    return c.r >= 0;
+}
+
+int FinishNumber(cColumn& column, Converted c)
+{
+    column.value = std::move(c.text);
+    StripCommas(column.value);
+    return c.r >= 0;
+}
+
+// Text and image columns hold a page pointer: its 4 bytes render as an int.
+int RenderPagePointer(cColumn& column, const uint8_t* source, std::size_t available, cScratch& scratch)
+{
+    std::fill_n(scratch.begin(), 4, 0);
+    CopyColumnBytes(scratch, source, std::min<std::size_t>(available, 4));
+    SwapInt4(scratch.data());
+    Converted c = ConvertToChar(kInt, scratch.data(), column.length);
+    column.value = c.r < 1 ? "*" : c.text;
+    column.value += column.type == kImage ? " :image ptr" : " :text ptr";
+    return c.r >= 0;
+}
+
+int RenderNumeric(cColumn& column, const uint8_t* source, std::size_t available, cScratch& scratch)
+{
+    NumericImage(scratch, source, available, column);
+    return FinishNumber(column, ConvertNumeric(column, scratch));
+}
+
+bool IsNumericRow(uint8_t type)
+{
+    return type == kDecimalN || type == kNumericN || type == kFloatN;
+}
+
+// A numeric type the library cannot convert to char shows "<NUM>" and is no failure.
+bool ShowsNum(cColumn& column)
+{
+    if (dblib::dbwillconvert(column.type, kChar) != 0)
+        return false;
+    column.value = "<NUM>";
+    return true;
+}
+
+// Any other type: the bytes as they are.
+int RenderGeneric(cColumn& column, const uint8_t* source, std::size_t count, cScratch& scratch, bool variable)
+{
+    const std::size_t n = CopyColumnBytes(scratch, source, count);
+    Converted c = ConvertToChar(column.type, scratch.data(), n);
+    if (c.r == -1)
+        c.text = "*";
+    else if (variable && c.r == 0 && (column.type == kChar || column.type == kVarChar))
+        c.text = " ";
+    return Finish(column, std::move(c));
+}
+
+}  // namespace
+
+std::size_t CopyColumnBytes(cScratch& scratch, const uint8_t* source, std::size_t count)
+{
+    if (count > kScratchSize) {
+        ReportError("%s", "Column too long (allign overrun)");
+        count = kScratchSize;
+    }
+    std::copy_n(source, count, scratch.begin());
+    return count;
+}
+
+void NumericImage(cScratch& scratch, const uint8_t* source, std::size_t available, const cColumn& column)
+{
+    scratch[0] = column.prec;
+    scratch[1] = column.scale;
+    std::size_t count = column.length;
+    if (count > kScratchSize - 2) {
+        ReportError("%s", "Column too long (allign overrun)");
+        count = kScratchSize - 2;
+    }
+    const std::size_t copied = std::min(count, available);
+    std::copy_n(source, copied, scratch.begin() + 2);
+    std::fill(scratch.begin() + 2 + copied, scratch.begin() + 2 + count, 0);
+}
+
+void StripCommas(std::string& text)
+{
+    text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+}
+
+int RenderFixed(cColumn& column, int& bitCounter, cScratch& scratch, RowBytes row)
+{
+    column.value.clear();
+    const std::size_t length = column.length;
+    const auto fixed = [&](std::size_t count) { return FixedBytes(row, column, count); };
+    const uint8_t* source = nullptr;
+
+    switch (column.type) {
+    case kImage:
+    case kText:
+        if (!(source = fixed(4)))
+            return 0;
+        return RenderPagePointer(column, source, 4, scratch);
+
+    case kChar: {
+        if (!(source = fixed(length)))
+            return 0;
+        const std::size_t n = CopyColumnBytes(scratch, source, length);
+        Converted c = ConvertToChar(kChar, scratch.data(), n, ServerIsMicrosoft() ? -1 : -2);
+        if (c.r == -1) {
+            c.text = "*";
+        } else if (c.r == 0) {
+            // Blanks only: a library that trims them itself leaves nothing; the value is
+            // one blank, not NULL.
+            c.text = " ";
+        } else {
+            TrimCharValue(c.text, c.r);
+        }
+        return Finish(column, std::move(c));
+    }
+
+    case kTinyInt:
+        if (!(source = fixed(std::max<std::size_t>(length, 1))))
+            return 0;
+        return Finish(column, ConvertToChar(kTinyInt, source, length));
+
+    case kBit: {
+        if (!(source = fixed(1)))
+            return 0;
+        const int position = bitCounter % 8;
+        column.value = (source[0] & (1u << position)) ? "1" : "0";
+        ++bitCounter;
+        return 1;
+    }
+
+    case kSmallInt:
+        if (!(source = fixed(2)))
+            return 0;
+        CopyColumnBytes(scratch, source, 2);
+        SwapInt2(scratch.data());
+        return FinishNumber(column, ConvertToChar(kSmallInt, scratch.data(), length));
+
+    case kInt:
+        if (!(source = fixed(4)))
+            return 0;
+        CopyColumnBytes(scratch, source, 4);
+        SwapInt4(scratch.data());
+        return FinishNumber(column, ConvertToChar(kInt, scratch.data(), length));
+
+    case kSmallDateTime:
+    case kDateTime: {
+        if (!(source = fixed(length)))
+            return 0;
+        const std::size_t n = CopyColumnBytes(scratch, source, length);
+        SwapDate(scratch, length);
+        Converted c = ConvertToChar(column.type, scratch.data(), n);
+        if (c.r < 1)
+            c.text = "BAD";
+        return Finish(column, std::move(c));
+    }
+
+    case kReal: {
+        if (ShowsNum(column))
+            return 1;
+        if (!(source = fixed(4)))
+            return 0;
+        CopyColumnBytes(scratch, source, 4);
+        ReverseReal(scratch.data());
+        Converted c = ConvertToChar(kReal, scratch.data(), length);
+        if (c.r < 1)
+            c.text = "*";
+        return FinishNumber(column, std::move(c));
+    }
+
+    case kFloat: {
+        if (!(source = fixed(8)))
+            return 0;
+        CopyColumnBytes(scratch, source, 8);
+        ReverseFloat(scratch.data());
+        Converted c = ConvertToChar(kFloat, scratch.data(), length);
+        if (c.r < 1)
+            c.text = "*";
+        return FinishNumber(column, std::move(c));
+    }
+
+    case kMoney:
+        if (!(source = fixed(8)))
+            return 0;
+        CopyColumnBytes(scratch, source, 8);
+        SwapLongPair(scratch.data());
+        return FinishNumber(column, ConvertToChar(kMoney, scratch.data(), length));
+
+    case kSmallMoney:
+        if (!(source = fixed(4)))
+            return 0;
+        CopyColumnBytes(scratch, source, 4);
+        SwapInt4(scratch.data());
+        return FinishNumber(column, ConvertToChar(kSmallMoney, scratch.data(), length));
+
+    default:
+        if (IsNumericRow(column.type)) {
+            if (ShowsNum(column))
+                return 1;
+            if (!(source = fixed(length)))
+                return 0;
+            return RenderNumeric(column, source, length, scratch);
+        }
+        if (!(source = fixed(length)))
+            return 0;
+        return RenderGeneric(column, source, length, scratch, false);
+    }
+}
+
+int RenderVariable(cColumn& column, RowBytes value, cScratch& scratch)
+{
+    column.value.clear();
+    const std::size_t len = value.size();
+    if (len == 0) {
+        std::fill_n(scratch.begin(), 255, 0);
+        return 1;  // NULL
+    }
+    const uint8_t* source = value.data();
+
+    switch (column.type) {
+    case kImage:
+    case kText:
+        return RenderPagePointer(column, source, len, scratch);
+
+    case kTinyInt:
+    case kSmallInt:
+    case kInt: {
+        const std::size_t n = CopyColumnBytes(scratch, source, len);
+        if (len == 2)
+            SwapInt2(scratch.data());
+        else if (len == 4)
+            SwapInt4(scratch.data());
+        return FinishNumber(column, ConvertToChar(column.type, scratch.data(), n));
+    }
+
+    case kSmallDateTime:
+    case kDateTime: {
+        const std::size_t n = CopyColumnBytes(scratch, source, len);
+        SwapDate(scratch, len);
+        Converted c = ConvertToChar(column.type, scratch.data(), n);
+        if (c.r < 1)
+            c.text = "*";
+        return Finish(column, std::move(c));
+    }
+
+    case kReal: {
+        if (ShowsNum(column))
+            return 1;
+        const std::size_t n = CopyColumnBytes(scratch, source, len);
+        ReverseReal(scratch.data());
+        return FinishNumber(column, ConvertToChar(kReal, scratch.data(), n));
+    }
+
+    case kFloat: {
+        const std::size_t n = CopyColumnBytes(scratch, source, len);
+        ReverseFloat(scratch.data());
+        return FinishNumber(column, ConvertToChar(kFloat, scratch.data(), n));
+    }
+
+    case kMoney:
+    case kSmallMoney: {
+        const std::size_t n = CopyColumnBytes(scratch, source, len);
+        if (len == 4)
+            SwapInt4(scratch.data());
+        else
+            SwapLongPair(scratch.data());
+        return FinishNumber(column, ConvertToChar(column.type, scratch.data(), n));
+    }
+
+    default:
+        if (IsNumericRow(column.type)) {
+            if (ShowsNum(column))
+                return 1;
+            return RenderNumeric(column, source, len, scratch);
+        }
+        return RenderGeneric(column, source, len, scratch, true);
+    }
+}

@@ -1,0 +1,125 @@
+#include "rows/row_decoder.h"
+
+#include "pages/byte_order.h"
+#include "pages/page.h"
+#include "rows/renderers.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr std::size_t kErrorTextLimit = 256;
+
+std::string InvalidRowLength(int length)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "error: Invalid row length (%d) found\n", length);
+    return text;
+}
+
+}  // namespace
+
+RowBytes RowBytesOf(const cPage& page, const uint8_t* row)
+{
+    const std::size_t left = row ? page.BytesLeft(row) : 0;
+    return left ? RowBytes(row, left) : RowBytes();
+}
+
+int LocateVarColumns(int rowLengthOffset, RowBytes row, cVarEntries& entries, std::string* errorText)
+{
+    const auto fail = [&](std::string text) {
+        if (errorText)
+            *errorText = std::move(text);
+        return -1;
+    };
+    if (row.empty())
+        return fail(InvalidRowLength(0));
+    const int n = row[0];
+    if (n == 0)
+        return 0;
+
+    const int L = rowLengthOffset;
+    const int available = static_cast<int>(row.size());
+    if (L < 0 || L + 2 > available) {
+        char text[64];
+        std::snprintf(text, sizeof text, "error: Row length offset (%d) outside the page\n", L);
+        return fail(text);
+    }
+    const int R = GetInt2(row.data() + L);
+    if (R < 0 || R > kMaxRowLength)
+        return fail(InvalidRowLength(R));
+    // The row must lie on the page and hold its offset table after the length field.
+    if (R > available || R - 1 - n < L + 2)
+        return fail(InvalidRowLength(R));
+
+    int base = (L + 2) & ~0xFF;
+    int previous = 0;
+    for (int k = 0; k <= n; ++k) {
+        int start = base + row[R - 1 - k];
+        if (k > 0 && start < previous) {
+            base += 256;
+            start += 256;
+        }
+        if (k > 0)
+            entries[k - 1].length = start - previous;
+        entries[k].start = row.data() + std::min(start, available);
+        entries[k].length = 0;
+        previous = start;
+    }
+    // The starts only grow, so the last one bounds them all.
+    if (previous > R)
+        return fail(InvalidRowLength(R));
+    return n;
+}
+
+int DecodeRow(int count, cColumnArray& columns, int rowLengthOffset, RowBytes row)
+{
+    cScratch scratch{};
+    int bitCounter = 0;
+    int result = 1;
+    const int n = row.empty() ? 0 : row[0];
+
+    cVarEntries entries{};
+    std::string errorText;
+    bool undecodable = false;
+    if (n > 0)
+        undecodable = LocateVarColumns(rowLengthOffset, row, entries, &errorText) == -1;
+
+    const int columnCount = std::min<int>(count, static_cast<int>(columns.size()));
+    for (int i = 0; i < columnCount; ++i) {
+        cColumn& column = columns[i];
+        column.value.clear();
+        if (!column.variable) {
+            if (!RenderFixed(column, bitCounter, scratch, row)) {
+                column.value = "failed fixed_convert\n";
+                result = 0;
+            }
+            continue;
+        }
+        const int k = -static_cast<int>(column.offset);
+        if (k > n)
+            continue;  // the row holds no value for it: NULL
+        if (undecodable) {
+            column.value = errorText.substr(0, kErrorTextLimit);
+            result = 0;
+            continue;
+        }
+        const cVarEntry& entry = entries[k - 1];
+        if (!RenderVariable(column, RowBytes(entry.start, static_cast<std::size_t>(entry.length)), scratch)) {
+            column.value = std::string("failed var_convert\n").substr(0, kErrorTextLimit);
+            result = 0;
+        }
+    }
+    return result;
+}
+
+int DecodePageRow(int count, cColumnArray& columns, const cPage& page, int rowNumber,
+                  int logRowLengthOffset)
+{
+    const uint8_t* row = page.RowData(rowNumber);
+    if (!row)
+        return 0;
+    const int L = page.objid() == kSyslogsObjectId ? logRowLengthOffset : page.minlen();
+    return DecodeRow(count, columns, L, RowBytesOf(page, row));
+}
