@@ -50,6 +50,23 @@ TEST_F(OffsetTableTest, StartsStepIntoTheNextBlockWhenTheyFall)
     EXPECT_TRUE(error.empty());
 }
 
+TEST_F(OffsetTableTest, EachFallMovesOneBlockFurther)
+{
+    // Values of 238, 206 and 156 bytes from 12: starts 12, 250, 456, end 612, stored as
+    // 12, 250, 200, 100. Each fall moves the block on: 200 is 456, then 100 is 612.
+    const Bytes row = RowWriter(false, 10).Var(Bytes(238, 1)).Var(Bytes(206, 2)).Var(Bytes(156, 3)).Build();
+    ASSERT_EQ(row.size(), 616u);
+    ASSERT_EQ(Bytes(row.end() - 4, row.end()), (Bytes{100, 200, 250, 12}));
+    ASSERT_EQ(LocateVarColumns(10, row, entries, &error), 3);
+    EXPECT_EQ(entries[0].start - row.data(), 12);
+    EXPECT_EQ(entries[1].start - row.data(), 250);
+    EXPECT_EQ(entries[2].start - row.data(), 456);
+    EXPECT_EQ(entries[3].start - row.data(), 612);
+    EXPECT_EQ(entries[0].length, 238);
+    EXPECT_EQ(entries[1].length, 206);
+    EXPECT_EQ(entries[2].length, 156);
+}
+
 TEST_F(OffsetTableTest, BlockOfTheRowLengthOffset)
 {
     // L = 300: the data begins in block 256, so the byte 46 stands for 302.
