@@ -93,6 +93,46 @@ int FinishNumber(cColumn& column, Converted c)
     return c.r >= 0;
 }
 
+// Puts scratch bytes into the machine's byte order (the accessors of pages/byte_order.h).
+using ByteOrderFix = int (*)(uint8_t*);
+
+// A fixed number: count bytes copied and put in machine order, converted with the
+// column's length, commas removed. starWhenEmpty: a result below 1 shows "*".
+int RenderFixedNumber(cColumn& column, RowBytes row, cScratch& scratch, std::size_t count, ByteOrderFix fix,
+                      bool starWhenEmpty)
+{
+    const uint8_t* source = FixedBytes(row, column, count);
+    if (!source)
+        return 0;
+    CopyColumnBytes(scratch, source, count);
+    fix(scratch.data());
+    Converted c = ConvertToChar(column.type, scratch.data(), column.length);
+    if (starWhenEmpty && c.r < 1)
+        c.text = "*";
+    return FinishNumber(column, std::move(c));
+}
+
+// A variable number: its bytes copied and put in machine order (fix may be null),
+// converted with their length, commas removed.
+int RenderVariableNumber(cColumn& column, RowBytes value, cScratch& scratch, ByteOrderFix fix)
+{
+    const std::size_t n = CopyColumnBytes(scratch, value.data(), value.size());
+    if (fix)
+        fix(scratch.data());
+    return FinishNumber(column, ConvertToChar(column.type, scratch.data(), n));
+}
+
+// A datetime or smalldatetime of count bytes; a result below 1 shows failText.
+int RenderDate(cColumn& column, const uint8_t* source, std::size_t count, cScratch& scratch, const char* failText)
+{
+    const std::size_t n = CopyColumnBytes(scratch, source, count);
+    SwapDate(scratch, count);
+    Converted c = ConvertToChar(column.type, scratch.data(), n);
+    if (c.r < 1)
+        c.text = failText;
+    return Finish(column, std::move(c));
+}
+
 // Text and image columns hold a page pointer: its 4 bytes render as an int.
 int RenderPagePointer(cColumn& column, const uint8_t* source, std::size_t available, cScratch& scratch)
 {
@@ -214,68 +254,25 @@ int RenderFixed(cColumn& column, int& bitCounter, cScratch& scratch, RowBytes ro
     }
 
     case kSmallInt:
-        if (!(source = fixed(2)))
-            return 0;
-        CopyColumnBytes(scratch, source, 2);
-        SwapInt2(scratch.data());
-        return FinishNumber(column, ConvertToChar(kSmallInt, scratch.data(), length));
-
+        return RenderFixedNumber(column, row, scratch, 2, SwapInt2, false);
     case kInt:
-        if (!(source = fixed(4)))
-            return 0;
-        CopyColumnBytes(scratch, source, 4);
-        SwapInt4(scratch.data());
-        return FinishNumber(column, ConvertToChar(kInt, scratch.data(), length));
-
-    case kSmallDateTime:
-    case kDateTime: {
-        if (!(source = fixed(length)))
-            return 0;
-        const std::size_t n = CopyColumnBytes(scratch, source, length);
-        SwapDate(scratch, length);
-        Converted c = ConvertToChar(column.type, scratch.data(), n);
-        if (c.r < 1)
-            c.text = "BAD";
-        return Finish(column, std::move(c));
-    }
-
-    case kReal: {
+        return RenderFixedNumber(column, row, scratch, 4, SwapInt4, false);
+    case kMoney:
+        return RenderFixedNumber(column, row, scratch, 8, SwapLongPair, false);
+    case kSmallMoney:
+        return RenderFixedNumber(column, row, scratch, 4, SwapInt4, false);
+    case kFloat:
+        return RenderFixedNumber(column, row, scratch, 8, ReverseFloat, true);
+    case kReal:
         if (ShowsNum(column))
             return 1;
-        if (!(source = fixed(4)))
-            return 0;
-        CopyColumnBytes(scratch, source, 4);
-        ReverseReal(scratch.data());
-        Converted c = ConvertToChar(kReal, scratch.data(), length);
-        if (c.r < 1)
-            c.text = "*";
-        return FinishNumber(column, std::move(c));
-    }
+        return RenderFixedNumber(column, row, scratch, 4, ReverseReal, true);
 
-    case kFloat: {
-        if (!(source = fixed(8)))
+    case kSmallDateTime:
+    case kDateTime:
+        if (!(source = fixed(length)))
             return 0;
-        CopyColumnBytes(scratch, source, 8);
-        ReverseFloat(scratch.data());
-        Converted c = ConvertToChar(kFloat, scratch.data(), length);
-        if (c.r < 1)
-            c.text = "*";
-        return FinishNumber(column, std::move(c));
-    }
-
-    case kMoney:
-        if (!(source = fixed(8)))
-            return 0;
-        CopyColumnBytes(scratch, source, 8);
-        SwapLongPair(scratch.data());
-        return FinishNumber(column, ConvertToChar(kMoney, scratch.data(), length));
-
-    case kSmallMoney:
-        if (!(source = fixed(4)))
-            return 0;
-        CopyColumnBytes(scratch, source, 4);
-        SwapInt4(scratch.data());
-        return FinishNumber(column, ConvertToChar(kSmallMoney, scratch.data(), length));
+        return RenderDate(column, source, length, scratch, "BAD");
 
     default:
         if (IsNumericRow(column.type)) {
@@ -308,48 +305,21 @@ int RenderVariable(cColumn& column, RowBytes value, cScratch& scratch)
 
     case kTinyInt:
     case kSmallInt:
-    case kInt: {
-        const std::size_t n = CopyColumnBytes(scratch, source, len);
-        if (len == 2)
-            SwapInt2(scratch.data());
-        else if (len == 4)
-            SwapInt4(scratch.data());
-        return FinishNumber(column, ConvertToChar(column.type, scratch.data(), n));
-    }
-
-    case kSmallDateTime:
-    case kDateTime: {
-        const std::size_t n = CopyColumnBytes(scratch, source, len);
-        SwapDate(scratch, len);
-        Converted c = ConvertToChar(column.type, scratch.data(), n);
-        if (c.r < 1)
-            c.text = "*";
-        return Finish(column, std::move(c));
-    }
-
-    case kReal: {
+    case kInt:
+        return RenderVariableNumber(column, value, scratch, len == 2 ? SwapInt2 : len == 4 ? SwapInt4 : nullptr);
+    case kMoney:
+    case kSmallMoney:
+        return RenderVariableNumber(column, value, scratch, len == 4 ? SwapInt4 : SwapLongPair);
+    case kFloat:
+        return RenderVariableNumber(column, value, scratch, ReverseFloat);
+    case kReal:
         if (ShowsNum(column))
             return 1;
-        const std::size_t n = CopyColumnBytes(scratch, source, len);
-        ReverseReal(scratch.data());
-        return FinishNumber(column, ConvertToChar(kReal, scratch.data(), n));
-    }
+        return RenderVariableNumber(column, value, scratch, ReverseReal);
 
-    case kFloat: {
-        const std::size_t n = CopyColumnBytes(scratch, source, len);
-        ReverseFloat(scratch.data());
-        return FinishNumber(column, ConvertToChar(kFloat, scratch.data(), n));
-    }
-
-    case kMoney:
-    case kSmallMoney: {
-        const std::size_t n = CopyColumnBytes(scratch, source, len);
-        if (len == 4)
-            SwapInt4(scratch.data());
-        else
-            SwapLongPair(scratch.data());
-        return FinishNumber(column, ConvertToChar(column.type, scratch.data(), n));
-    }
+    case kSmallDateTime:
+    case kDateTime:
+        return RenderDate(column, source, len, scratch, "*");
 
     default:
         if (IsNumericRow(column.type)) {

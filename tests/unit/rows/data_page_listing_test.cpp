@@ -8,27 +8,11 @@
 #include "support/page_builder.h"
 #include "unit/rows/orders_image.h"
 
-#include <cstdio>
-#include <memory>
+#include "unit/rows/temp_file.h"
 
 namespace rows_test {
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-std::string Contents(std::FILE* f)
-{
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    return text;
-}
 
 class DataPageListingTest : public OrdersImageTest {
 protected:
@@ -131,7 +115,7 @@ TEST_P(DataPageListingTest, SavedAsSpreadsheetAndBulkCopyText)
          "3\t \t1\ttab\there\t\t\t\t\n"},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
+        TempFile file = MakeTempFile();
         Document().body.clear();
         ASSERT_TRUE(ListPageRows(connection_, file.get(), c.kind, DbObjects(), page_, DisplayColumns()));
         EXPECT_EQ(Contents(file.get()), c.text) << c.kind;
@@ -142,7 +126,7 @@ TEST_P(DataPageListingTest, SavedAsSpreadsheetAndBulkCopyText)
 
 TEST_P(DataPageListingTest, SavedAsSqlThroughItsWriter)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
+    TempFile file = MakeTempFile();
     // Without the writer: refused, nothing loaded or written.
     EXPECT_FALSE(ListPageRows(connection_, file.get(), kOutputSql, DbObjects(), page_, DisplayColumns()));
     ASSERT_EQ(ui.messages.size(), 1u);

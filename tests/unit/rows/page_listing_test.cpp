@@ -8,30 +8,13 @@
 #include "support/page_builder.h"
 #include "support/test_state.h"
 
-#include <cstdio>
-#include <memory>
+#include "unit/rows/temp_file.h"
 
 namespace rows_test {
 namespace {
 
 using namespace dbtype;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string Contents(std::FILE* f)
-{
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    return text;
-}
 
 cColumn Value(uint8_t type, std::string value)
 {
@@ -50,7 +33,7 @@ cColumnArray Columns(std::vector<cColumn> list)
 
 class RowWritersTest : public CoreTest {
 protected:
-    File file{std::tmpfile()};
+    TempFile file = MakeTempFile();
 };
 
 TEST_F(RowWritersTest, ScreenRowEscapesControlCharactersAndMarksBinary)
@@ -136,7 +119,7 @@ TEST_F(ListPageTest, IndexPageSummaryLine)
         EXPECT_EQ(Document().body, c.line) << int(c.indid);
     }
     // Also with a file: the line goes to the text pane, nothing into the file.
-    File file(std::tmpfile());
+    TempFile file = MakeTempFile();
     Document().body.clear();
     PageBuilder b(true);
     b.Header(700, 0, 0, 500).IndexId(3).Put1(22, 2);
@@ -198,7 +181,7 @@ TEST_F(ListPageTest, TextPageBounds)
 
 TEST_F(ListPageTest, TextPageIntoAFileGoesToItsWriter)
 {
-    File file(std::tmpfile());
+    TempFile file = MakeTempFile();
     const PageBuilder b = TextPage(1000);
 
     // No writer in place: refused, with a message.
