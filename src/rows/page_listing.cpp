@@ -3,6 +3,7 @@
 #include "pages/page.h"
 #include "rows/column_loader.h"
 #include "rows/row_decoder.h"
+#include "shell/display_page.h"
 #include "shell/document.h"
 #include "shell/errors.h"
 #include "shell/shared_block.h"
@@ -151,6 +152,13 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
         ShowText();
     ReleaseValueTexts(columns, count);
     return true;
+}
+
+void InstallPageRowLister()
+{
+    SetPageRowLister([](DBPROCESS* connection, cDbObjectArray& objects, const cPage& page) {
+        ListPageRows(connection, nullptr, 0, objects, page, DisplayColumns());
+    });
 }
 
 void WriteScreenRow(const cColumnArray& columns, int count)

@@ -4,6 +4,7 @@
 #include "pages/byte_order.h"
 #include "pages/page.h"
 #include "rows/page_listing.h"
+#include "shell/display_page.h"
 #include "shell/document.h"
 #include "support/page_builder.h"
 #include "support/test_state.h"
@@ -126,6 +127,16 @@ TEST_F(ListPageTest, IndexPageSummaryLine)
     EXPECT_TRUE(ListPageRows(nullptr, file.get(), kOutputSpreadsheet, catalog, PageOf(b), columns));
     EXPECT_EQ(Document().body, "index\tid: 3\tlevel: 2\r\n");
     EXPECT_EQ(Contents(file.get()), "");
+}
+
+TEST_F(ListPageTest, InstalledAsTheDisplaysRowLister)
+{
+    InstallPageRowLister();
+    ASSERT_TRUE(PageRowListerHook());
+    PageBuilder b(true);
+    b.Header(700, 0, 0, 500).IndexId(3).Put1(22, 4);
+    PageRowListerHook()(nullptr, catalog, PageOf(b));
+    EXPECT_EQ(Document().body, "index\tid: 3\tlevel: 4\r\n");
 }
 
 TEST_F(ListPageTest, PageOfAnUnknownObjectIsNotListed)
