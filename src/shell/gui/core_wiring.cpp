@@ -1,6 +1,7 @@
 #include "shell/gui/core_wiring.h"
 
 #include "pages/navigation.h"
+#include "rows/page_listing.h"
 #include "server/binding.h"
 #include "server/catalog.h"
 #include "server/connection.h"
@@ -48,6 +49,7 @@ CatalogView CurrentCatalogView()
 StartupHooks MakeStartupHooks()
 {
     StartupHooks hooks;
+    InstallPageRowLister();  // the rows of pages of known objects in the text pane
     hooks.connect = [] { return Connect() == 1; };
     hooks.walkToEnd = [] { WalkToEnd(Connection(), SharedBlock().database.c_str()); };
     hooks.installAfterFrame = InstallWalkToEndHook;
