@@ -1,0 +1,18 @@
+// FreeTDS's own conversions to char of values in host byte order: the texts the client
+// libraries make (FreeTDS's libsybdb.so.5, and the image server, which converts through
+// it). Tests compare what the program shows with these.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// dbconvert of the bytes to char (47) with target length -1; nullopt when it fails.
+std::optional<std::string> FreeTdsText(int type, const std::vector<uint8_t>& native);
+// The same for a numeric or decimal value given as precision, scale and the value bytes
+// (sign, magnitude), copied into a zeroed DBNUMERIC record.
+std::optional<std::string> FreeTdsNumericText(int type, uint8_t precision, uint8_t scale,
+                                              const std::vector<uint8_t>& value);
+// dbwillconvert.
+bool FreeTdsWillConvert(int sourceType, int targetType);
