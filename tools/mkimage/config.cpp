@@ -68,9 +68,16 @@ Config DemoConfig() {
     c.start = "1998-06-30 08:00:00";
     c.now = "1998-06-30 18:00:00";
     c.maxTickStep = 300 * 40;
-    c.transactionNames = {"$user_transaction", "$user_transaction", "$ins", "$del", "new_order", "restock",
-                          "add_customer", "month_end"};
-    c.procNames = {"new_order", "cancel_order", "restock_product", "add_customer"};
+    using Op = StepOp;
+    c.templates = {
+        {"new_order", "new_order", 0.35, 5, {{"orders", Op::Insert, 1, 1}, {"order_lines", Op::Insert, 1, 4}}},
+        {"add_customer", "add_customer", 0.3, 1.5, {{"customers", Op::Insert, 1, 1}}},
+        {"restock", "restock_product", 0.3, 1.5, {{"products", Op::Update, 1, 2}}},
+        {"cancel_order", "cancel_order", 0.5, 0.8, {{"order_lines", Op::Delete, 1, 3}, {"orders", Op::Delete, 1, 1}}},
+        {"ship_orders", "", 0, 1, {{"orders", Op::Update, 1, 3}}},
+        {"new_product", "", 0, 0.5, {{"products", Op::Insert, 1, 2}}},
+        {"$user_transaction", "", 0, 1.2, {{"", Op::Any, 1, 3}}},
+    };
     return c;
 }
 

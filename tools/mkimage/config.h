@@ -22,6 +22,24 @@ struct LoginSpec {
 };
 
 enum class SchemaKind { Sample, Generated, Demo };
+
+// A kind of transaction: its name, the stored procedure it may run, and its row changes.
+// Update is a delete followed by an insert of the row with the same Serial key, as the
+// servers log a changed row; Any is a random change of a random table.
+enum class StepOp { Any, Insert, Delete, Update, System };
+struct TemplateStep {
+    std::string table;  // empty for Any
+    StepOp op = StepOp::Any;
+    int min = 1;
+    int max = 1;
+};
+struct TransactionTemplate {
+    std::string name;
+    std::string proc;
+    double procChance = 0;
+    double weight = 1;
+    std::vector<TemplateStep> steps;
+};
 enum class NameForm { Mixed, LengthByte, Computed };
 
 struct Config {
@@ -68,6 +86,7 @@ struct Config {
     int window = 4;                // data pages per table kept open for deletes
     std::vector<std::string> transactionNames;  // default by vendor
     std::vector<std::string> procNames;
+    std::vector<TransactionTemplate> templates;  // empty: --rows random changes, names from the lists
 
     // Output
     std::string outDir;

@@ -96,11 +96,23 @@ void Database::WriteSystemRows() {
     for (const UserRow& u : users_) InsertStatic(*users, {IntValue(u.suid), IntValue(u.uid), TextValue(u.name)});
 }
 
-std::vector<Value> Database::DrawRow(TableState& t, Rng& rng, ValueContext ctx) {
-    ctx.serial = ++t.serial;
+std::vector<Value> Database::DrawRow(TableState& t, Rng& rng, ValueContext ctx, int64_t serial) {
+    ctx.serial = serial ? serial : ++t.serial;
     std::vector<Value> values;
     values.reserve(t.def().columns.size());
-    for (const ColumnDef& c : t.def().columns) values.push_back(DrawValue(c, rng, ctx));
+    for (const ColumnDef& c : t.def().columns) {
+        values.push_back(DrawValue(c, rng, ctx));
+        if (c.refTable.empty() || values.back().null) continue;
+        if (c.refLatest && ctx.ownKeys && ctx.ownKeys->count(c.refTable)) {
+            values.back().i = ctx.ownKeys->at(c.refTable);
+            continue;
+        }
+        for (const TableState& other : tables_)
+            if (other.store && other.def().name == c.refTable) {
+                const int64_t last = std::max<int64_t>(other.serial, 1);
+                values.back().i = c.refLatest ? last : rng.Range(1, last);
+            }
+    }
     return values;
 }
 

@@ -57,7 +57,8 @@ public:
 
     // Rows present before the log starts (no log records).
     void LoadInitialRows(Rng& rng, int rowsPerTable, const ValueContext& base);
-    std::vector<Value> DrawRow(TableState& t, Rng& rng, ValueContext ctx);
+    // A new row of the table; its Serial column takes the next value, or `serial` when given.
+    std::vector<Value> DrawRow(TableState& t, Rng& rng, ValueContext ctx, int64_t serial = 0);
 
     // Writes everything that is still open; returns the database size in pages.
     int32_t Finish();

@@ -109,6 +109,12 @@ ColumnDef Hinted(ColumnDef c, ValueHint hint, double nullChance = 0.15) {
     return c;
 }
 
+ColumnDef Reference(ColumnDef c, const std::string& table, bool latest) {
+    c.refTable = table;
+    c.refLatest = latest;
+    return c;
+}
+
 TableDef NewTable(int index, const std::string& name, const Owner& owner) {
     TableDef t;
     t.id = UserTableId(index);
@@ -267,21 +273,21 @@ std::vector<TableDef> DemoSchema(const ServerKind& server) {
 
     TableDef orders = NewTable(2, "orders", dbo);
     orders.columns = {Hinted(IntColumn("order_id", 4), ValueHint::Serial),
-                      Hinted(IntColumn("customer_id", 4), ValueHint::Quantity),
-                      Hinted(DateColumn("order_date", 8), ValueHint::RecentDate),
+                      Reference(IntColumn("customer_id", 4), "customers", false),
+                      Hinted(DateColumn("order_date", 8), ValueHint::Now),
                       Hinted(CharColumn("status", 10), ValueHint::Status),
-                      Hinted(DateColumn("ship_date", 8, true), ValueHint::RecentDate, 0.4),
+                      Hinted(DateColumn("ship_date", 8, true), ValueHint::Now, 0.5),
                       Hinted(MoneyColumn("total", 8), ValueHint::Price)};
     orders.indexes = {{1, "orders_pk", 0}, {2, "orders_customer", 1}};
     tables.push_back(orders);
 
     TableDef lines = NewTable(3, "order_lines", dbo);
-    lines.columns = {Hinted(IntColumn("order_id", 4), ValueHint::Quantity),
-                     Hinted(IntColumn("line_no", 2), ValueHint::Quantity),
-                     Hinted(IntColumn("product_id", 4), ValueHint::Quantity),
-                     Hinted(IntColumn("quantity", 2), ValueHint::Quantity),
+    lines.columns = {Reference(IntColumn("order_id", 4), "orders", true),
+                     Hinted(IntColumn("line_no", 2), ValueHint::LineNumber),
+                     Reference(IntColumn("product_id", 4), "products", false),
+                     Hinted(IntColumn("quantity", 2), ValueHint::Count),
                      Hinted(MoneyColumn("unit_price", 8), ValueHint::Price)};
-    if (server.HasNumeric()) lines.columns.push_back(Hinted(NumericColumn("discount", 4, 2, false, true, server), ValueHint::Any, 0.6));
+    if (server.HasNumeric()) lines.columns.push_back(Hinted(NumericColumn("discount", 4, 2, false, true, server), ValueHint::Fraction, 0.6));
     lines.indexes = {{1, "order_lines_pk", 0}};
     tables.push_back(lines);
 

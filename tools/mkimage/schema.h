@@ -27,7 +27,16 @@ struct ServerKind {
 };
 
 // What a column's values look like, for schemas whose rows should read well.
-enum class ValueHint { Any, Serial, Person, Company, City, State, Phone, Product, Category, Status, Quantity, Price, Word, RecentDate };
+enum class ValueHint {
+    Any, Serial, Person, Company, City, State, Phone, Product, Category, Status,
+    Quantity,    // 1 .. the context's key range
+    Count,       // 1 .. 20
+    LineNumber,  // 1, 2, ... for the rows a transaction inserts into the table
+    Price, Word,
+    RecentDate,  // within 90 days before the record
+    Now,         // the time of the record
+    Fraction     // numeric: 0 up to 1, not negative
+};
 
 struct ColumnDef {
     std::string name;
@@ -38,6 +47,9 @@ struct ColumnDef {
     bool variable = false;  // kept in the variable part of the row (the nullable and var types)
     ValueHint hint = ValueHint::Any;
     double nullChance = 0.15;  // for variable columns
+    // Values taken from another table's Serial column: its latest value, or any value so far.
+    std::string refTable;
+    bool refLatest = false;
     // Set by LayOut:
     int colid = 0;
     int offset = 0;     // fixed: byte offset in the row; variable: -k for the k-th variable column

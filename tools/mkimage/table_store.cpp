@@ -170,16 +170,22 @@ RowChange TableStore::Delete(RowRef ref, bool applied) {
     return c;
 }
 
+std::vector<uint8_t> TableStore::RowImage(RowRef ref) const {
+    auto it = held_.find(ref.page);
+    if (it == held_.end() || it->second->page.Slot(ref.slot) == 0) throw std::logic_error("a row that is not held");
+    const PageImage& page = it->second->page;
+    const uint8_t* row = page.data() + page.Slot(ref.slot);
+    int length = row[0] == 0 ? table_.minlen : static_cast<int>(Get16(row + table_.minlen, order_));
+    return std::vector<uint8_t>(row, row + length);
+}
+
 RowChange TableStore::Touch(RowRef ref) {
     HeldPage* h = Held(ref.page);
     if (!h || h->page.Slot(ref.slot) == 0) throw std::logic_error("change of a row that is not held");
     RowChange c;
     c.page = ref.page;
     c.slot = ref.slot;
-    int off = h->page.Slot(ref.slot);
-    const uint8_t* row = h->page.data() + off;
-    int length = row[0] == 0 ? table_.minlen : static_cast<int>(Get16(row + table_.minlen, order_));
-    c.row.assign(row, row + length);
+    c.row = RowImage(ref);
     c.oldTs = h->page.Timestamp();
     c.newTs = clock_.Next();
     h->page.SetTimestamp(c.newTs);

@@ -70,6 +70,7 @@ public:
     RowChange Insert(std::vector<Value> values, bool stored, int partition);
     RowChange Delete(RowRef ref, bool applied);
     RowChange Touch(RowRef ref);  // a change that leaves the row as it is
+    std::vector<uint8_t> RowImage(RowRef ref) const;
     const std::vector<Value>* ValuesOf(RowRef ref) const;
 
     // Rows that may still be deleted or modified: on a page still held, not claimed before.

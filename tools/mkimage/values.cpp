@@ -121,6 +121,8 @@ Value DrawValue(const ColumnDef& c, Rng& rng, const ValueContext& ctx) {
     case kTinyInt: case kSmallInt: case kInt:
         if (c.hint == ValueHint::Serial) v.i = ctx.serial;
         else if (c.hint == ValueHint::Quantity) v.i = rng.Range(1, ctx.keyRange > 0 ? ctx.keyRange : 1);
+        else if (c.hint == ValueHint::Count) v.i = rng.Range(1, 20);
+        else if (c.hint == ValueHint::LineNumber) v.i = ctx.lineNumber;
         else v.i = DrawInt(rng, c.length);
         break;
     case kBit: v.i = static_cast<int64_t>(rng.Below(2)); break;
@@ -138,7 +140,9 @@ Value DrawValue(const ColumnDef& c, Rng& rng, const ValueContext& ctx) {
         else v.i = rng.Range(INT32_MIN, INT32_MAX);
         break;
     case kDateTime:
-        if (c.hint == ValueHint::RecentDate) {
+        if (c.hint == ValueHint::Now) {
+            v.time = ctx.now;
+        } else if (c.hint == ValueHint::RecentDate) {
             v.time = ctx.now;
             v.time.AddTicks(-rng.Range(0, 90LL * kTicksPerDay));
         } else {
@@ -156,7 +160,8 @@ Value DrawValue(const ColumnDef& c, Rng& rng, const ValueContext& ctx) {
         unsigned __int128 m = 0;
         for (int d = 0; d < digits; ++d) m = m * 10 + rng.Below(10);
         v.magnitude = m % limit;
-        v.negative = v.magnitude != 0 && rng.Chance(0.3);
+        if (c.hint == ValueHint::Fraction) v.magnitude %= Pow10(c.scale);
+        v.negative = c.hint != ValueHint::Fraction && v.magnitude != 0 && rng.Chance(0.3);
         break;
     }
     case kText: {

@@ -31,6 +31,7 @@
 #include "server_time.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace mkimage {
@@ -71,6 +72,9 @@ struct ValueContext {
     int64_t serial = 0;      // the next value of a Serial column
     ServerTime now;          // dates of RecentDate columns lie before it
     int64_t keyRange = 100;  // Quantity columns take 1 .. keyRange
+    int64_t lineNumber = 1;  // the value of a LineNumber column
+    // Keys the transaction inserted last, by table: what a latest reference takes first.
+    const std::map<std::string, int64_t>* ownKeys = nullptr;
 };
 
 Value DrawValue(const ColumnDef& column, Rng& rng, const ValueContext& ctx);

@@ -3,6 +3,9 @@
 #include "truth_format.h"
 
 #include <algorithm>
+#include <deque>
+#include <map>
+#include <stdexcept>
 
 namespace mkimage {
 
@@ -27,7 +30,9 @@ struct Workload::Txn {
     Outcome outcome = kCommitted;
     int code = 2;
     ServerTime start;
-    int changesLeft = 0;
+    std::deque<Planned> plan;  // the row changes still to come
+    std::map<const TableState*, int64_t> inserts;  // rows inserted so far, by table
+    std::map<std::string, int64_t> keys;           // the key of the row inserted last, by table
     nlohmann::json changes;        // arrays once the first change is in (ground truth only)
     nlohmann::json systemChanges;
     nlohmann::json procRecord;
@@ -46,6 +51,12 @@ Workload::Workload(Database& db, const Config& config, std::vector<Actor> actors
                   "payroll", "nightly_batch", "import_orders", "fix_prices"};
     for (size_t i = db_.firstUserTable(); i < db_.tables().size(); ++i) tableWeights_.push_back(db_.tables()[i].def().weight);
     for (const Actor& a : actors_) actorWeights_.push_back(a.weight);
+    for (const TransactionTemplate& tpl : config_.templates) {
+        templateWeights_.push_back(tpl.weight);
+        for (const TemplateStep& step : tpl.steps)
+            if (step.op != StepOp::Any && step.op != StepOp::System && !FindUserTable(step.table))
+                throw std::invalid_argument("transaction " + tpl.name + " names no table " + step.table);
+    }
     procs_ = config_.procNames;
     if (procs_.empty()) procs_ = {"sp_add_item", "sp_archive", "sp_fix_totals", "post_ledger"};
 }
@@ -63,6 +74,12 @@ void Workload::Checkpoint() {
     db_.encoder().Checkpoint(record_, now_);
     Append(record_);
     sinceCheckpoint_ = 0;
+}
+
+TableState* Workload::FindUserTable(const std::string& name) {
+    for (size_t i = db_.firstUserTable(); i < db_.tables().size(); ++i)
+        if (db_.tables()[i].def().name == name) return &db_.tables()[i];
+    return nullptr;
 }
 
 TableState& Workload::PickUserTable() {
@@ -97,20 +114,33 @@ void Workload::Begin() {
         rng_.Weighted({config_.committed, config_.rolledBack, config_.open, config_.unrecognized}));
     t->code = t->outcome == kCommitted ? 2 : t->outcome == kRolledBack ? 0
                                                                        : kUnrecognizedCodes[rng_.Below(6)];
-    t->beginName = rng_.Pick(names_);
+    if (config_.templates.empty()) {
+        t->beginName = rng_.Pick(names_);
+        if (rng_.Chance(config_.procChance)) t->proc = rng_.Pick(procs_);
+        const int rows = static_cast<int>(rng_.Range(config_.rowsMin, config_.rowsMax));
+        for (int i = 0; i < rows; ++i) t->plan.push_back({StepOp::Any, nullptr});
+    } else {
+        const TransactionTemplate& tpl = config_.templates[rng_.Weighted(templateWeights_)];
+        t->beginName = tpl.name;
+        if (!tpl.proc.empty() && rng_.Chance(tpl.procChance)) t->proc = tpl.proc;
+        for (const TemplateStep& step : tpl.steps) {
+            TableState* table = step.table.empty() ? nullptr : FindUserTable(step.table);
+            for (int64_t n = rng_.Range(step.min, step.max); n > 0; --n) t->plan.push_back({step.op, table});
+        }
+        if (rng_.Chance(config_.systemChance))
+            t->plan.insert(t->plan.begin() + static_cast<long>(rng_.Below(t->plan.size() + 1)), {StepOp::System, nullptr});
+    }
     if (config_.longNames && rng_.Chance(0.2)) {
         t->beginName = "long_transaction_name_";
         while (t->beginName.size() < static_cast<size_t>(rng_.Range(68, 90))) t->beginName += "x";
     }
-    if (rng_.Chance(config_.procChance)) {
-        t->proc = rng_.Pick(procs_);
+    if (!t->proc.empty()) {
         if (config_.longNames && rng_.Chance(0.3)) t->proc += "_with_a_name_past_thirty_bytes";
         t->procPending = true;
     }
     bool fits = t->beginName.size() <= 67;
     t->lengthByte = fits && (config_.nameForm == NameForm::LengthByte ||
                              (config_.nameForm == NameForm::Mixed && rng_.Chance(0.5)));
-    t->changesLeft = static_cast<int>(rng_.Range(config_.rowsMin, config_.rowsMax));
 
     BeginFields f;
     f.suid = t->actor->suid;
@@ -144,9 +174,10 @@ bool Workload::Step(Txn& t) {
         t.procRecord = {{"page", at.page}, {"slot", at.slot}};
         return true;
     }
-    if (t.changesLeft > 0) {
-        --t.changesLeft;
-        Change(t);
+    if (!t.plan.empty()) {
+        Planned p = t.plan.front();
+        t.plan.pop_front();
+        Change(t, p);
         if (rng_.Chance(config_.noiseChance)) Noise(t);
         return true;
     }
@@ -178,27 +209,58 @@ nlohmann::json Workload::ChangeJson(const char* op, int type, const TableState& 
             {"values", std::move(values)}};
 }
 
-void Workload::Change(Txn& t) {
+void Workload::Change(Txn& t, const Planned& p) {
+    const bool mayInsind = t.outcome != kRolledBack;
+    RowRef ref;
+    switch (p.op) {
+    case StepOp::System:
+        SystemInsert(t);
+        return;
+    case StepOp::Insert:
+        InsertRow(t, *p.table, mayInsind && rng_.Chance(config_.insindChance));
+        return;
+    case StepOp::Delete:
+        if (p.table->store->TakeCandidate(rng_, ref)) DeleteRow(t, *p.table, ref, false);
+        return;
+    case StepOp::Update:
+        // The servers log a changed row as its delete and the insert of its new image.
+        if (p.table->store->TakeCandidate(rng_, ref)) {
+            const int64_t key = SerialOf(p.table->def(), p.table->store->RowImage(ref));
+            DeleteRow(t, *p.table, ref, false);
+            InsertRow(t, *p.table, false, key);
+        }
+        return;
+    case StepOp::Any: break;
+    }
     if (rng_.Chance(config_.systemChance) && db_.Find(systable::kSysObjects)) {
         SystemInsert(t);
         return;
     }
     TableState& table = PickUserTable();
     double r = rng_.Unit();
-    RowRef ref;
     if (r < config_.deleteChance && table.store->TakeCandidate(rng_, ref)) {
         DeleteRow(t, table, ref, false);
     } else {
-        bool insind = r < config_.deleteChance + config_.insindChance && t.outcome != kRolledBack;
-        InsertRow(t, table, insind);
+        InsertRow(t, table, r < config_.deleteChance + config_.insindChance && mayInsind);
     }
 }
 
-void Workload::InsertRow(Txn& t, TableState& table, bool insind) {
+int64_t Workload::SerialOf(const TableDef& table, const std::vector<uint8_t>& row) const {
+    for (const ColumnDef& c : table.columns)
+        if (c.hint == ValueHint::Serial && !c.variable && c.length == 4)
+            return static_cast<int32_t>(Get32(row.data() + c.offset, db_.order()));
+    return 0;
+}
+
+void Workload::InsertRow(Txn& t, TableState& table, bool insind, int64_t serial) {
     ValueContext ctx;
     ctx.now = now_;
     ctx.keyRange = 200;
-    std::vector<Value> values = db_.DrawRow(table, rng_, ctx);
+    ctx.lineNumber = ++t.inserts[&table];
+    ctx.ownKeys = &t.keys;
+    std::vector<Value> values = db_.DrawRow(table, rng_, ctx, serial);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (table.def().columns[i].hint == ValueHint::Serial) t.keys[table.def().name] = values[i].i;
     std::vector<int32_t> texts = table.store->StoreTexts(values);
     nlohmann::json truthValues = truth_.enabled() ? ValuesJson(table.def(), values) : nlohmann::json();
     std::vector<std::string> textBodies;

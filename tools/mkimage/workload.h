@@ -37,10 +37,15 @@ public:
 
 private:
     struct Txn;
+    struct Planned {
+        StepOp op;
+        TableState* table;  // null: any user table
+    };
     void Begin();
+    void Plan(Txn& t);
     bool Step(Txn& t);
-    void Change(Txn& t);
-    void InsertRow(Txn& t, TableState& table, bool insind);
+    void Change(Txn& t, const Planned& p);
+    void InsertRow(Txn& t, TableState& table, bool insind, int64_t serial = 0);
     void DeleteRow(Txn& t, TableState& table, RowRef ref, bool system);
     void SystemInsert(Txn& t);
     void Noise(Txn& t);
@@ -48,6 +53,8 @@ private:
     void Checkpoint();
     LogPosition Append(LogRecord& r);
     TableState& PickUserTable();
+    TableState* FindUserTable(const std::string& name);
+    int64_t SerialOf(const TableDef& table, const std::vector<uint8_t>& row) const;
     nlohmann::json ChangeJson(const char* op, int type, const TableState& table, const LogPosition& at,
                               const RowChange& c, nlohmann::json values) const;
 
@@ -70,6 +77,7 @@ private:
     std::vector<std::string> procs_;
     std::vector<double> tableWeights_;
     std::vector<double> actorWeights_;
+    std::vector<double> templateWeights_;
 };
 
 }  // namespace mkimage
