@@ -114,33 +114,33 @@ void Workload::Begin() {
         rng_.Weighted({config_.committed, config_.rolledBack, config_.open, config_.unrecognized}));
     t->code = t->outcome == kCommitted ? 2 : t->outcome == kRolledBack ? 0
                                                                        : kUnrecognizedCodes[rng_.Below(6)];
-    if (config_.templates.empty()) {
-        t->beginName = rng_.Pick(names_);
-        if (rng_.Chance(config_.procChance)) t->proc = rng_.Pick(procs_);
-        const int rows = static_cast<int>(rng_.Range(config_.rowsMin, config_.rowsMax));
-        for (int i = 0; i < rows; ++i) t->plan.push_back({StepOp::Any, nullptr});
-    } else {
-        const TransactionTemplate& tpl = config_.templates[rng_.Weighted(templateWeights_)];
-        t->beginName = tpl.name;
-        if (!tpl.proc.empty() && rng_.Chance(tpl.procChance)) t->proc = tpl.proc;
-        for (const TemplateStep& step : tpl.steps) {
-            TableState* table = step.table.empty() ? nullptr : FindUserTable(step.table);
-            for (int64_t n = rng_.Range(step.min, step.max); n > 0; --n) t->plan.push_back({step.op, table});
-        }
-        if (rng_.Chance(config_.systemChance))
-            t->plan.insert(t->plan.begin() + static_cast<long>(rng_.Below(t->plan.size() + 1)), {StepOp::System, nullptr});
-    }
+    // The draws keep one order for runs without templates, so that a seed gives the images
+    // it gave before.
+    const TransactionTemplate* tpl =
+        config_.templates.empty() ? nullptr : &config_.templates[rng_.Weighted(templateWeights_)];
+    t->beginName = tpl ? tpl->name : rng_.Pick(names_);
     if (config_.longNames && rng_.Chance(0.2)) {
         t->beginName = "long_transaction_name_";
         while (t->beginName.size() < static_cast<size_t>(rng_.Range(68, 90))) t->beginName += "x";
     }
-    if (!t->proc.empty()) {
+    if (tpl ? !tpl->proc.empty() && rng_.Chance(tpl->procChance) : rng_.Chance(config_.procChance)) {
+        t->proc = tpl ? tpl->proc : rng_.Pick(procs_);
         if (config_.longNames && rng_.Chance(0.3)) t->proc += "_with_a_name_past_thirty_bytes";
         t->procPending = true;
     }
     bool fits = t->beginName.size() <= 67;
     t->lengthByte = fits && (config_.nameForm == NameForm::LengthByte ||
                              (config_.nameForm == NameForm::Mixed && rng_.Chance(0.5)));
+    if (!tpl) {
+        for (int64_t n = rng_.Range(config_.rowsMin, config_.rowsMax); n > 0; --n) t->plan.push_back({StepOp::Any, nullptr});
+    } else {
+        for (const TemplateStep& step : tpl->steps) {
+            TableState* table = step.table.empty() ? nullptr : FindUserTable(step.table);
+            for (int64_t n = rng_.Range(step.min, step.max); n > 0; --n) t->plan.push_back({step.op, table});
+        }
+        if (rng_.Chance(config_.systemChance))
+            t->plan.insert(t->plan.begin() + static_cast<long>(rng_.Below(t->plan.size() + 1)), {StepOp::System, nullptr});
+    }
 
     BeginFields f;
     f.suid = t->actor->suid;
