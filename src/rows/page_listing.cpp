@@ -154,13 +154,6 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
     return true;
 }
 
-void InstallPageRowLister()
-{
-    SetPageRowLister([](DBPROCESS* connection, cDbObjectArray& objects, const cPage& page) {
-        ListPageRows(connection, nullptr, 0, objects, page, DisplayColumns());
-    });
-}
-
 void WriteScreenRow(const cColumnArray& columns, int count)
 {
     const cSharedBlock& block = SharedBlock();

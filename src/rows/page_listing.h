@@ -42,11 +42,6 @@ PageListingHooks& ListingHooks();
 bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArray& catalog,
                   const cPage& page, cColumnArray& columns);
 
-// Puts the listing in place as the display's lister of pages of known objects
-// (DisplayPage): ListPageRows without a file, into the program-wide column array. The
-// windowed program and the report tool call it at start-up.
-void InstallPageRowLister();
-
 // One decoded row (the first count columns) as a line of the text pane: fields separated
 // by the field separator, binary values after "0x", carriage returns, line feeds and tabs
 // inside values written as \r, \n and \t; the row terminator at the end.

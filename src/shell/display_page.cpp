@@ -5,6 +5,7 @@
 #include "log/log_listing.h"
 #include "pages/dump_file.h"
 #include "pages/page.h"
+#include "rows/page_listing.h"
 #include "server/catalog.h"
 #include "server/connection.h"
 #include "shell/document.h"
@@ -14,8 +15,6 @@
 
 #include <ostream>
 #include <string>
-
-PageRowLister& MutablePageRowLister();
 
 namespace {
 
@@ -33,9 +32,6 @@ std::string WithoutCarriageReturns(const std::string& text)
 }
 
 }  // namespace
-
-void SetPageRowLister(PageRowLister lister) { MutablePageRowLister() = std::move(lister); }
-const PageRowLister& PageRowListerHook() { return MutablePageRowLister(); }
 
 int DisplayPage(int read)
 {
@@ -69,8 +65,7 @@ int DisplayPage(int read)
     } else if (WritePageHeader(objects, page)) {
         ShowHeader();
         ClearText();
-        if (const PageRowLister& lister = PageRowListerHook())
-            lister(connection, objects, page);
+        ListPageRows(connection, nullptr, 0, objects, page, DisplayColumns());
         ShowText();
     } else {
         ClearText();

@@ -6,23 +6,12 @@
 #include "server/dblib_fwd.h"
 
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
-
-class cPage;
-class cDbObjectArray;
 
 // Shows the current page (SharedBlock().currentPage), reading it first when read is 1.
 // 1 shown; 0 when the read failed ("Failed to read page %ld", the text pane emptied).
 // A cancelled read counts as success: the page in the buffer is shown.
 int DisplayPage(int read);
-
-// The rows of a page of a known object (data rows, an index page's summary, a text
-// page's bytes) into the text pane: the row decoder's page listing, installed by the
-// row decoder. Without one the text pane stays empty for such pages.
-using PageRowLister = std::function<void(DBPROCESS* connection, cDbObjectArray& objects, const cPage& page)>;
-void SetPageRowLister(PageRowLister lister);
-const PageRowLister& PageRowListerHook();
 
 // What the panes would show for page n, for the report tool: the header line(s) that this
 // display appends, then the body text, with "\n" line ends. The current page becomes n.

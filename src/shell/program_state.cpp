@@ -52,7 +52,6 @@ bool OverflowFlag() { return State().overflowFlag; }
 void SetOverflowFlag(bool on) { State().overflowFlag = on; }
 int TextPaneMode() { return State().textPaneMode; }
 void SetTextPaneMode(int mode) { State().textPaneMode = mode; }
-PageRowLister& MutablePageRowLister() { return State().pageRowLister; }
 
 // Internal to the shell (progress.cpp, options.cpp, errors.cpp).
 void AddBusyBit(uint32_t bit) { State().busyBits |= bit; }

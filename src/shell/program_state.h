@@ -11,7 +11,6 @@
 #include "server/binding.h"
 #include "server/catalog.h"
 #include "server/connection.h"
-#include "shell/display_page.h"
 #include "shell/document.h"
 #include "shell/options.h"
 #include "shell/profile.h"
@@ -38,7 +37,6 @@ struct ProgramState {
     COstrikDoc document;
     bool overflowFlag = false;
     int textPaneMode = 0;
-    PageRowLister pageRowLister;
 
     // Pages
     bool bigEndianPages = true;

@@ -22,15 +22,18 @@ protected:
         DbObjects().Add(AllocationPageEntry());
         DbObjects().Add(cDbObject(8, 8, logFirstPage, 0, "dbo", "syslogs", 'S', 0, 0));
         DbObjects().Add(cDbObject(500, 600, 40, 40, "dbo", "orders", 'U', 0, 8));
+        // The chains of these tests are pages of this index: their listing is one
+        // summary line, which needs no server for the table's columns.
+        DbObjects().Add(cDbObject(500, 600, 60, 60, "dbo", "orders", 'U', 2, 8));
         SharedBlock().serverVersion = 1000;
         SharedBlock().currentPage = -1;
     }
 
-    // A page of object objid linked to its neighbours.
+    // A page of object objid (index 2 of orders by default) linked to its neighbours.
     void Put(int32_t n, int32_t next, int32_t prev, int32_t objid = 500, int16_t rows = 0)
     {
         PageBuilder b(false);
-        b.Header(n, next, prev, objid).Rows(rows);
+        b.Header(n, next, prev, objid).Rows(rows).IndexId(2);
         server->pages[n] = b.bytes;
     }
     // A log page holding one noop record.

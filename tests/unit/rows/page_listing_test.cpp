@@ -129,16 +129,6 @@ TEST_F(ListPageTest, IndexPageSummaryLine)
     EXPECT_EQ(Contents(file.get()), "");
 }
 
-TEST_F(ListPageTest, InstalledAsTheDisplaysRowLister)
-{
-    InstallPageRowLister();
-    ASSERT_TRUE(PageRowListerHook());
-    PageBuilder b(true);
-    b.Header(700, 0, 0, 500).IndexId(3).Put1(22, 4);
-    PageRowListerHook()(nullptr, catalog, PageOf(b));
-    EXPECT_EQ(Document().body, "index\tid: 3\tlevel: 4\r\n");
-}
-
 TEST_F(ListPageTest, PageOfAnUnknownObjectIsNotListed)
 {
     PageBuilder b(true);

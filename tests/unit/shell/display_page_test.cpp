@@ -56,19 +56,15 @@ TEST_F(DisplayPageTest, AllocationPage)
     EXPECT_EQ(Panes(), "SYBPROD|sales|    0|  256|  512");
 }
 
-TEST_F(DisplayPageTest, PageOfAKnownObjectGoesToTheRowLister)
+TEST_F(DisplayPageTest, PageOfAKnownObjectListsItsRows)
 {
-    Put(40, 41, 0, 500, 2);
-    std::vector<int32_t> listed;
-    SetPageRowLister([&](DBPROCESS*, cDbObjectArray& objects, const cPage& page) {
-        EXPECT_EQ(&objects, &DbObjects());
-        listed.push_back(page.thispage());
-        PrintText("row text\n");
-    });
+    // An index page of orders: its summary line is the listing.
+    PageBuilder b(false);
+    b.Header(40, 41, 0, 500).Rows(2).IndexId(2).Put1(22, 1);
+    server->pages[40] = b.bytes;
     ASSERT_EQ(Display(40), 1);
-    EXPECT_EQ(listed, std::vector<int32_t>{40});
     EXPECT_EQ(Document().header, "   40  dbo.orders 2\r\n");
-    EXPECT_EQ(ui.shownText, "row text\r\n");
+    EXPECT_EQ(ui.shownText, "index\tid: 2\tlevel: 1\r\n");
     EXPECT_EQ(Panes(), "SYBPROD|sales|BEG|   40|   41");
 }
 
