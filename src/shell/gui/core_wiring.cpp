@@ -49,7 +49,6 @@ CatalogView CurrentCatalogView()
 StartupHooks MakeStartupHooks()
 {
     StartupHooks hooks;
-    InstallPageRowLister();  // the rows of pages of known objects in the text pane
     hooks.connect = [] { return Connect() == 1; };
     hooks.walkToEnd = [] { WalkToEnd(Connection(), SharedBlock().database.c_str()); };
     hooks.installAfterFrame = InstallWalkToEndHook;
