@@ -151,7 +151,8 @@ void AppendRecordDetail(DBPROCESS* connection, const cParsedRecord& record, cDbO
         else if (e->outcome == 2)
             out += "\tcommitted ";
     } else if (const auto* p = record.As<cProcExecRecord>()) {
-        AppendFormat(out, "%s", p->procedure.c_str());
+        if (style == DetailStyle::PageListing)  // the filtered listing writes nothing after types above 30
+            AppendFormat(out, "%s", p->procedure.c_str());
     }
 }
 

@@ -30,8 +30,8 @@ enum class DetailStyle { PageListing, Filtered };
 
 // The text after the prefix of a parsed record: the type-specific fields of beginxact,
 // the row changes (insert, delete, modify, and insind and inoop in the filtered style),
-// alloc, checkpoint, sysindexes change, endxact and stored procedure begin exec; empty
-// for every other type. Appended to out.
+// alloc, checkpoint, sysindexes change, endxact and (page listing only) stored procedure
+// begin exec; empty for every other type. Appended to out.
 void AppendRecordDetail(DBPROCESS* connection, const cParsedRecord& record, cDbObjectArray& objects,
                         cSuserArray& users, DetailStyle style, std::string& out);
 

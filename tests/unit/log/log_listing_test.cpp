@@ -13,6 +13,7 @@
 #include "support/test_paths.h"
 #include "unit/server/fake_library.h"
 
+#include <map>
 #include <string>
 #include <tuple>
 
@@ -102,17 +103,27 @@ protected:
         return w;
     }
 
+    // The dates of the page's records: the begin, the checkpoint on day 36524, and the
+    // three end records.
+    struct PageDates {
+        std::string start, checkpoint, commit, abort, other;
+    };
+    PageDates Dates() const
+    {
+        return {Date("Jan  1 2000 12:05:00:000PM", "Jan 1 2000 12:05:00:000PM"),
+                Date("Jan  1 2000 12:05:00:000AM", ""),
+                Date("Jan  1 2000  1:05:00:000PM", "Jan 1 2000 1:05:00:000PM"),
+                Date("Jan  2 2000 11:59:59:990PM", "Jan 2 2000 11:59:59:990PM"),
+                Date("Jan  1 2000 12:00:00:000PM", "Jan 1 2000 12:00:00:000PM")};
+    }
+
     // The lines that the plain and the filtered listing share.
     struct SharedLines {
         std::string begin, insert, checkpoints, ends, proc;
     };
     SharedLines Lines() const
     {
-        const std::string start = Date("Jan  1 2000 12:05:00:000PM", "Jan 1 2000 12:05:00:000PM");
-        const std::string ckpt = Date("Jan  1 2000 12:05:00:000AM", "");
-        const std::string commit = Date("Jan  1 2000  1:05:00:000PM", "Jan 1 2000 1:05:00:000PM");
-        const std::string abort = Date("Jan  2 2000 11:59:59:990PM", "Jan 2 2000 11:59:59:990PM");
-        const std::string other = Date("Jan  1 2000 12:00:00:000PM", "Jan 1 2000 12:00:00:000PM");
+        const auto [start, ckpt, commit, abort, other] = Dates();
         SharedLines l;
         l.begin = " 0\t( 100, 00)\tbeginxact\tupd_orders\t" + Pad15(start) + "\t" + Pad15("alice") +
                   "\tmisc: spid=17 suid= 3 uid= 5\n";
@@ -183,6 +194,39 @@ TEST_P(LogListingTest, FilteredViewKeepsTheAuditingTypes)
         l.ends + l.proc +
         "Row 15 deleted\n";
     EXPECT_EQ(List(), CrLf(expected));
+}
+
+TEST_P(LogListingTest, DetailTextsInTheFilteredListingsStyle)
+{
+    const auto [start, ckpt, commit, abort, other] = Dates();
+    const std::map<int, std::string> expected = {
+        {0, "upd_orders\t" + start + "\talice\tmisc: spid=17 suid= 3 uid= 5"},
+        {1, "orders\t\t\told ts=1 abc new ts=1 abd"},
+        {2, "sysobjects\t\t\told ts=0 0 new ts=0 10"},
+        {3, "Missing object: doampg 777 page 41\t\told ts=ffff ffffffff new ts=0 2"},
+        {4, "orders\t\t\told ts=0 0 new ts=0 0"},
+        {5, "orders\t\t\tpage: 2000 oampg 1999 ts = abcdef"},
+        {6, "Missing object\t\t\tpage: 2001 oampg 7 ts = 10"},
+        {7, "\t" + ckpt},
+        {8, "\t"},
+        {9, "syslogs\t\t\t\twas -4 is 12"},
+        {10, "\t" + commit + "\tcommitted "},
+        {11, "\t" + abort + "\taborted"},
+        {12, "\t" + other},
+        {13, ""},
+        {14, ""},
+        {16, ""},
+        {17, ""},
+    };
+    const LogPageWriter w = Page();
+    cPage& page = CurrentPage();
+    std::copy(w.page.bytes.begin(), w.page.bytes.end(), page.Buffer());
+    for (const auto& [slot, text] : expected) {
+        const cParsedRecord record = ParseLogRecord(page, slot);
+        std::string out = "kept:";
+        AppendRecordDetail(Connection(), record, DbObjects(), Susers(), DetailStyle::Filtered, out);
+        EXPECT_EQ(out, "kept:" + text) << "slot " << slot;
+    }
 }
 
 TEST_P(LogListingTest, ResultsOfEachSlot)
