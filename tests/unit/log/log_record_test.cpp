@@ -299,6 +299,46 @@ TEST_P(LogRecordTest, FieldsThatLeaveThePageMakeABadRecord)
     }
 }
 
+TEST_P(LogRecordTest, RecordsNearTheEndOfThePageAreBadExactlyWhenAFieldWouldLeaveIt)
+{
+    // Where the last field read of each kind ends (server version 1000), written out
+    // here from the record layouts; a record is good when its header and that end fit in
+    // the 2048 bytes.
+    struct Kind { uint8_t type; int end; };
+    const Kind kinds[] = {{4, 44}, {5, 44}, {9, 44}, {11, 44}, {6, 50}, {13, 84}, {17, 28},
+                          {25, 76}, {30, 26}, {10, 16}, {200, 16}, {43, 18}};
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    int good = 0, bad = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const Kind& k = kinds[next() % std::size(kinds)];
+        LogPageWriter w(Big(), 70);
+        for (int b = 32; b < 2046; ++b)
+            w.page.Put1(b, static_cast<uint8_t>(next()));
+        const int at = 1940 + static_cast<int>(next() % 106);  // 1940 .. 2045
+        w.AddSlot(at);
+        if (at + 2 < 2046)
+            w.page.Put1(at + 2, k.type);
+        else
+            continue;  // the type byte would lie in the slot word
+        int end = std::max(16, k.end);
+        cPage& page = Load(w);
+        const cParsedRecord r = ParseLogRecord(page, 0, LogFormat{1000, 0});
+        if (k.type == 43 && at + 18 <= 2048) {
+            // The procedure name follows at 28 when its stored length is positive.
+            const uint8_t* p = page.Buffer() + at + 16;
+            const int16_t stored = static_cast<int16_t>(Big() ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]));
+            if (stored > 0)
+                end = 28 + std::min<int>(stored, 30);
+        }
+        const bool fits = at + end <= 2048;
+        EXPECT_EQ(r.status, fits ? RecordStatus::Ok : RecordStatus::Bad) << "type " << int(k.type) << " at " << at;
+        (fits ? good : bad)++;
+    }
+    EXPECT_GT(good, 100);
+    EXPECT_GT(bad, 100);
+}
+
 TEST_P(LogRecordTest, FindObjectAndXact)
 {
     cDbObjectArray objects;
