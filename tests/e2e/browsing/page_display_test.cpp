@@ -75,10 +75,14 @@ public:
         if (init)
             init();
     }
+    // dbexit frees what dbinit allocated before the library goes.
     ~FreeTds()
     {
-        if (handle_)
-            dlclose(handle_);
+        if (!handle_)
+            return;
+        if (auto exit = reinterpret_cast<void (*)()>(dlsym(handle_, "dbexit")))
+            exit();
+        dlclose(handle_);
     }
     bool ok() const { return convert_ && crack_; }
 
