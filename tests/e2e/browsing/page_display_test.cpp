@@ -3,6 +3,7 @@
 // compared with the generator's ground truth: every transaction's begin, stored
 // procedure, row change and end record, at the page and slot the truth gives. Dates are
 // the client library's own conversion (FreeTDS) of the truth's day numbers and ticks.
+#include "support/freetds_text.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,14 @@
 #include <dlfcn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -340,41 +343,110 @@ TEST_P(PageDisplayTest, AllocationPageShowsTheExtentsOfTheTablesPages)
     EXPECT_GT(checked, 0);
 }
 
-TEST_P(PageDisplayTest, HeaderLinesOfDataIndexAndTextPages)
+// Splits a display into its lines.
+std::vector<std::string> Lines(const std::string& text)
 {
-    auto headerOf = [&](long n) {
-        const RunResult r = Page(n);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out.substr(0, r.out.find('\n'));
-    };
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_P(PageDisplayTest, DataIndexAndTextPages)
+{
     int checked = 0;
+    // Data pages: the header line, the column names, an empty line, one line per row
+    // with the row's first column (an int id) as FreeTDS writes it.
     for (const json& d : truth["data_rows"]) {
         const long n = d["page"];
-        int slots = 0;
-        for (const json& row : d["rows"])
-            slots = std::max(slots, row["slot"].get<int>() + 1);
+        const json* table = Table(d["table_id"].get<int64_t>());
+        ASSERT_NE(table, nullptr);
+        const RunResult r = Page(n);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> lines = Lines(r.out);
+        ASSERT_GE(lines.size(), 3u) << r.out;
         const std::string prefix = Starts(n) + d["owner"].get<std::string>() + "." + d["table"].get<std::string>() + " ";
-        const std::string line = headerOf(n);
-        ASSERT_EQ(line.substr(0, prefix.size()), prefix);
-        EXPECT_GE(std::stoi(line.substr(prefix.size())), slots) << line;
+        ASSERT_EQ(lines[0].substr(0, prefix.size()), prefix);
+        std::string names;
+        for (const json& c : (*table)["columns"])
+            names += (names.empty() ? "" : "\t") + c["name"].get<std::string>();
+        EXPECT_EQ(lines[1], names) << "page " << n;
+        EXPECT_EQ(lines[2], "");
+        const json& rows = d["rows"];
+        ASSERT_EQ(lines.size(), 3 + rows.size()) << "page " << n;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const json& first = rows[i]["values"][0];
+            if (first["type"] != 56 || first["null"].get<bool>())
+                continue;
+            std::vector<uint8_t> bytes;
+            const std::string hex = first["hex"];
+            for (std::size_t k = 0; k + 1 < hex.size(); k += 2)
+                bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(k, 2), nullptr, 16)));
+            EXPECT_EQ(lines[3 + i].substr(0, lines[3 + i].find('\t')), FreeTdsText(56, bytes).value_or("?"))
+                << "page " << n << " row " << i;
+        }
         ++checked;
     }
-    // Index and text pages: the first page of each index, clustered (page indid 1) or
-    // not, and of each table's text chain belongs to its table.
+    // Index pages: the first page of each index, clustered (the root of an index whose
+    // pages have indid 1) or not, belongs to its table and shows the summary line.
     for (const json& o : truth["catalog"]) {
         for (const json& i : o["indexes"]) {
             const int indid = i["indid"];
-            if (indid == 0)
+            if (indid == 0 || indid == 255)
                 continue;
             const long n = indid == 1 ? i["root"].get<long>() : i["first"].get<long>();
+            const RunResult r = Page(n);
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::vector<std::string> lines = Lines(r.out);
+            ASSERT_EQ(lines.size(), 2u) << r.out;
             const std::string prefix = Starts(n) + o["owner"].get<std::string>() + "." + o["name"].get<std::string>() + " ";
-            EXPECT_EQ(headerOf(n).substr(0, prefix.size()), prefix) << "index " << i["name"];
+            EXPECT_EQ(lines[0].substr(0, prefix.size()), prefix) << "index " << i["name"];
+            const std::string summary = indid == 1 ? "index\tclustered\tlevel: " : "index\tid: " + std::to_string(indid) + "\tlevel: ";
+            EXPECT_EQ(lines[1].substr(0, summary.size()), summary) << "index " << i["name"];
             ++checked;
         }
     }
+    // Text pages: their bytes are text that the generator put into a text column.
+    std::string texts;
+    auto keep = [&](const json& v) {
+        if (v.contains("content") && v["content"].is_string())
+            texts += v["content"].get<std::string>() + '\0';
+        if (v.contains("content_hex") && v["content_hex"].is_string()) {
+            const std::string hex = v["content_hex"];
+            for (std::size_t k = 0; k + 1 < hex.size(); k += 2)
+                texts += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+            texts += '\0';
+        }
+    };
+    for (const json& t : truth["transactions"])
+        for (const json& c : t["changes"])
+            for (const json& v : c["values"])
+                keep(v);
+    for (const json& d : truth["data_rows"])
+        for (const json& row : d["rows"])
+            for (const json& v : row["values"])
+                keep(v);
+    int textPages = 0;
+    for (const json& p : truth["pages"]["text"]) {
+        const long n = p.get<long>();
+        const RunResult r = Page(n);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string body = r.out.substr(r.out.find('\n') + 1);
+        // Image pages hold binary bytes that the display cuts at a zero byte: only the
+        // pages of text columns are compared.
+        const std::string start = body.substr(0, 40);
+        if (start.size() < 40 || !std::all_of(start.begin(), start.end(), [](char c) { return c >= ' ' && c < 127; }))
+            continue;
+        EXPECT_NE(texts.find(start), std::string::npos) << "text page " << n << ": " << start;
+        ++textPages;
+    }
+    EXPECT_GT(textPages, 0);
     EXPECT_GT(checked, 5);
+
     // A page that the image does not hold reads as 2048 zero bytes: page 0 of object 0.
-    EXPECT_EQ(headerOf(254), Starts(0) + "not part of an existing object");
+    const RunResult missing = Page(254);
+    EXPECT_EQ(missing.out, Starts(0) + "not part of an existing object\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PageDisplayTest,
