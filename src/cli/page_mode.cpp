@@ -1,7 +1,6 @@
 // --page N: what the panes would show for page N.
 #include "cli/tool_modes.h"
 
-#include "rows/page_listing.h"
 #include "shell/display_page.h"
 
 #include <cstdint>
@@ -13,8 +12,6 @@ int RunPageMode(const ReportToolOptions& options, ToolUi&)
         std::cerr << "tessarok-report: --page " << options.pageNumber << " is not a page number\n";
         return 2;
     }
-    // The panes of a page of a known object show its rows.
-    InstallPageRowLister();
     const int written = WritePageDisplay(static_cast<int32_t>(options.pageNumber), std::cout);
     std::cout.flush();
     return written == 1 && std::cout ? 0 : 1;
