@@ -1,7 +1,6 @@
 #include "shell/gui/core_wiring.h"
 
 #include "pages/navigation.h"
-#include "rows/page_listing.h"
 #include "server/binding.h"
 #include "server/catalog.h"
 #include "server/connection.h"
