@@ -83,6 +83,7 @@ cDatabaseDescriptor& DatabaseDescriptor() { return State().databaseDescriptor; }
 
 // Log
 cXactArray& Transactions() { return State().transactions; }
+ReportState& ReportPassState() { return State().report; }
 
 // Rows
 cColumnArray& DisplayColumns() { return State().displayColumns; }

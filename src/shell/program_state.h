@@ -3,6 +3,7 @@
 // only program_state.cpp sees the whole. Tests reset it between cases.
 #pragma once
 
+#include "log/report_state.h"
 #include "log/xact.h"
 #include "pages/dump_file.h"
 #include "pages/page.h"
@@ -56,6 +57,7 @@ struct ProgramState {
 
     // Log
     cXactArray transactions;
+    ReportState report;
 
     // Rows
     cColumnArray displayColumns;

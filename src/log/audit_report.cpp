@@ -1,0 +1,176 @@
+#include "log/audit_report.h"
+
+#include "log/log_listing.h"
+#include "log/report_criteria.h"
+#include "log/screen_output.h"
+#include "log/sql_writer.h"
+#include "server/connection.h"
+#include "shell/shared_block.h"
+
+#include <cstdio>
+
+namespace {
+
+dblib::DateTime StartOf(const cXact& x) { return {x.startDate, x.startTime}; }
+dblib::DateTime EndOf(const cXact& x) { return {x.endDate, x.endTime}; }
+bool EndSeen(const cXact& x) { return x.endDate != 0 || x.endTime != 0; }
+
+std::string Number(const char* format, long a, int b)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+std::string DatabaseName()
+{
+    return SharedBlockExists() ? SharedBlock().database.str() : std::string();
+}
+
+const char* OperationLabel(const cMod& mod, bool screen)
+{
+    if (screen)
+        return mod.operation == 'I' ? "\ninsert:" : "\ndelete:";
+    return mod.operation == 'I' ? "\ninsert:\t" : "\ndelete:\t";
+}
+
+const std::string& ValueText(const cMod& mod)
+{
+    static const std::string none;
+    return mod.values.empty() ? none : mod.values.front();
+}
+
+// The status line of the report file (the text after "Status: ").
+std::string FileStatus(const cXact& x)
+{
+    switch (x.status) {
+    case 'C': return "Committed";
+    case 'X': return Number("Unrecognized Outcome. Status Code %ld", x.statusCode, 0);
+    case 'R': return "Rolled Back";
+    default: return "Missing End Tran";
+    }
+}
+
+std::string ScreenStatus(const cXact& x)
+{
+    switch (x.status) {
+    case 'X': return Number("Unrecognized Outcome. Status code %ld\n", x.statusCode, 0);
+    case 'R': return "Rolled Back\n";
+    default: return "Missing End Tran\n";
+    }
+}
+
+}  // namespace
+
+std::string Duration(DBPROCESS* connection, const dblib::DateTime& start, const dblib::DateTime& end)
+{
+    DateRecord s{}, e{};
+    if (CrackDate(connection, s, start) != dblib::kSucceed || CrackDate(connection, e, end) != dblib::kSucceed)
+        return "invalid";
+    int borrow = 0;
+    int ms = e.millisecond - s.millisecond;
+    if (ms < 0) {
+        ms += 1000;
+        borrow = 1;
+    }
+    int seconds = e.second - s.second - borrow;
+    borrow = 0;
+    if (seconds < 0) {
+        seconds += 60;
+        borrow = 1;
+    }
+    int minutes = e.minute - s.minute - borrow;
+    borrow = 0;
+    if (minutes < 0) {
+        minutes += 60;
+        borrow = 1;
+    }
+    const long long hours = 24LL * (static_cast<long long>(end.days) - start.days) + (e.hour - s.hour) - borrow;
+    if (hours < 0)
+        return "end before start";
+    if (hours > 24)
+        return "more than a day";
+    char text[64];
+    if (hours > 0)
+        std::snprintf(text, sizeof text, "%d:%d:%d:%d", static_cast<int>(hours), minutes, seconds, ms);
+    else
+        std::snprintf(text, sizeof text, "%d:%d:%d", minutes, seconds, ms);
+    return text;
+}
+
+bool WriteReportTransaction(cOutputFile& file, const cXact& x, int outputKind, int transactionKind)
+{
+    if (x.status != 'C' && transactionKind != kAllTransactions)
+        return !file.Failed();
+    if (outputKind == kReportSqlFile)
+        return WriteSqlTransaction(file, x);
+
+    DBPROCESS* connection = Connection();
+    std::string out = Number("trans_id: %ld, %d\n", x.xactPage, x.xactRow);
+    out += "trans start date time: " + FormatLogDate(connection, StartOf(x)) + "\n";
+    out += "trans\tend date time: " + (EndSeen(x) ? FormatLogDate(connection, EndOf(x)) : std::string()) + "\n";
+    out += "trans name: " + x.name + "\nuser: " + x.user + "\n";
+    out += "duration ";
+    if (EndSeen(x))
+        out += Duration(connection, StartOf(x), EndOf(x));
+    if (transactionKind == kAllTransactions)
+        out += "\nStatus: " + FileStatus(x);
+    if (!file.Write(out))
+        return false;
+    const std::string database = DatabaseName();
+    for (const cAffectedTable& table : x.tables) {
+        out = "\ntable: " + database + ".." + table.name;
+        for (const cMod& mod : table.mods) {
+            out += OperationLabel(mod, false);
+            out += ValueText(mod);
+            if (out.size() >= 8192) {
+                if (!file.Write(out))
+                    return false;
+                out.clear();
+            }
+        }
+        if (!file.Write(out))
+            return false;
+    }
+    return file.Write("\n\n");
+}
+
+int WriteScreenTransaction(const cXact& x, int transactionKind)
+{
+    if (x.status != 'C') {
+        if (transactionKind != kAllTransactions)
+            return 1;
+        ScreenAppend("Status: " + ScreenStatus(x));
+    }
+    DBPROCESS* connection = Connection();
+    std::string line = Number("%ld, %d\t", x.xactPage, x.xactRow);
+    line += x.name + "\t" + x.user + "\t";
+    if (EndSeen(x))
+        line += Duration(connection, StartOf(x), EndOf(x));
+    line += "\t" + FormatLogDate(connection, StartOf(x)) + "\n";
+    ScreenAppend(line);
+    for (const cAffectedTable& table : x.tables) {
+        ScreenAppend("\n\ttable: " + table.name + " \t");
+        for (const cMod& mod : table.mods) {
+            ScreenAppend(OperationLabel(mod, true));
+            ScreenAppend("\t");
+            ScreenAppend(ValueText(mod));
+            if (ScreenFullCheck() == 3)
+                return 3;
+        }
+    }
+    ScreenAppend("\n");
+    return 1;
+}
+
+bool WriteUnclosed(const cXactArray& xacts, cOutputFile& file, int outputKind)
+{
+    if (xacts.empty())
+        return !file.Failed();
+    if (!file.Write("\n/*Unclosed transactions*/\n"))
+        return false;
+    for (std::size_t i = 0; i < xacts.size(); ++i)
+        if (!WriteReportTransaction(file, xacts[i], outputKind, kAllTransactions))
+            return false;
+    return file.Write("/*End Unclosed transactions*/\n");
+}

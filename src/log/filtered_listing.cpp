@@ -1,0 +1,119 @@
+#include "log/filtered_listing.h"
+
+#include "log/log_listing.h"
+#include "log/log_record.h"
+#include "log/report_pass.h"
+#include "log/report_state.h"
+#include "log/screen_output.h"
+#include "shell/shared_block.h"
+
+namespace {
+
+// "\n" and the line prefix of the record.
+void AppendLine(std::string& buffer, const cLogRecord& record)
+{
+    buffer += '\n';
+    RecordLinePrefix(record, &buffer);
+}
+
+void WriteBlock(cReportRun& run, const std::string& block)
+{
+    if (run.file)
+        run.file->Write(block);
+    else
+        ScreenAppend(block);
+}
+
+}  // namespace
+
+void ResetFilteredListing()
+{
+    ReportPassState().listing = FilteredListingState{};
+}
+
+int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
+{
+    const cParsedRecord record = ParseLogRecord(page, n);
+    const cLogRecord* header = record.Header();
+    if (!header)
+        return 0;
+    FilteredListingState& state = ReportPassState().listing;
+    std::string& buffer = state.buffer;
+    const bool filtered = Preferences().filteredView != 0;
+    if (filtered && !IsListedType(header->type))
+        return 0;
+    const std::size_t lineStart = buffer.size();
+    if (!filtered)
+        AppendLine(buffer, *header);
+    if (!record.ok())
+        return 0;  // its fields leave the page: nothing more is read from it
+
+    switch (header->type) {
+    case logtype::kBeginXact: {
+        const auto& b = *record.As<cBeginXactRecord>();
+        state.accepted = true;
+        state.touched = false;
+        if (IsBefore(b.start, run.criteria.start) || b.UserIndex(run.criteria.users) < 0) {
+            buffer.clear();
+            state.accepted = false;
+            return 0;
+        }
+        if (filtered) {
+            buffer.clear();
+            AppendLine(buffer, *header);
+        }
+        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, buffer);
+        return 1;
+    }
+    case logtype::kInsert:
+    case logtype::kDelete:
+    case logtype::kInsind:
+    case logtype::kModify:
+    case logtype::kInoop: {
+        if (!state.accepted) {
+            buffer.clear();
+            return 0;
+        }
+        const cRowChangeRecord& change = *record.RowChange();
+        const cDbObject* table = run.objects.FindTableByOamPage(change.doampg);
+        if (!table || (!run.criteria.AnyTable() && !run.criteria.HasTable(table->doampg))) {
+            buffer.resize(lineStart);  // the record adds nothing
+            return 0;
+        }
+        state.touched = true;
+        if (filtered)
+            AppendLine(buffer, *header);
+        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, buffer);
+        return 1;
+    }
+    case logtype::kAlloc:
+    case logtype::kCheckpoint:
+    case logtype::kSysindexesChange:
+        if (!state.accepted) {
+            buffer.clear();
+            return 0;
+        }
+        if (filtered)
+            AppendLine(buffer, *header);
+        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, buffer);
+        return 1;
+    case logtype::kEndXact: {
+        if (!state.accepted || !state.touched) {
+            buffer.clear();
+            state.accepted = true;
+            return 0;
+        }
+        const auto& e = *record.As<cEndXactRecord>();
+        if (filtered)
+            AppendLine(buffer, *header);
+        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, buffer);
+        if (!IsBefore(run.criteria.end, e.end))
+            WriteBlock(run, buffer);
+        buffer.clear();
+        state.accepted = true;
+        return 1;
+    }
+    default:
+        return 1;
+    }
+}

@@ -1,0 +1,72 @@
+// The report pass: reads the whole log once, from its first page to its last, and
+// turns its records into transactions (cXactArray), each handed to the output when its
+// end record is met and then forgotten; what is still open at the end is listed last.
+// The record handler (HandleLogRecord) also serves the recovery of one transaction.
+#pragma once
+
+#include "log/output_file.h"
+#include "log/report_criteria.h"
+#include "log/xact.h"
+#include "pages/page.h"
+#include "server/catalog.h"
+#include "server/dblib_fwd.h"
+
+#include <memory>
+#include <unordered_map>
+
+// What one pass works with: the connection, the output (a file, or the screen when
+// there is none), the catalog objects and server users it looks names up in, the
+// transactions it assembles, and the criteria. The report pass makes one over the
+// program-wide lists; a recovery makes one over arrays of its own.
+class cReportRun {
+public:
+    cReportRun(DBPROCESS* connection, cOutputFile* file, cDbObjectArray& objects, cSuserArray& users,
+               cXactArray& xacts, ReportCriteria criteria);
+
+    DBPROCESS* connection;
+    cOutputFile* file;  // null: the screen
+    cDbObjectArray& objects;
+    cSuserArray& users;
+    cXactArray& xacts;
+    ReportCriteria criteria;
+
+    // The description of a table (its catalog object with the column list, without
+    // values) that every modification of the table shares, read-only: one copy per
+    // table and run, made when the table's first row is recorded.
+    std::shared_ptr<const cDbObject> Description(const cDbObject& object);
+    // The second page buffer, for the data pages that insind records name.
+    cPage& DataPage() { return dataPage_; }
+    // The output could not be written: the pass stops.
+    bool OutputFailed() const { return file && file->Failed(); }
+
+private:
+    cPage dataPage_;
+    std::unordered_map<const cDbObject*, std::shared_ptr<const cDbObject>> descriptions_;
+};
+
+// The whole log through the record handler, or with listing through the filtered log
+// listing. The column lists of every catalog object are loaded first, the transaction
+// array is emptied, and the log is walked from its first page, whatever page is on
+// display. With the transaction kind all the transactions still open at the end are
+// listed last. 1 done, 0 failed (no first log page, a page that cannot be read, a log
+// chain that comes back to a page, an output that cannot be written), 3 stopped.
+int ReportPass(cReportRun& run, bool listing);
+
+// Every slot of a log page through the record handler (or the filtered listing);
+// stops at the first 3. The last result.
+int ProcessLogPage(cReportRun& run, const cPage& page, bool listing);
+
+// One record of a log page. 1 handled, 0 bad record (with its message), 3 stop the pass
+// (the user cancelled, or memory ran out).
+int HandleLogRecord(cReportRun& run, const cPage& page, int n);
+
+// The values of a modification from the column texts of the row decoded last: for SQL
+// output one text per column and one empty text after them; for a report or the
+// screen one text of the columns joined by tabs, "0x" before each non-empty binary value.
+void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, int outputKind);
+
+inline constexpr const char kOutOfMemoryText[] =
+    "Out of memory.\nThe number of inserts/deletes in this transaction\nexceeds the memory available to process "
+    "them.\nTry adding more filters.";
+inline constexpr const char kParseErrorQuestion[] =
+    "There have been more than 20 errors\nparsing row data.  Could this be an incorrect log file?\n";

@@ -1,0 +1,44 @@
+#include "log/screen_output.h"
+
+#include "shell/document.h"
+#include "shell/ui.h"
+
+#include <string>
+
+void ScreenAppend(std::string_view text)
+{
+    COstrikDoc& doc = Document();
+    constexpr std::size_t kPiece = kFormatBuffer - 1;
+    while (!text.empty()) {
+        if (OverflowFlag()) {
+            doc.carryOver.append(text);
+            return;
+        }
+        const std::string_view piece = text.substr(0, kPiece);
+        text.remove_prefix(piece.size());
+        PrintTextRaw(piece);  // keeps what did not fit as the carry-over text
+    }
+}
+
+int ScreenFullCheck()
+{
+    COstrikDoc& doc = Document();
+    while (OverflowFlag()) {
+        SetOverflowFlag(false);
+        ShowText();
+        if (CurrentUi().MessageBox(kScreenFullQuestion, "", MsgButtons::OkCancel, MsgIcon::None) ==
+            MsgAnswer::Cancel)
+            return 3;
+        ClearText();
+        std::string carried;
+        carried.swap(doc.carryOver);
+        ScreenAppend(carried);
+    }
+    return 1;
+}
+
+void ScreenReset()
+{
+    Document().carryOver.clear();
+    SetOverflowFlag(false);
+}

@@ -1,0 +1,145 @@
+#include "log/sql_text.h"
+
+#include "log/report_state.h"
+#include "rows/column.h"
+#include "shell/errors.h"
+
+#include <cstdio>
+
+namespace {
+
+bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsPrintable(unsigned char c) { return c >= 0x20 && c <= 0x7e; }
+
+void AppendHexByte(std::string& out, unsigned char c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "\\x%02x", c);
+    out += text;
+}
+
+bool IsQuotedType(uint8_t type)
+{
+    return type == dbtype::kChar || type == dbtype::kVarChar || type == dbtype::kDateTime ||
+           type == dbtype::kSmallDateTime;
+}
+
+bool IsBinaryType(uint8_t type) { return type == dbtype::kBinary || type == dbtype::kVarBinary; }
+
+void AppendQuoted(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (char c : text) {
+        if (c == '\r' || c == '\n') {
+            out += c == '\r' ? "\" + char(13) + \"" : "\" + char(10) + \"";
+            continue;
+        }
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// The texts of numbers, of a number the library cannot convert, and of text and image
+// pointers.
+bool IsPlainValue(std::string_view text)
+{
+    if (text == "<NUM>")
+        return true;
+    for (std::string_view suffix : {std::string_view(" :text ptr"), std::string_view(" :image ptr")}) {
+        if (text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix) {
+            text.remove_suffix(suffix.size());
+            break;
+        }
+    }
+    if (text.empty())
+        return false;
+    for (unsigned char c : text)
+        if (!IsLetter(c) && !IsDigit(c) && c != '.' && c != '+' && c != '-')
+            return false;
+    return text.find("--") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool IsSqlIdentifier(std::string_view name)
+{
+    if (name.empty() || name.size() > 30)
+        return false;
+    const auto first = static_cast<unsigned char>(name.front());
+    if (!IsLetter(first) && first != '_' && first != '@' && first != '#')
+        return false;
+    for (unsigned char c : name)
+        if (!IsLetter(c) && !IsDigit(c) && c != '_' && c != '@' && c != '#' && c != '$')
+            return false;
+    return true;
+}
+
+bool IsSqlValue(uint8_t type, std::string_view text)
+{
+    if (IsQuotedType(type))
+        return true;
+    if (IsBinaryType(type)) {
+        for (unsigned char c : text)
+            if (!IsHexDigit(c))
+                return false;
+        return true;
+    }
+    return IsPlainValue(text);
+}
+
+bool AppendSqlValue(std::string& out, uint8_t type, std::string_view text)
+{
+    if (!IsSqlValue(type, text))
+        return false;
+    if (IsQuotedType(type)) {
+        AppendQuoted(out, text);
+    } else {
+        if (IsBinaryType(type))
+            out += "0x";
+        out += text;
+    }
+    return true;
+}
+
+std::string CommentText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool slashByStar =
+            c == '/' && ((i > 0 && text[i - 1] == '*') || (i + 1 < text.size() && text[i + 1] == '*'));
+        if (!IsPrintable(c) || slashByStar)
+            AppendHexByte(out, c);
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::string ShownText(std::string_view text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (IsPrintable(c) && c != '\\')
+            out += static_cast<char>(c);
+        else
+            AppendHexByte(out, c);
+    }
+    return out;
+}
+
+void ReportRefusedSql(const std::string& key, const std::string& message)
+{
+    if (ReportPassState().refusedNames.insert(key).second)
+        ReportErrorText(message);
+}
+
+void ForgetRefusedSql()
+{
+    ReportPassState().refusedNames.clear();
+}

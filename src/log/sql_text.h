@@ -1,0 +1,47 @@
+// How names and values go into the SQL that the program writes.
+//
+// Names (database, table, column) go into statements as plain identifiers: 1 to 30
+// characters, the first a letter, "_", "@" or "#", the others letters, digits, "_",
+// "@", "#" or "$". A name outside that form (quotes, semicolons, blanks, line ends,
+// bytes outside printable ASCII, a leading digit...) could change what the statement
+// does, so it is never written: the statement or transaction that needs it is written
+// as a comment line instead, and the name is reported once per pass.
+//
+// Values by datatype:
+//   char, datetime, smalldatetime  between double quotes, an inner double quote doubled;
+//                                  a line end inside the value is written as
+//                                  " + char(13) + " / " + char(10) + ", so that no line of
+//                                  the script holds a raw part of the value (a line "go"
+//                                  would end the batch)
+//   binary                         0x and the hexadecimal text (hex digits only)
+//   every other datatype           unchanged: numbers (letters, digits, ".", "+", "-"),
+//                                  "<NUM>", and the text and image pointer texts
+// A value outside those forms is refused like a name.
+//
+// Texts inside comments (transaction and user names) have every byte outside printable
+// ASCII written as \xNN and every "/" next to a "*" as \x2f, so that a comment can
+// neither end early nor open a nested one, nor spread over lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+bool IsSqlIdentifier(std::string_view name);
+
+// The value of the (normalized) datatype can be written in its SQL form.
+bool IsSqlValue(uint8_t type, std::string_view text);
+// The SQL form of a value of the (normalized) datatype into out; false when the value
+// cannot be written safely (out is then unchanged).
+bool AppendSqlValue(std::string& out, uint8_t type, std::string_view text);
+
+// The text for inside a /* */ comment.
+std::string CommentText(std::string_view text);
+
+// A name or value made readable for a message: printable ASCII kept, other bytes \xNN.
+std::string ShownText(std::string_view text);
+
+// Reports (ReportError) that a name or value cannot be written into SQL, once per key
+// until the refused names are forgotten (the start of every report pass).
+void ReportRefusedSql(const std::string& key, const std::string& message);
+void ForgetRefusedSql();
