@@ -14,10 +14,6 @@ int NotYetAvailable(const char* mode)
 
 }  // namespace
 
-int RunReportMode(const ReportToolOptions& o, ToolUi&)
-{
-    return NotYetAvailable(o.mode == ToolMode::Syslogs ? "--syslogs" : "--data");
-}
 int RunRecoverMode(const ReportToolOptions&, ToolUi&) { return NotYetAvailable("--recover"); }
 int RunSaveMode(const ReportToolOptions&, ToolUi&) { return NotYetAvailable("--save"); }
 bool OpenDumpForTool(const ReportToolOptions&, ToolUi&)
