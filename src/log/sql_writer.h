@@ -16,7 +16,7 @@
 //   delete DB..TABLE\nwhere\nCOL = VALUE\nAND\nCOL = VALUE\n
 //   insert DB..TABLE\n(COL, COL)\nvalues\n(VALUE, VALUE)\n
 // Data-page statements (each its own batch; the insert lists every column):
-//   delete DB..TABLE\nwhere \nCOL = VALUE\nAND\n...\ngo\n
+//   delete DB..TABLE\nwhere COL = VALUE\nAND\n...\ngo\n
 //   insert DB..TABLE\n(COL, ...)\nvalues\n(VALUE or NULL, ...)\ngo\n
 #pragma once
 

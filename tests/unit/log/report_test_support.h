@@ -1,0 +1,89 @@
+// Shared by the report tests: FreeTDS's DB-Library in the Sybase slot (dates and
+// conversions), transactions built by hand with table descriptions written out here,
+// a temporary file's contents, and the text pane's text with "\n" line ends.
+#pragma once
+
+#include "log/xact.h"
+#include "rows/column.h"
+#include "server/binding.h"
+#include "server/catalog.h"
+#include "server/connection.h"
+#include "shell/shared_block.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+#include "support/test_state.h"
+#include "unit/server/fake_library.h"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace report_test {
+
+// Day 35430 is 2 January 1997 (day 0 is 1 January 1900).
+inline constexpr int32_t kJan2nd1997 = 35430;
+inline constexpr int32_t Ticks(int h, int m, int s, int ms) { return (h * 3600 + m * 60 + s) * 300 + ms * 3 / 10; }
+
+// A table description: name, then (column name, type, length, offset).
+struct ColumnSpec {
+    const char* name;
+    uint8_t type;
+    uint8_t length;
+    int16_t offset;
+};
+inline std::shared_ptr<const cDbObject> Table(const std::string& name, int32_t doampg,
+                                              const std::vector<ColumnSpec>& columns)
+{
+    auto table = std::make_shared<cDbObject>(doampg, doampg, 0, 0, "dbo", name, 'U', 0, 0);
+    int32_t colid = 1;
+    for (const ColumnSpec& c : columns)
+        table->columns.Insert(cColumn(c.name, c.type, c.length, c.offset, 0, 0, colid++));
+    return table;
+}
+
+// A modification with its values (SQL form: one per column, then one empty text).
+inline cMod Mod(char operation, const std::shared_ptr<const cDbObject>& table, std::vector<std::string> values)
+{
+    cMod mod;
+    mod.operation = operation;
+    mod.object = table;
+    mod.values = std::move(values);
+    return mod;
+}
+
+inline std::string Slurp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline std::string WithoutCr(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != '\r')
+            out += c;
+    return out;
+}
+
+// FreeTDS in the Sybase slot, loaded; the database "sales".
+class LibraryTest : public CoreTest {
+protected:
+    ScopedEnv sybaseSlot{"TESSAROK_SYBDB", FreeTdsPath()};
+    ScopedEnv microsoftSlot{"TESSAROK_NTWDB", std::string(kMissingLibrary)};
+    TempDir dir{"tessarok-report"};
+
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        ASSERT_NE(GetLibraryVersion(), nullptr);
+        SharedBlock().database.Set("sales");
+    }
+    std::filesystem::path File(const char* name) const { return dir.path() / name; }
+};
+
+}  // namespace report_test
