@@ -1,0 +1,298 @@
+// The report pass over log pages laid out byte by byte in a server image, for Sybase and
+// Microsoft servers of both row-image offsets in both byte orders: the report file, the
+// screen and the scripts, compared with texts written out here.
+#include "log/report_pass.h"
+#include "log/report_state.h"
+#include "log/run_report.h"
+#include "pages/dump_file.h"
+#include "shell/document.h"
+#include "unit/log/audit_image.h"
+
+#include <gtest/gtest.h>
+
+namespace report_test {
+namespace {
+
+class ReportPassTest : public AuditImageTest {
+protected:
+    // A date as the report writes it: the library's text on a Sybase server, the
+    // program's own on a Microsoft server.
+    std::string D(int h, int m, int s, int ms, int32_t day = kJan2nd1997) const
+    {
+        const int hour12 = h == 0 ? 12 : h > 12 ? h - 12 : h;
+        char text[64];
+        const int dayOfMonth = 2 + (day - kJan2nd1997);
+        if (Server().microsoft)
+            std::snprintf(text, sizeof text, "Jan %d 1997 %d:%02d:%02d:%03d%s", dayOfMonth, hour12, m, s, ms,
+                          h < 12 ? "AM" : "PM");
+        else
+            std::snprintf(text, sizeof text, "Jan %2d 1997 %2d:%02d:%02d:%03d%s", dayOfMonth, hour12, m, s, ms,
+                          h < 12 ? "AM" : "PM");
+        return text;
+    }
+    static int32_t T(int h, int m, int s, int ms = 0) { return Ticks(h, m, s, ms); }
+
+    // Runs a report into a file; its text.
+    std::string Report(ReportRequest request, int expectedResult = 1)
+    {
+        request.fileName = (dir_.path() / "out.txt").string();
+        EXPECT_EQ(RunReport(request), expectedResult);
+        return Slurp(request.fileName);
+    }
+
+    // The sample log: three pages, 500 -> 480 -> 470, and data page 600.
+    //   T1 (500, 0) alice "t_one": insert orders, insert items, delete orders, a row of
+    //      an unknown table; committed.  T2 (500, 2) bob: insert orders; rolled back.
+    //   T3 (480, 0) sa: a sysobjects row only; committed.  T4 (480, 3) bob, procedure
+    //      upd_proc: insind of data page 600 row 1; outcome 7.  T5 (480, 7) alice: insert
+    //      orders, open.  T6 (470, 0) sa, open without changes; a row of a transaction
+    //      whose begin is not in the log.
+    void SampleLog()
+    {
+        const int32_t d = kJan2nd1997;
+        NewPage(kLogFirst);
+        const XactId t1 = Begin(10, d, T(10, 0, 0), "t_one");
+        Change(4, t1, kOrders, OrdersRow(Big(), 1, "abc", "hello"));
+        const XactId t2 = Begin(11, d, T(10, 0, 1), "t_two");
+        Change(4, t1, kItems, ItemsRow(Big(), 5, {0x0a, 0x1b}));
+        Change(4, t2, kOrders, OrdersRow(Big(), 3, "b2", std::nullopt));
+        Change(5, t1, kOrders, OrdersRow(Big(), 2, "x", std::nullopt));
+        Change(4, t1, 9999, OrdersRow(Big(), 8, "unknown", std::nullopt));
+        End(t1, d, T(10, 0, 2, 500), 2);
+        End(t2, d, T(10, 0, 3), 0);
+        NewPage(480);
+        const XactId t3 = Begin(1, d, T(10, 1, 0), "$ins");
+        Change(4, t3, kSysobjects, OrdersRow(Big(), 77, "sys", "sysrow"));
+        End(t3, d, T(10, 1, 1), 2);
+        const XactId t4 = Begin(11, d, T(10, 2, 0), "");
+        Proc(t4, "upd_proc");
+        Insind(t4, kOrdersDataPage, 1);
+        End(t4, d, T(10, 2, 0, 500), 7);
+        const XactId t5 = Begin(10, d, T(10, 3, 0), "open_one");
+        Change(4, t5, kOrders, OrdersRow(Big(), 9, "z", "left"));
+        NewPage(470);
+        Begin(1, d, T(10, 4, 0), "open_two");
+        Change(4, XactId{460, 3}, kOrders, OrdersRow(Big(), 10, "lost", std::nullopt));
+        OrdersPage(kOrdersDataPage, {OrdersRow(Big(), 50, "p0", std::nullopt), OrdersRow(Big(), 51, "p1", "from page")});
+    }
+
+    std::string T1(bool all) const
+    {
+        return "trans_id: 500, 0\ntrans start date time: " + D(10, 0, 0, 0) + "\ntrans\tend date time: " +
+               D(10, 0, 2, 500) + "\ntrans name: t_one\nuser: alice\nduration 0:2:500" +
+               (all ? "\nStatus: Committed" : "") +
+               "\ntable: audit..orders\ninsert:\t1\tabc\thello\ndelete:\t2\tx\t"
+               "\ntable: audit..items\ninsert:\t5\t0x0a1b\n\n";
+    }
+    std::string AllTransactions() const
+    {
+        return T1(true) +
+               "trans_id: 500, 2\ntrans start date time: " + D(10, 0, 1, 0) + "\ntrans\tend date time: " +
+               D(10, 0, 3, 0) + "\ntrans name: t_two\nuser: bob\nduration 0:2:0\nStatus: Rolled Back" +
+               "\ntable: audit..orders\ninsert:\t3\tb2\t\n\n" +
+               "trans_id: 480, 3\ntrans start date time: " + D(10, 2, 0, 0) + "\ntrans\tend date time: " +
+               D(10, 2, 0, 500) + "\ntrans name: sp:upd_proc\nuser: bob\nduration 0:0:500" +
+               "\nStatus: Unrecognized Outcome. Status Code 7\ntable: audit..orders\ninsert:\t51\tp1\tfrom page\n\n" +
+               "\n/*Unclosed transactions*/\n" +
+               "trans_id: 470, 0\ntrans start date time: " + D(10, 4, 0, 0) +
+               "\ntrans\tend date time: \ntrans name: open_two\nuser: sa\nduration \nStatus: Missing End Tran\n\n" +
+               "trans_id: 480, 7\ntrans start date time: " + D(10, 3, 0, 0) +
+               "\ntrans\tend date time: \ntrans name: open_one\nuser: alice\nduration \nStatus: Missing End Tran" +
+               "\ntable: audit..orders\ninsert:\t9\tz\tleft\n\n" + "/*End Unclosed transactions*/\n";
+    }
+};
+
+ReportRequest FileRequest(int outputKind, int kind, int redo = 0)
+{
+    ReportRequest r;
+    r.outputKind = outputKind;
+    r.transactionKind = kind;
+    r.redo = redo;
+    return r;
+}
+
+TEST_P(ReportPassTest, ReportFileOfCommittedAndOfAllTransactions)
+{
+    SampleLog();
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Report(FileRequest(kReportFile, kCommittedOnly)), T1(false));
+    EXPECT_EQ(Report(FileRequest(kReportFile, kAllTransactions)), AllTransactions()) << "a second pass";
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+    EXPECT_TRUE(Transactions().empty());
+}
+
+TEST_P(ReportPassTest, UndoAndRedoScripts)
+{
+    SampleLog();
+    ASSERT_TRUE(Open());
+    const std::string t1Undo = "begin transaction UNDO500_0\n/*trans name: t_one\tuser: alice*/\n"
+                               "delete audit..items\nwhere\nqty = 5\nAND\ndata = 0x0a1b\n"
+                               "insert audit..orders\n(id, code)\nvalues\n(2, \"x\")\n"
+                               "delete audit..orders\nwhere\nid = 1\nAND\ncode = \"abc\"\nAND\nnote = \"hello\"\n"
+                               "commit transaction\ngo\n\n";
+    EXPECT_EQ(Report(FileRequest(kReportSqlFile, kCommittedOnly)), t1Undo);
+    EXPECT_EQ(Report(FileRequest(kReportSqlFile, kAllTransactions)),
+              t1Undo +
+                  "begin transaction UNDO500_2\n/*trans name: t_two\tuser: bob*/\n"
+                  "delete audit..orders\nwhere\nid = 3\nAND\ncode = \"b2\"\nrollback transaction\ngo\n\n"
+                  "begin transaction UNDO480_3\n/*trans name: sp:upd_proc\tuser: bob*/\n"
+                  "delete audit..orders\nwhere\nid = 51\nAND\ncode = \"p1\"\nAND\nnote = \"from page\"\n"
+                  "rollback transaction\ngo\n\n"
+                  "\n/*Unclosed transactions*/\n"
+                  "begin transaction UNDO470_0\n/*trans name: open_two\tuser: sa*/\nrollback transaction\ngo\n\n"
+                  "begin transaction UNDO480_7\n/*trans name: open_one\tuser: alice*/\n"
+                  "delete audit..orders\nwhere\nid = 9\nAND\ncode = \"z\"\nAND\nnote = \"left\"\n"
+                  "rollback transaction\ngo\n\n"
+                  "/*End Unclosed transactions*/\n");
+    EXPECT_EQ(Report(FileRequest(kReportSqlFile, kCommittedOnly, 1)),
+              "begin transaction REDO500_0\n/*trans name: t_one\tuser: alice*/\n"
+              "insert audit..orders\n(id, code, note)\nvalues\n(1, \"abc\", \"hello\")\n"
+              "delete audit..orders\nwhere\nid = 2\nAND\ncode = \"x\"\n"
+              "insert audit..items\n(qty, data)\nvalues\n(5, 0x0a1b)\n"
+              "commit transaction\ngo\n\n");
+    EXPECT_EQ(RedoFlag(), 1);
+    EXPECT_EQ(Report(FileRequest(kReportFile, kCommittedOnly, 1)), T1(false)) << "a report never runs as redo";
+}
+
+TEST_P(ReportPassTest, ScreenOfCommittedAndOfAllTransactions)
+{
+    SampleLog();
+    ASSERT_TRUE(Open());
+    const std::string t1 = "500, 0\tt_one\talice\t0:2:500\t" + D(10, 0, 0, 0) +
+                           "\n\n\ttable: orders \t\ninsert:\t1\tabc\thello\ndelete:\t2\tx\t"
+                           "\n\ttable: items \t\ninsert:\t5\t0x0a1b\n";
+    ReportRequest screen;
+    EXPECT_EQ(RunReport(screen), 1);
+    EXPECT_EQ(WithoutCr(ui.shownText), t1);
+    screen.transactionKind = kAllTransactions;
+    EXPECT_EQ(RunReport(screen), 1);
+    EXPECT_EQ(WithoutCr(ui.shownText),
+              t1 + "Status: Rolled Back\n500, 2\tt_two\tbob\t0:2:0\t" + D(10, 0, 1, 0) +
+                  "\n\n\ttable: orders \t\ninsert:\t3\tb2\t\n"
+                  "Status: Unrecognized Outcome. Status code 7\n480, 3\tsp:upd_proc\tbob\t0:0:500\t" +
+                  D(10, 2, 0, 0) + "\n\n\ttable: orders \t\ninsert:\t51\tp1\tfrom page\n" +
+                  "\n#Open:\nStatus: Missing End Tran\n470, 0\topen_two\tsa\t\t" + D(10, 4, 0, 0) +
+                  "\n\nStatus: Missing End Tran\n480, 7\topen_one\talice\t\t" + D(10, 3, 0, 0) +
+                  "\n\n\ttable: orders \t\ninsert:\t9\tz\tleft\n");
+}
+
+TEST_P(ReportPassTest, ScreenOfAllTransactionsEndsWithTheOpenHeadingEvenWhenNoneIsOpen)
+{
+    NewPage(kLogFirst);
+    const XactId t = Begin(10, kJan2nd1997, T(9, 0, 0), "only");
+    Change(4, t, kOrders, OrdersRow(Big(), 1, "a", std::nullopt));
+    End(t, kJan2nd1997, T(9, 0, 1), 2);
+    ASSERT_TRUE(Open());
+    ReportRequest screen;
+    screen.transactionKind = kAllTransactions;
+    EXPECT_EQ(RunReport(screen), 1);
+    EXPECT_EQ(WithoutCr(ui.shownText), "500, 0\tonly\talice\t0:1:0\t" + D(9, 0, 0, 0) +
+                                           "\n\n\ttable: orders \t\ninsert:\t1\ta\t\n\n#Open:\n");
+}
+
+// The ids of the transactions in a report file, in order.
+std::vector<std::string> TransactionIds(const std::string& report)
+{
+    std::vector<std::string> ids;
+    const std::string tag = "trans_id: ";
+    for (std::size_t at = report.find(tag); at != std::string::npos; at = report.find(tag, at + 1))
+        ids.push_back(report.substr(at + tag.size(), report.find('\n', at) - at - tag.size()));
+    return ids;
+}
+
+TEST_P(ReportPassTest, EachCriterionAloneAndTogether)
+{
+    // A (alice, 9:00, orders); B (bob, one tick before 9:10, items); C (sa, 9:10, orders
+    // and items); D (alice, 9:30, items); E (bob, 9:40, items, open).
+    const int32_t d = kJan2nd1997;
+    NewPage(kLogFirst);
+    const XactId a = Begin(10, d, T(9, 0, 0), "A");
+    Change(4, a, kOrders, OrdersRow(Big(), 1, "a", std::nullopt));
+    End(a, d, T(9, 0, 1), 2);
+    const XactId b = Begin(11, d, T(9, 10, 0) - 1, "B");
+    Change(4, b, kItems, ItemsRow(Big(), 2, {}));
+    End(b, d, T(9, 10, 5), 2);
+    const XactId c = Begin(1, d, T(9, 10, 0), "C");
+    Change(4, c, kOrders, OrdersRow(Big(), 3, "c", std::nullopt));
+    Change(5, c, kItems, ItemsRow(Big(), 3, {}));
+    End(c, d, T(9, 20, 10), 2);
+    const XactId dd = Begin(10, d, T(9, 30, 0), "D");
+    Change(4, dd, kItems, ItemsRow(Big(), 4, {}));
+    End(dd, d, T(9, 30, 1), 2);
+    const XactId e = Begin(11, d, T(9, 40, 0), "E");
+    Change(4, e, kItems, ItemsRow(Big(), 5, {}));
+    ASSERT_TRUE(Open());
+
+    struct Case {
+        std::vector<std::string> users, tables;
+        std::string start, end;
+        int kind;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {{}, {}, "", "", kCommittedOnly, {"500, 0", "500, 3", "500, 6", "500, 10"}},
+        {{}, {}, "1/2/1997 9:10", "", kCommittedOnly, {"500, 6", "500, 10"}},
+        {{}, {}, "1/2/1997 9:09:59.99", "", kCommittedOnly, {"500, 3", "500, 6", "500, 10"}},
+        {{}, {}, "", "1/2/1997 9:20:09", kCommittedOnly, {"500, 0", "500, 3"}},
+        {{}, {}, "", "1/2/1997 9:20:10", kCommittedOnly, {"500, 0", "500, 3", "500, 6"}},
+        {{"alice"}, {}, "", "", kCommittedOnly, {"500, 0", "500, 10"}},
+        {{"bob", "sa"}, {}, "", "", kCommittedOnly, {"500, 3", "500, 6"}},
+        {{}, {"orders"}, "", "", kCommittedOnly, {"500, 0", "500, 6"}},
+        {{}, {"dbo.orders"}, "", "", kCommittedOnly, {"500, 0", "500, 6"}},
+        {{}, {"alice.items"}, "", "", kCommittedOnly, {"500, 3", "500, 6", "500, 10"}},
+        {{}, {"items", "orders"}, "", "", kCommittedOnly, {"500, 0", "500, 3", "500, 6", "500, 10"}},
+        {{"alice"}, {"items"}, "1/2/1997 9:00", "1/2/1997 10:00", kCommittedOnly, {"500, 10"}},
+        // Open transactions are listed whatever the end bound and the tables say.
+        {{}, {"orders"}, "", "1/2/1997 9:05", kAllTransactions, {"500, 0", "500, 13"}},
+        {{"bob"}, {}, "1/2/1997 9:35", "", kAllTransactions, {"500, 13"}},
+        {{}, {}, "1/2/1997 9:45", "", kAllTransactions, {}},
+    };
+    for (const Case& k : cases) {
+        ReportRequest r = FileRequest(kReportFile, k.kind);
+        r.userNames = k.users;
+        r.objectNames = k.tables;
+        r.startTime = k.start;
+        r.endTime = k.end;
+        EXPECT_EQ(TransactionIds(Report(r)), k.ids)
+            << "users " << k.users.size() << " tables " << k.tables.size() << " start " << k.start << " end "
+            << k.end;
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_P(ReportPassTest, CriteriaThatCannotBeMetRunNoPass)
+{
+    NewPage(kLogFirst);
+    ASSERT_TRUE(Open());
+    struct Case {
+        std::vector<std::string> users, tables;
+        std::string start, end;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"alice", "carol"}, {}, "", "", "carol isn't a valid User Name"},
+        {{}, {"dbo.items"}, "", "", "dbo.items isn't a valid Object Name"},
+        {{}, {"nothing"}, "", "", "nothing isn't a valid Object Name"},
+        {{}, {}, "1/2/1997 10:00", "1/2/1997 10:00", "End date/time must be greater than begin date/time"},
+        {{}, {}, "12/31/9999", "", "End date/time must be greater than begin date/time"},
+        {{}, {}, "not a time", "", "Failure to convert start time\n"},
+    };
+    for (const Case& k : cases) {
+        ui.messages.clear();
+        ReportRequest r = FileRequest(kReportFile, kCommittedOnly);
+        r.userNames = k.users;
+        r.objectNames = k.tables;
+        r.startTime = k.start;
+        r.endTime = k.end;
+        r.fileName = (dir_.path() / "never.rpt").string();
+        EXPECT_EQ(RunReport(r), 0);
+        ASSERT_EQ(ui.messages.size(), 1u) << k.message;
+        EXPECT_EQ(ui.messages[0].text, k.message);
+        EXPECT_FALSE(std::filesystem::exists(r.fileName)) << "no output was begun";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ReportPassTest, ::testing::ValuesIn(kServerKinds), ServerName);
+
+}  // namespace
+}  // namespace report_test
