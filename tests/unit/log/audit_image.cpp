@@ -57,6 +57,13 @@ std::vector<uint8_t> ItemsRow(bool big, int16_t qty, const std::vector<uint8_t>&
     return RowWithVariable(fixed, data.empty() ? std::nullopt : std::optional(data), big);
 }
 
+std::vector<uint8_t> BadOrdersRow(bool big)
+{
+    std::vector<uint8_t> row = OrdersRow(big, 66, "bad", "note");
+    Put(row, 12, 2000, 2, big);
+    return row;
+}
+
 AuditImageTest::AuditImageTest() : imagePath_("TESSAROK_IMAGE_PATH", dir_.path().string()) {}
 
 void AuditImageTest::SetUp()
@@ -134,13 +141,14 @@ XactId AuditImageTest::Begin(int16_t suid, int32_t days, int32_t ticks, const st
     return id;
 }
 
-void AuditImageTest::Change(uint8_t type, XactId x, int32_t table, const std::vector<uint8_t>& row)
+int AuditImageTest::Change(uint8_t type, XactId x, int32_t table, const std::vector<uint8_t>& row)
 {
     LogPageWriter& w = Last();
     const int image = RowImageOffset(Server().version);
     const int at = w.Change(type, x.page, x.row, Key(table), 0, 0, 100, 0, 101,
                             static_cast<int16_t>(image + static_cast<int>(row.size())));
     w.page.PutBytes(at + image, row.data(), row.size());
+    return at;
 }
 
 void AuditImageTest::Insind(XactId x, int32_t dataPage, int16_t dataRow)

@@ -39,6 +39,8 @@ inline constexpr int32_t kOrdersDataPage = 600;
 // The row images of the two tables, laid out as the servers store them.
 std::vector<uint8_t> OrdersRow(bool big, int32_t id, const std::string& code, const std::optional<std::string>& note);
 std::vector<uint8_t> ItemsRow(bool big, int16_t qty, const std::vector<uint8_t>& data);
+// An orders row whose row length (2000) is beyond what a row can be: it does not decode.
+std::vector<uint8_t> BadOrdersRow(bool big);
 
 // A transaction id: the page and slot of its beginxact record.
 struct XactId {
@@ -60,9 +62,9 @@ protected:
     LogPageWriter& NewPage(int32_t number);
     LogPageWriter& Last() { return pages_.back(); }
 
-    // Records on the last page.
+    // Records on the last page (Change gives the record's offset).
     XactId Begin(int16_t suid, int32_t days, int32_t ticks, const std::string& name);
-    void Change(uint8_t type, XactId x, int32_t table, const std::vector<uint8_t>& row);
+    int Change(uint8_t type, XactId x, int32_t table, const std::vector<uint8_t>& row);
     void Insind(XactId x, int32_t dataPage, int16_t dataRow);
     void End(XactId x, int32_t days, int32_t ticks, int16_t outcome);
     void Proc(XactId x, const std::string& procedure);

@@ -292,6 +292,136 @@ TEST_P(ReportPassTest, CriteriaThatCannotBeMetRunNoPass)
     }
 }
 
+// Row images that do not decode: the transaction is marked (DATA PARSE ERROR in a
+// script), the errors are counted from pass to pass, and in log-file mode more than 20
+// of them ask whether the file is the wrong one.
+TEST_P(ReportPassTest, RowsThatDoNotDecode)
+{
+    const int32_t d = kJan2nd1997;
+    NewPage(kLogFirst);
+    const XactId t = Begin(10, d, T(9, 0, 0), "bad_rows");
+    for (int i = 0; i < 22; ++i)
+        Change(4, t, kOrders, BadOrdersRow(Big()));
+    End(t, d, T(9, 0, 1), 2);
+    const XactId good = Begin(11, d, T(9, 1, 0), "good");
+    Change(4, good, kOrders, OrdersRow(Big(), 4, "ok", std::nullopt));
+    End(good, d, T(9, 1, 1), 2);
+    ASSERT_TRUE(Open());
+
+    const std::string goodUndo = "begin transaction UNDO500_24\n/*trans name: good\tuser: bob*/\n"
+                                 "delete audit..orders\nwhere\nid = 4\nAND\ncode = \"ok\"\ncommit transaction\ngo\n\n";
+    ReportPassState().parseErrors = 0;
+    EXPECT_EQ(Report(FileRequest(kReportSqlFile, kCommittedOnly)),
+              "/* transaction: 500_0 : DATA PARSE ERROR */\n" + goodUndo);
+    EXPECT_TRUE(ui.messages.empty()) << "no question outside log-file mode";
+    EXPECT_EQ(ReportPassState().parseErrors, 22);
+    Report(FileRequest(kReportFile, kCommittedOnly));
+    EXPECT_EQ(ReportPassState().parseErrors, 44) << "the count survives from pass to pass";
+
+    LogFile().mode = true;  // a dump file without the log's pages: they come from the server
+    CurrentPage().firstLogPage = kLogFirst;
+    ReportPassState().parseErrors = 0;
+    EXPECT_EQ(Report(FileRequest(kReportSqlFile, kCommittedOnly)),
+              "/* transaction: 500_0 : DATA PARSE ERROR */\n" + goodUndo);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, kParseErrorQuestion);
+    EXPECT_EQ(ui.messages[0].buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(ReportPassState().parseErrors, 1) << "OK set the count back to 0 at the 21st error";
+
+    ui.messages.clear();
+    ui.answers.push_back(MsgAnswer::Cancel);
+    ReportPassState().parseErrors = 0;
+    EXPECT_EQ(Report(FileRequest(kReportSqlFile, kCommittedOnly), 3), "");
+    EXPECT_EQ(ui.messages.size(), 1u);
+    LogFile().mode = false;
+}
+
+TEST_P(ReportPassTest, BadRecordsAreReportedAndThePassGoesOn)
+{
+    const int32_t d = kJan2nd1997;
+    NewPage(kLogFirst);
+    const XactId t = Begin(10, d, T(9, 0, 0), "t");
+    Last().EmptySlot();
+    const int wrong = Change(4, t, kOrders, OrdersRow(Big(), 5, "five", std::nullopt));
+    Last().page.Put1(wrong + 1, 40);  // the row number byte names another slot
+    End(t, d, T(9, 0, 1), 2);
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(TransactionIds(Report(FileRequest(kReportFile, kCommittedOnly))), std::vector<std::string>{"500, 0"});
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text, "Bad rowpointer on page\n");
+    EXPECT_EQ(ui.messages[1].text, "Bad number on page\n");
+    EXPECT_EQ(ui.messages[1].caption, "Tessarok Error");
+}
+
+TEST_P(ReportPassTest, LogChainsThatGoAstray)
+{
+    const int32_t d = kJan2nd1997;
+    struct Case {
+        const char* name;
+        int32_t secondPageObject;
+        int32_t secondPageNext;
+        int result;
+        std::vector<std::string> ids;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"loop", 8, kLogFirst, 0, {"500, 0", "480, 0"},
+         "The log page chain comes back to page 500.\nThe report stops here.\n"},
+        {"non-log page", kOrders, 470, 1, {"500, 0", "470, 0"}, "Non-log page found in log page chain\n"},
+        {"unreadable page", 8, 5000, 0, {"500, 0", "480, 0"}, "Failed to read page 5000\nThe report stops here.\n"},
+    };
+    for (const Case& c : cases) {
+        ResetProgramState();
+        SetUi(&ui);
+        SetExitHook([](int code) { throw ProgramExit{code}; });
+        AllocateSharedBlock();
+        if (Server().microsoft)
+            CurrentProfile().WriteString("DBMS", "Vendor", "Microsoft");
+        ui.messages.clear();
+        pages_.clear();
+        numbers_.clear();
+        image_->Execute("audit", "DELETE FROM pages");
+        for (int32_t page : {kLogFirst, 480, 470}) {
+            NewPage(page);
+            const XactId t = Begin(10, d, T(9, 0, 0), "t");
+            Change(4, t, kOrders, OrdersRow(Big(), page, "p", std::nullopt));
+            End(t, d, T(9, 0, 1), 2);
+        }
+        pages_[1].page.Put4(12, static_cast<uint32_t>(c.secondPageObject));
+        pages_[1].page.Put4(4, static_cast<uint32_t>(c.secondPageNext));
+        ASSERT_TRUE(Open()) << c.name;
+        ReportRequest r = FileRequest(kReportFile, kCommittedOnly);
+        EXPECT_EQ(TransactionIds(Report(r, c.result)), c.ids) << c.name;
+        ASSERT_EQ(ui.messages.size(), 1u) << c.name;
+        EXPECT_EQ(ui.messages[0].text, c.message);
+    }
+}
+
+// An output that cannot be written stops the pass with a clear message and result 0,
+// never a report that looks finished.
+TEST_P(ReportPassTest, OutputThatCannotBeWrittenStopsThePass)
+{
+    const int32_t d = kJan2nd1997;
+    int32_t page = kLogFirst;
+    for (int p = 0; p < 12; ++p, ++page) {
+        NewPage(page);
+        for (int i = 0; i < 8; ++i) {
+            const XactId t = Begin(10, d, T(9, p, i), "a_transaction_with_a_long_name_to_fill_the_file");
+            Change(4, t, kOrders, OrdersRow(Big(), i, "row", "a note that takes room"));
+            End(t, d, T(9, p, i, 500), 2);
+        }
+    }
+    ASSERT_TRUE(Open());
+    ReportRequest r = FileRequest(kReportFile, kCommittedOnly);
+    r.fileName = "/dev/full";
+    const long before = ui.pumps;
+    EXPECT_EQ(RunReport(r), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              "Writing /dev/full failed: No space left on device\nThe output is incomplete.\n");
+    EXPECT_LT(ui.pumps - before, 12) << "the pass stopped at the failure, not at the end of the log";
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ReportPassTest, ::testing::ValuesIn(kServerKinds), ServerName);
 
 }  // namespace
