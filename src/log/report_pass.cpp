@@ -281,9 +281,10 @@ int ProcessLogPage(cReportRun& run, const cPage& page, bool listing)
     return result;
 }
 
-int ReportPass(cReportRun& run, bool listing)
+namespace {
+
+int WalkTheLog(cReportRun& run, bool listing)
 {
-    ForgetRefusedSql();
     run.xacts.Clear();
     ResetFilteredListing();
     for (std::size_t i = 0; i < run.objects.size(); ++i)
@@ -338,6 +339,25 @@ int ReportPass(cReportRun& run, bool listing)
     }
     if (result == 1 && !run.OutputFailed() && run.criteria.transactionKind == kAllTransactions)
         result = ListUnclosed(run);
+    return result;
+}
+
+}  // namespace
+
+int ReportPass(cReportRun& run, bool listing)
+{
+    ForgetRefusedSql();
+    int result;
+    try {
+        result = WalkTheLog(run, listing);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out elsewhere than while a transaction's rows were kept: the same
+        // end, with everything the pass held let go first.
+        run.xacts.Clear();
+        ResetFilteredListing();
+        CurrentUi().MessageBox(kOutOfMemoryText, "", MsgButtons::Ok, MsgIcon::None);
+        result = 3;
+    }
     run.xacts.Clear();
     if (run.OutputFailed())
         return ReportWriteFailure(*run.file);

@@ -4,6 +4,8 @@
 #include "pages/byte_order.h"
 #include "shell/profile.h"
 
+#include <dlfcn.h>
+
 namespace report_test {
 
 namespace {
@@ -101,8 +103,20 @@ void AuditImageTest::SetUp()
         CurrentProfile().WriteString("DBMS", "Vendor", "Microsoft");
 }
 
+void AuditImageTest::CloseConnection()
+{
+    // The image server keeps its database files open until the connection is closed.
+    DBPROCESS* connection = Connection();
+    if (connection && Binding().handle) {
+        if (auto close = reinterpret_cast<int (*)(DBPROCESS*)>(dlsym(Binding().handle.get(), "dbclose")))
+            close(connection);
+    }
+    ServerConnection().connection = nullptr;
+}
+
 void AuditImageTest::TearDown()
 {
+    CloseConnection();
     CoreTest::TearDown();
 }
 

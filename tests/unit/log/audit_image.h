@@ -73,6 +73,8 @@ protected:
 
     // Writes the pages into the image and connects as sa. False when that fails.
     bool Open();
+    // Closes the connection that Open made.
+    void CloseConnection();
 
     TempDir dir_{"tessarok-audit"};
     std::optional<ServerImageBuilder> image_;

@@ -7,6 +7,7 @@
 #include "pages/dump_file.h"
 #include "shell/document.h"
 #include "unit/log/audit_image.h"
+#include "unit/log/failing_allocation.h"
 
 #include <gtest/gtest.h>
 
@@ -371,6 +372,7 @@ TEST_P(ReportPassTest, LogChainsThatGoAstray)
         {"unreadable page", 8, 5000, 0, {"500, 0", "480, 0"}, "Failed to read page 5000\nThe report stops here.\n"},
     };
     for (const Case& c : cases) {
+        CloseConnection();
         ResetProgramState();
         SetUi(&ui);
         SetExitHook([](int code) { throw ProgramExit{code}; });
@@ -420,6 +422,125 @@ TEST_P(ReportPassTest, OutputThatCannotBeWrittenStopsThePass)
     EXPECT_EQ(ui.messages[0].text,
               "Writing /dev/full failed: No space left on device\nThe output is incomplete.\n");
     EXPECT_LT(ui.pumps - before, 12) << "the pass stopped at the failure, not at the end of the log";
+}
+
+// The filtered log listing (Report > Syslogs) with the "View filtered log" preference on
+// and off, written out line by line.
+TEST_P(ReportPassTest, FilteredListingWithThePreferenceOnAndOff)
+{
+    const int32_t d = kJan2nd1997;
+    LogPageWriter& w = NewPage(kLogFirst);
+    auto alloc = [&](XactId x) {
+        const int at = w.Record(13, x.page, x.row, 84);
+        w.page.Put4(at + 16, 601);
+        w.page.Put4(at + 28, kOrders);
+        w.page.Put4(at + 32, 0x1f);
+        w.page.Put4(at + 80, 610);
+    };
+    alloc(XactId{kLogFirst, 0});                                    // 0: before any begin
+    w.Record(10, kLogFirst, 1, 20);                                  // 1: noop
+    const XactId t1 = Begin(10, d, T(9, 0, 0), "t_one");             // 2
+    Change(4, t1, kOrders, OrdersRow(Big(), 1, "a", std::nullopt));  // 3
+    w.Record(10, t1.page, t1.row, 20);                               // 4: noop
+    Change(4, t1, kSysobjects, OrdersRow(Big(), 2, "s", "sys"));     // 5: a system table
+    const int ckpt = w.Record(17, kLogFirst, 6, 28);                 // 6: checkpoint at 9:00:30
+    w.Date(ckpt + 20, d, T(9, 0, 30));
+    alloc(t1);                                                       // 7
+    Change(9, t1, kOrders, OrdersRow(Big(), 1, "a", std::nullopt));  // 8: modify
+    End(t1, d, T(9, 1, 0), 2);                                       // 9
+    const XactId t2 = Begin(11, d, T(9, 2, 0), "t_two");             // 10
+    Change(5, t2, kItems, ItemsRow(Big(), 3, {}));                   // 11
+    End(t2, d, T(10, 0, 0), 0);                                      // 12: after the end bound
+    const XactId t3 = Begin(1, d, T(9, 3, 0), "t_three");            // 13
+    Change(4, t3, kItems, ItemsRow(Big(), 4, {}));                   // 14
+    End(t3, d, T(9, 4, 0), 0);                                       // 15
+    ASSERT_TRUE(Open());
+
+    const std::string ts = "\t\t\told ts=0 64 new ts=0 65";
+    const std::string ckptDate = Server().microsoft ? "" : D(9, 0, 30, 0);
+    auto line = [](int slot, const char* xact, const char* type) {
+        char text[64];
+        std::snprintf(text, sizeof text, "\n%2d\t( 500, %s)\t%s\t", slot, xact, type);
+        return std::string(text);
+    };
+    const std::string begin1 = line(2, "02", "beginxact") + "t_one\t" + D(9, 0, 0, 0) +
+                               "\talice\tmisc: spid=22 suid=10 uid= 3";
+    const std::string insert1 = line(3, "02", "insert") + "orders" + ts;
+    const std::string checkpoint = line(6, "06", "checkpoint") + "\t" + ckptDate;
+    const std::string modify = line(8, "02", "modify") + "orders" + ts;
+    const std::string end1 = line(9, "02", "endxact") + "\t" + D(9, 1, 0, 0) + "\tcommitted ";
+    const std::string block3 = line(13, "13", "beginxact") + "t_three\t" + D(9, 3, 0, 0) +
+                               "\tsa\tmisc: spid=33 suid= 1 uid= 1" + line(14, "13", "insert") + "items" + ts +
+                               line(15, "13", "endxact") + "\t" + D(9, 4, 0, 0) + "\taborted";
+    const std::string on = begin1 + insert1 + checkpoint + modify + end1 + block3;
+    const std::string off = line(1, "01", "noop") + begin1 + insert1 + line(4, "02", "noop") + checkpoint +
+                            line(7, "02", "alloc") + "orders\t\t\tpage: 601 oampg 610 ts = 1f" + modify + end1 +
+                            block3;
+
+    ReportRequest r = FileRequest(kReportFile, kAllTransactions);
+    r.listing = true;
+    r.endTime = "1/2/1997 9:30";
+    for (int filtered : {1, 0}) {
+        Preferences().filteredView = filtered;
+        EXPECT_EQ(Report(r), filtered ? on : off) << "preference " << filtered;
+        ReportRequest screen = r;
+        screen.outputKind = kReportScreen;
+        EXPECT_EQ(RunReport(screen), 1);
+        EXPECT_EQ(WithoutCr(ui.shownText), (filtered ? on : off) + "\n#Open:\n") << "preference " << filtered;
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// Memory that runs out while a transaction's rows are kept: the transaction is dropped,
+// the message asks for more filters, and the pass stops; what was written stays.
+TEST_P(ReportPassTest, OutOfMemoryWhileKeepingRowsDropsTheTransactionAndStops)
+{
+    const int32_t d = kJan2nd1997;
+    int32_t page = kLogFirst;
+    NewPage(page);
+    // A record of `length` bytes fits on the last page, or a new page follows.
+    auto room = [&](int length) {
+        if (Last().next + length > kPageSize - 2 * (Last().slots + 1) - 4)
+            NewPage(++page);
+    };
+    const XactId t0 = Begin(10, d, T(9, 0, 0), "before");
+    Change(4, t0, kOrders, OrdersRow(Big(), 1, "a", std::nullopt));
+    End(t0, d, T(9, 0, 1), 2);
+    const XactId big = Begin(11, d, T(9, 1, 0), "big");
+    for (int i = 0; i < 2100; ++i) {
+        room(64);
+        Change(4, big, kOrders, OrdersRow(Big(), i, "r", std::nullopt));
+    }
+    room(64);
+    End(big, d, T(9, 2, 0), 2);
+    room(120);
+    const XactId t2 = Begin(1, d, T(9, 3, 0), "after");
+    room(64);
+    Change(4, t2, kOrders, OrdersRow(Big(), 2, "b", std::nullopt));
+    room(64);
+    End(t2, d, T(9, 3, 1), 2);
+    ASSERT_TRUE(Open());
+
+    ReportRequest r = FileRequest(kReportFile, kCommittedOnly);
+    std::string written;
+    {
+        // The transaction's list of 2100 rows needs a block of more than 64 KiB; nothing
+        // else in the pass does.
+        failing_allocation::Scope scope(64 * 1024);
+        written = Report(r, 3);
+        EXPECT_GE(failing_allocation::Refused(), 1);
+    }
+    EXPECT_EQ(TransactionIds(written), std::vector<std::string>{"500, 0"});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, kOutOfMemoryText);
+    EXPECT_EQ(ui.messages[0].buttons, MsgButtons::Ok);
+    EXPECT_TRUE(Transactions().empty());
+    EXPECT_FALSE(ReportPassState().outOfMemory);
+
+    const std::string all = Report(r);
+    EXPECT_EQ(TransactionIds(all), (std::vector<std::string>{"500, 0", "500, 3", std::to_string(page) + ", " +
+                                                                              std::to_string(t2.row)}));
+    EXPECT_NE(all.find("insert:\t2099\tr\t\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ReportPassTest, ::testing::ValuesIn(kServerKinds), ServerName);
