@@ -1,0 +1,73 @@
+// What the report outputs must hold, built from the generator's ground truth: which
+// transactions a report covers, their report file, screen and script layouts, and the
+// texts of their values. Values and dates are converted by FreeTDS's DB-Library from
+// the ground truth's own bytes (the client library's texts are what the program shows),
+// never taken from the program's output.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace report_e2e {
+
+struct DateTime {
+    int32_t days = 0;
+    int32_t ticks = 0;
+};
+
+// FreeTDS: a value of the type from its host-order bytes as character text (target
+// length -1); a date text as a datetime.
+std::string LibraryText(int type, const std::vector<uint8_t>& bytes);
+std::optional<DateTime> LibraryDate(const std::string& text);
+std::vector<uint8_t> FromHex(const std::string& hex);
+
+// The criteria of a report.
+struct Selection {
+    bool all = false;                   // every outcome, and the open transactions
+    std::vector<std::string> users;     // login names; empty: any user
+    std::vector<std::string> tables;    // "name" or "owner.name"; empty: any table
+    std::optional<DateTime> start, end;
+};
+
+class ExpectedReport {
+public:
+    explicit ExpectedReport(const nlohmann::json& truth);
+
+    // The ground truth's transactions that a report writes: those that ended, in the
+    // order they ended, and (for all transactions) those still open, in xactid order.
+    struct Chosen {
+        std::vector<const nlohmann::json*> ended;
+        std::vector<const nlohmann::json*> open;
+    };
+    Chosen Choose(const Selection& s) const;
+
+    std::string ReportFile(const Selection& s) const;
+    std::string Screen(const Selection& s) const;
+    std::string Script(const Selection& s, bool redo) const;
+
+    // The text of one value of a change, as the report shows it ("0x" before binary).
+    std::string ValueText(const nlohmann::json& change, std::size_t column) const;
+    // The same in its SQL form; empty for a NULL.
+    std::string SqlValue(const nlohmann::json& change, std::size_t column) const;
+    std::string Date(const nlohmann::json& time) const;
+    std::string Duration(const nlohmann::json& start, const nlohmann::json& end) const;
+    std::string User(const nlohmann::json& xact) const;
+
+private:
+    const nlohmann::json& Column(const nlohmann::json& change, std::size_t column) const;
+    std::string RawValue(const nlohmann::json& change, std::size_t column) const;
+    std::string TransactionFile(const nlohmann::json& x, bool all) const;
+    std::string TransactionScreen(const nlohmann::json& x, bool all) const;
+    std::string TransactionScript(const nlohmann::json& x, bool redo) const;
+    std::string Statement(const nlohmann::json& change, bool insert) const;
+
+    const nlohmann::json& truth_;
+    bool microsoft_;
+    std::string database_;
+};
+
+}  // namespace report_e2e

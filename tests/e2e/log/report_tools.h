@@ -1,0 +1,51 @@
+// The programs of the report tests: tessarok-mkimage writes a server image and its
+// ground truth, tessarok-report runs on it.
+#pragma once
+
+#include "support/temp_dir.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace report_e2e {
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Runs BinDir()/program with the arguments and the variables set; standard input from
+// `input`.
+RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& input = "",
+              const Environment& env = {});
+
+// A generated image in a directory of its own, with its ground truth.
+struct GeneratedImage {
+    GeneratedImage() : dir("tessarok-report-e2e") {}
+    TempDir dir;
+    std::filesystem::path image;  // the image directory (the server name)
+    nlohmann::json truth;
+    std::string database;
+    bool microsoft = false;
+
+    // tessarok-report -S image -U sa -D database [--vendor microsoft] args..., the image
+    // found by its name through $TESSAROK_IMAGE_PATH (server names are 30 characters).
+    RunResult Report(const std::vector<std::string>& args) const;
+    std::filesystem::path File(const std::string& name) const { return dir.path() / name; }
+};
+
+// tessarok-mkimage --out DIR/image --truth DIR/truth.json with the options; false (with
+// the reason in the test's failure) when it fails.
+bool Generate(GeneratedImage& image, const std::vector<std::string>& options);
+
+std::string Slurp(const std::filesystem::path& path);
+
+// Where two texts first differ, with the lines around it: empty when they are equal.
+std::string FirstDifference(const std::string& got, const std::string& expected);
+
+}  // namespace report_e2e
