@@ -16,8 +16,3 @@ int NotYetAvailable(const char* mode)
 
 int RunRecoverMode(const ReportToolOptions&, ToolUi&) { return NotYetAvailable("--recover"); }
 int RunSaveMode(const ReportToolOptions&, ToolUi&) { return NotYetAvailable("--save"); }
-bool OpenDumpForTool(const ReportToolOptions&, ToolUi&)
-{
-    NotYetAvailable("--dump");
-    return false;
-}

@@ -1,40 +1,109 @@
 #include "pages/dump_file.h"
 
-cDumpFile::cDumpFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "rb"))
+#include "pages/page.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// pread until count bytes, the end of the file or an error; false on an error.
+bool ReadFully(int fd, int64_t offset, uint8_t* buffer, std::size_t count, std::size_t& got)
 {
+    got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, buffer + got, count - got, static_cast<off_t>(offset + static_cast<int64_t>(got)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+cDumpFile::cDumpFile(const std::string& path) : path_(path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+cDumpFile::~cDumpFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 bool cDumpFile::Seek(int64_t offset)
 {
-    return file_ && std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) == 0;
+    if (!IsOpen() || offset < 0)
+        return false;
+    position_ = offset;
+    return true;
 }
 
-int64_t cDumpFile::Tell()
+std::size_t cDumpFile::FillBlock()
 {
-    return file_ ? static_cast<int64_t>(std::ftell(file_.get())) : -1;
+    if (block_.empty())
+        block_.resize(kBlockSize);
+    blockStart_ = position_;
+    blockLength_ = 0;
+    if (!ReadFully(fd_, position_, block_.data(), block_.size(), blockLength_))
+        error_ = true;
+    return blockLength_;
 }
 
 std::size_t cDumpFile::Read(uint8_t* buffer, std::size_t count)
 {
-    return file_ ? std::fread(buffer, 1, count, file_.get()) : 0;
+    if (!IsOpen())
+        return 0;
+    std::size_t done = 0;
+    while (done < count) {
+        const bool inBlock = position_ >= blockStart_ && position_ < blockStart_ + static_cast<int64_t>(blockLength_);
+        if (!inBlock && FillBlock() == 0)
+            break;
+        const std::size_t at = static_cast<std::size_t>(position_ - blockStart_);
+        const std::size_t n = std::min(count - done, blockLength_ - at);
+        std::memcpy(buffer + done, block_.data() + at, n);
+        done += n;
+        position_ += static_cast<int64_t>(n);
+    }
+    return done;
 }
 
-void cDumpFile::ClearError()
+std::size_t cDumpFile::ReadAt(int64_t offset, uint8_t* buffer, std::size_t count)
 {
-    if (file_)
-        std::clearerr(file_.get());
+    if (!IsOpen() || offset < 0)
+        return 0;
+    std::size_t got = 0;
+    if (!ReadFully(fd_, offset, buffer, count, got))
+        error_ = true;
+    return got;
 }
 
-int64_t cDumpFile::Size()
+int64_t cDumpFile::Size() const
 {
-    if (!file_)
+    struct stat st {};
+    if (!IsOpen() || ::fstat(fd_, &st) != 0)
         return -1;
-    long here = std::ftell(file_.get());
-    if (std::fseek(file_.get(), 0, SEEK_END) != 0)
-        return -1;
-    long size = std::ftell(file_.get());
-    std::fseek(file_.get(), here, SEEK_SET);
-    return size;
+    return static_cast<int64_t>(st.st_size);
 }
 
 int64_t FirstPageOffsetForVersion(int32_t version)
@@ -44,4 +113,12 @@ int64_t FirstPageOffsetForVersion(int32_t version)
     if (version == 600)
         return 2130;
     return 14336;
+}
+
+int32_t DumpPageCount(int64_t size, int64_t firstPageOffset)
+{
+    if (size < firstPageOffset)
+        return 0;
+    const int64_t pages = (size - firstPageOffset) / kPageSize;
+    return static_cast<int32_t>(std::min<int64_t>(pages, std::numeric_limits<int32_t>::max()));
 }

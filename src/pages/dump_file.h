@@ -5,39 +5,66 @@
 //   BYTES                          CONTENTS
 //   0 .. H-1                       header of the dump, not interpreted
 //   H + 2048k .. H + 2048k + 2047  page k of the dump (pages are found by thispage)
+//   (end)                          a partial last page, ignored
 //
-// H is 2048 below server version 600, 2130 at 600 and 14336 above.
+// H is 2048 below server version 600, 2130 at 600 and 14336 above. The file may hold
+// pages of several objects and several copies of one page; the log is recognised by
+// objid 8.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+// The open file. Two ways in:
+//  - sequential (Seek, Tell, Read): the scan's pass over the whole file and the search
+//    for one page from the first page on; served from large blocks (kBlockSize), so the
+//    file is read once, in order, in few system calls;
+//  - positioned (ReadAt): one page at a recorded offset, in one read, without moving
+//    the sequential position.
+// Only regular files are opened: a device or a pipe would never end a scan, and cannot
+// be read at an offset.
 class cDumpFile {
 public:
-    // Opens the file for binary reading; IsOpen tells whether that worked.
+    static constexpr std::size_t kBlockSize = 1u << 20;
+
     explicit cDumpFile(const std::string& path);
-    bool IsOpen() const { return file_ != nullptr; }
+    ~cDumpFile();
+    cDumpFile(const cDumpFile&) = delete;
+    cDumpFile& operator=(const cDumpFile&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }
 
-    // The stdio calls, each on the open file.
-    bool Seek(int64_t offset);  // from the start
-    int64_t Tell();
+    // The sequential position, from the start of the file. A position past the end is
+    // allowed (reads there give 0 bytes); a negative one is refused.
+    bool Seek(int64_t offset);
+    int64_t Tell() const { return IsOpen() ? position_ : -1; }
+    // Up to count bytes from the sequential position, which moves past them. Fewer at
+    // the end of the file or on a read error (which sets the error state).
     std::size_t Read(uint8_t* buffer, std::size_t count);
-    void ClearError();
-    int64_t Size();  // -1 when unknown
+    // Up to count bytes at offset; the sequential position stays where it is.
+    std::size_t ReadAt(int64_t offset, uint8_t* buffer, std::size_t count);
+
+    bool Error() const { return error_; }
+    void ClearError() { error_ = false; }
+    int64_t Size() const;  // -1 when unknown
 
 private:
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
+    std::size_t FillBlock();  // reads the block that starts at the sequential position
+
     std::string path_;
-    std::unique_ptr<std::FILE, Closer> file_;
+    int fd_ = -1;
+    int64_t position_ = 0;
+    std::vector<uint8_t> block_;  // bytes [blockStart_, blockStart_ + blockLength_)
+    int64_t blockStart_ = 0;
+    std::size_t blockLength_ = 0;
+    bool error_ = false;
 };
 
-// The page index: page number to byte offset in the open file.
+// The page index: page number to byte offset in the open file (constant-time lookups).
 using cPageIndex = std::unordered_map<int32_t, int64_t>;
 
 struct LogFileState {
@@ -47,6 +74,7 @@ struct LogFileState {
     int64_t firstPageOffset = 2048;     // H, set when a database is opened
     int32_t savedFirstLogPage = -1;     // the page slots before the file was opened
     int32_t savedLastLogPage = -1;
+    int32_t savedDatabasePages = 0;     // the database's page count before the file was opened
     std::string label;                  // status-bar label of the file (30 characters)
 };
 
@@ -56,3 +84,6 @@ cPageIndex& PageIndex();
 
 // H for a server version: 2048 below 600, 2130 at 600, 14336 above.
 int64_t FirstPageOffsetForVersion(int32_t version);
+// Whole pages in a file of size bytes whose first page is at offset H: (size - H) / 2048
+// rounded down, 0 when the file ends before H, at most INT32_MAX.
+int32_t DumpPageCount(int64_t size, int64_t firstPageOffset);

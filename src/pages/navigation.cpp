@@ -38,9 +38,42 @@ void Tell(const char* text, MsgIcon icon = MsgIcon::None)
 // Which link a walk follows, and which link of the next page must point back.
 enum class Direction { Backward, Forward };
 
+// Catches a walk that goes round for ever. A step of the walk is decided by two numbers:
+// the page to read next and the number of the page it is reached from; a page read gives
+// the same bytes each time, so when both numbers come again the walk is in a loop. A page
+// whose thispage differs from the number it was read by can make such a loop without
+// passing the page the walk started from. Brent's method: the state is compared with one
+// kept at steps 1, 2, 4, 8, ... and the loop is found within twice its length, with no
+// list of the pages seen.
+class LoopCheck {
+public:
+    // True when the walk has been in this state before.
+    bool Repeats(int32_t next, int32_t from)
+    {
+        if (steps_ > 0 && next == keptNext_ && from == keptFrom_)
+            return true;
+        if (++steps_ == power_) {
+            keptNext_ = next;
+            keptFrom_ = from;
+            power_ *= 2;
+            steps_ = 0;
+        }
+        return false;
+    }
+
+private:
+    int32_t keptNext_ = 0;
+    int32_t keptFrom_ = 0;
+    uint64_t power_ = 1;
+    uint64_t steps_ = 0;
+};
+
 // A walk along the chain from the page in the buffer. A chain whose links are
 // consistent can only come back to the page the walk started from (a ring); the walk
-// stops there instead of going round for ever.
+// stops there instead of going round for ever, and LoopCheck stops the loops that pages
+// with a wrong thispage can make. A page that cannot be read ends the walk as a broken
+// link does, even when the page left in the buffer would pass the check (a page naming
+// itself as its own neighbour).
 int Walk(DBPROCESS* connection, const char* database, Direction direction)
 {
     cPage& page = CurrentPage();
@@ -53,18 +86,20 @@ int Walk(DBPROCESS* connection, const char* database, Direction direction)
         return 0;
     const int32_t start = page.thispage();
     int32_t& current = CurrentPageNumber();
+    LoopCheck loop;
     while (true) {
         current = p;
         if (p == 0 || CancelFlag())
             break;
         const int32_t c = page.thispage();
-        if (p == start) {
-            ReportError("The page chain loops back to page %ld", static_cast<long>(start));
+        if (p == start || loop.Repeats(p, c)) {
+            ReportError("The page chain loops back to page %ld", static_cast<long>(p));
             break;  // the buffer still holds c, the last page checked
         }
-        if (page.ReadPage(connection, database, p) == 3)
+        const int read = page.ReadPage(connection, database, p);
+        if (read == 3)
             break;
-        if (behind() != c) {
+        if (read == 0 || behind() != c) {
             if (forward)
                 ReportError("Bad back pointer in page chain\nthispage = %ld, prevpage = %ld, prev should = %ld",
                             static_cast<long>(page.thispage()), static_cast<long>(page.prevpage()),

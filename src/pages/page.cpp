@@ -131,25 +131,26 @@ int cPage::ReadFromIndex(cDumpFile& file, int32_t n)
     auto it = PageIndex().find(n);
     if (it == PageIndex().end())
         return 0;
-    if (!file.Seek(it->second)) {
+    // One positioned read; the buffer changes only when the whole page arrived.
+    std::array<uint8_t, kPageSize> copy;
+    if (file.ReadAt(it->second, copy.data(), kPageSize) != kPageSize) {
         file.ClearError();
         return 0;
     }
-    if (file.Read(Buffer(), kPageSize) != kPageSize) {
-        file.ClearError();
-        return 0;
-    }
+    *buffer_ = copy;
     return 1;
 }
 
 int cPage::ReadFromFile(cDumpFile& file, int32_t n)
 {
+    std::array<uint8_t, kPageSize> copy;
     if (n == -1) {
         fileOffset = file.Tell();
-        if (file.Read(Buffer(), kPageSize) != kPageSize) {
+        if (file.Read(copy.data(), kPageSize) != kPageSize) {
             fileOffset = -1;
             return 0;
         }
+        *buffer_ = copy;
         return 1;
     }
     if (LogFileMode()) {
@@ -162,8 +163,9 @@ int cPage::ReadFromFile(cDumpFile& file, int32_t n)
         file.Seek(0);
     }
     int result = 0;
-    while (file.Read(Buffer(), kPageSize) == kPageSize) {
-        if (thispage() == n) {
+    while (file.Read(copy.data(), kPageSize) == kPageSize) {
+        if (GetInt4(copy.data()) == n) {
+            *buffer_ = copy;
             result = 1;
             break;
         }
@@ -185,20 +187,18 @@ void cPage::IndexPage(cDumpFile& file)
         return;
 
     cPageIndex& index = PageIndex();
-    auto it = index.find(page);
-    if (it == index.end()) {
-        index.emplace(page, fileOffset);
+    auto [it, added] = index.try_emplace(page, fileOffset);
+    if (added)
         return;
-    }
-    // The file holds an earlier copy of this page: the later timestamp wins.
-    const int64_t position = file.Tell();
+    // The file holds an earlier copy of this page: the later timestamp wins, the earlier
+    // copy on equal timestamps. The earlier copy is read at its offset, which leaves the
+    // sequential position of the scan alone.
     cPage earlier;
-    bool earlierRead = file.Seek(it->second) && file.Read(earlier.Buffer(), kPageSize) == kPageSize;
+    const bool earlierRead = file.ReadAt(it->second, earlier.Buffer(), kPageSize) == kPageSize;
     file.ClearError();
     // An earlier copy that cannot be read again is of no use to the index: this one replaces it.
     if (!earlierRead || IsNewerThan(earlier))
         it->second = fileOffset;
-    file.Seek(position);
 }
 
 bool cPage::IsNewerThan(const cPage& other) const

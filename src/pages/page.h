@@ -89,12 +89,19 @@ public:
     // the page, else from the server. 1 success, 0 failure, 3 cancelled.
     int ReadPage(DBPROCESS* connection, const char* database, int32_t n);
 
-    // n = -1: the next 2048 bytes of the file, their offset recorded as the file offset.
-    // Other n: scans the file from its first page for the page numbered n.
+    // n = -1: the next 2048 bytes of the file, their offset recorded as the file offset
+    // (-1 and result 0 when no whole page is left).
+    // Other n: scans the file from its first page (offset H in log-file mode, else the
+    // start of the file) for the page numbered n. 1 found, 0 not.
+    // The buffer changes only when a whole page was read (and, for n, when it is found).
     int ReadFromFile(cDumpFile& file, int32_t n);
-    // The page at the offset that the page index records for n; 1 success, 0 failure.
+    // The page at the offset that the page index records for n, in one positioned read;
+    // 1 success, 0 failure (not in the index, or no whole page there).
     int ReadFromIndex(cDumpFile& file, int32_t n);
-    // Records the page just read with ReadFromFile(file, -1) in the page index.
+    // Records the page just read with ReadFromFile(file, -1) in the page index. Allocation
+    // pages, pages whose status has no bits but 0x2, 0x4 and 0x8, and data pages (indid 0
+    // or 1, status 0x1 without 0x40, not a multiple of 256) are indexed; of two copies of a
+    // page the one with the later timestamp is kept, the earlier one on equal timestamps.
     void IndexPage(cDumpFile& file);
 
     // 1 when this page's 48-bit timestamp is greater than the other's.
