@@ -145,11 +145,13 @@ int cPage::ReadFromFile(cDumpFile& file, int32_t n)
 {
     std::array<uint8_t, kPageSize> copy;
     if (n == -1) {
-        fileOffset = file.Tell();
+        const int64_t at = file.Tell();
         if (file.Read(copy.data(), kPageSize) != kPageSize) {
+            file.Seek(at);  // a partial page is not taken: the file stays after the last whole one
             fileOffset = -1;
             return 0;
         }
+        fileOffset = at;
         *buffer_ = copy;
         return 1;
     }

@@ -6,6 +6,8 @@
 #include "shell/progress.h"
 #include "unit/pages/chain_fixture.h"
 
+#include <functional>
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -117,6 +119,48 @@ TEST_F(NavigationTest, ARingStopsWhereItComesBack)
     EXPECT_EQ(Current(), 7);
     EXPECT_EQ(Messages(), Strings{"The page chain loops back to page 7"});
     EXPECT_TRUE(server->reads.empty());
+}
+
+TEST_F(NavigationTest, LoopsAwayFromTheFirstPageAndUnreadableSelfLinksEndTheWalk)
+{
+    // A page stored under a number other than its thispage.
+    auto put = [&](int32_t key, int32_t thispage, int32_t next, int32_t prev) {
+        PageBuilder b(false);
+        b.Header(thispage, next, prev, 500);
+        server->pages[key] = b.bytes;
+    };
+    struct Case {
+        const char* what;
+        bool forward;
+        std::function<void()> pages;
+        int32_t from;
+        std::vector<int32_t> reads;
+        std::string message;
+    } cases[] = {
+        {"forwards: pages 10 and 20 call themselves 5 and 1 and lead back to 10", true,
+         [&] { put(1, 1, 10, 0); put(10, 5, 20, 1); put(20, 1, 10, 5); }, 1, {10, 20},
+         "The page chain loops back to page 10"},
+        {"backwards: the same loop along prevpage", false,
+         [&] { put(1, 1, 0, 10); put(10, 5, 1, 20); put(20, 1, 5, 10); }, 1, {10, 20},
+         "The page chain loops back to page 10"},
+        {"forwards from a page that is its own previous page into a page that cannot be read", true,
+         [&] { put(7, 7, 9, 7); }, 7, {9, 7},
+         "Bad back pointer in page chain\nthispage = 7, prevpage = 7, prev should = 7"},
+        {"backwards from a page that is its own next page into a page that cannot be read", false,
+         [&] { put(7, 7, 7, 9); }, 7, {9, 7}, "Bad forward pointer in page chain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->pages.clear();
+        c.pages();
+        Show(c.from);
+        ui.messages.clear();
+        ui.cancelAfterPumps = 1000;  // a walk that went round for ever would stop here, as a failure
+        EXPECT_EQ(c.forward ? WalkToEnd(nullptr, "db") : WalkToStart(nullptr, "db"), 1);
+        EXPECT_EQ(server->reads, c.reads);
+        EXPECT_EQ(Messages(), Strings{c.message});
+        EXPECT_FALSE(CancelFlag());
+    }
 }
 
 TEST_F(NavigationTest, ACancelledWalkStopsAtThePageReached)
