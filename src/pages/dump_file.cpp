@@ -88,6 +88,27 @@ std::size_t cDumpFile::Read(uint8_t* buffer, std::size_t count)
     return done;
 }
 
+bool cDumpFile::ReadExactly(uint8_t* buffer, std::size_t count)
+{
+    if (!IsOpen())
+        return false;
+    const int64_t end = blockStart_ + static_cast<int64_t>(blockLength_);
+    if (position_ >= blockStart_ && position_ + static_cast<int64_t>(count) <= end) {
+        // The usual case: the bytes are in the block.
+        std::memcpy(buffer, block_.data() + (position_ - blockStart_), count);
+        position_ += static_cast<int64_t>(count);
+        return true;
+    }
+    const int64_t start = position_;
+    std::vector<uint8_t> bytes(count);
+    if (Read(bytes.data(), count) != count) {
+        position_ = start;
+        return false;
+    }
+    std::memcpy(buffer, bytes.data(), count);
+    return true;
+}
+
 std::size_t cDumpFile::ReadAt(int64_t offset, uint8_t* buffer, std::size_t count)
 {
     if (!IsOpen() || offset < 0)

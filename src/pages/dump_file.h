@@ -28,7 +28,9 @@
 // be read at an offset.
 class cDumpFile {
 public:
-    static constexpr std::size_t kBlockSize = 1u << 20;
+    // Few system calls (4096 per GiB), and a block that stays in the processor's cache
+    // while its pages are copied out.
+    static constexpr std::size_t kBlockSize = 256u << 10;
 
     explicit cDumpFile(const std::string& path);
     ~cDumpFile();
@@ -45,6 +47,9 @@ public:
     // Up to count bytes from the sequential position, which moves past them. Fewer at
     // the end of the file or on a read error (which sets the error state).
     std::size_t Read(uint8_t* buffer, std::size_t count);
+    // Exactly count bytes from the sequential position, or nothing: false (buffer and
+    // position unchanged) when fewer are left.
+    bool ReadExactly(uint8_t* buffer, std::size_t count);
     // Up to count bytes at offset; the sequential position stays where it is.
     std::size_t ReadAt(int64_t offset, uint8_t* buffer, std::size_t count);
 

@@ -143,18 +143,17 @@ int cPage::ReadFromIndex(cDumpFile& file, int32_t n)
 
 int cPage::ReadFromFile(cDumpFile& file, int32_t n)
 {
-    std::array<uint8_t, kPageSize> copy;
     if (n == -1) {
         const int64_t at = file.Tell();
-        if (file.Read(copy.data(), kPageSize) != kPageSize) {
-            file.Seek(at);  // a partial page is not taken: the file stays after the last whole one
+        // A partial page is not taken: the file stays after the last whole one.
+        if (!file.ReadExactly(Buffer(), kPageSize)) {
             fileOffset = -1;
             return 0;
         }
         fileOffset = at;
-        *buffer_ = copy;
         return 1;
     }
+    std::array<uint8_t, kPageSize> copy;
     if (LogFileMode()) {
         if (!file.Seek(LogFile().firstPageOffset)) {
             CurrentUi().MessageBox("Seek in second read failed", "", MsgButtons::Ok, MsgIcon::None);
@@ -179,12 +178,11 @@ int cPage::ReadFromFile(cDumpFile& file, int32_t n)
 void cPage::IndexPage(cDumpFile& file)
 {
     const int32_t page = thispage();
-    const int16_t signedStatus = static_cast<int16_t>(status());
+    const uint16_t bits = status();
     const bool indexed =
-        IsAllocationPage() ||
-        (page > 0 && (signedStatus & ~0x000E) == 0) ||
-        ((indid() == 0 || indid() == 1) && (status() & 0x1) && !(status() & 0x40) &&
-         page % kAllocationUnit != 0);
+        (page % kAllocationUnit == 0 && objid() == kAllocationObjectId) ||
+        (page > 0 && (static_cast<int16_t>(bits) & ~0x000E) == 0) ||
+        ((indid() == 0 || indid() == 1) && (bits & 0x1) && !(bits & 0x40) && page % kAllocationUnit != 0);
     if (!indexed)
         return;
 
