@@ -7,6 +7,8 @@
 #include "support/page_builder.h"
 #include "unit/rows/conversion_library.h"
 
+#include <random>
+
 namespace rows_test {
 namespace {
 
@@ -146,6 +148,42 @@ TEST_F(OffsetTableTest, RowsThatLeaveThemselvesOrThePage)
         EXPECT_EQ(LocateVarColumns(c.L, c.row, entries, &error), -1) << c.what;
         EXPECT_EQ(error, c.error) << c.what;
     }
+}
+
+// Whatever the bytes say, the columns found lie inside the row, and the row inside the
+// page: random rows at random places of a page, with random row-length offsets.
+TEST_F(OffsetTableTest, ColumnsFoundLieInsideTheRowAndThePage)
+{
+    std::mt19937 random(20261218);
+    cPage page;
+    int accepted = 0;
+    for (int round = 0; round < 4000; ++round) {
+        for (int i = 0; i < kPageSize; ++i)
+            page.Buffer()[i] = static_cast<uint8_t>(random());
+        const int at = 32 + static_cast<int>(random() % (kPageSize - 32));
+        const int L = static_cast<int>(random() % 300);
+        // Some rows get a plausible length, so that the starts are looked at too.
+        if (round % 2 == 0 && at + L + 2 <= kPageSize) {
+            const int R = L + 2 + static_cast<int>(random() % 400);
+            page.Buffer()[at + L] = static_cast<uint8_t>(R & 0xFF);
+            page.Buffer()[at + L + 1] = static_cast<uint8_t>(R >> 8);
+            page.Buffer()[at] = static_cast<uint8_t>(random() % 4);
+        }
+        const RowBytes row = RowBytesOf(page, page.Buffer() + at);
+        ASSERT_EQ(row.size(), static_cast<std::size_t>(kPageSize - at));
+        const int n = LocateVarColumns(L, row, entries, nullptr);
+        if (n <= 0)
+            continue;
+        ++accepted;
+        const int R = GetInt2(row.data() + L);
+        ASSERT_LE(R, static_cast<int>(row.size()));
+        for (int k = 0; k < n; ++k) {
+            ASSERT_GE(entries[k].start, row.data());
+            ASSERT_GE(entries[k].length, 0);
+            ASSERT_LE(entries[k].start + entries[k].length, row.data() + R);
+        }
+    }
+    EXPECT_GT(accepted, 0);
 }
 
 TEST_F(OffsetTableTest, ErrorTextIsOptional)
@@ -303,6 +341,44 @@ TEST_F(DecodeRowTest, EmptyRowBytesFailOnlyTheColumnsThatNeedThem)
     EXPECT_EQ(DecodeRow(4, columns, 6, RowBytes()), 0);
     EXPECT_EQ(columns[0].value, "failed fixed_convert\n");
     EXPECT_EQ(columns[1].value, "");
+}
+
+// Random pages decoded with a column of every kind: every row either decodes or fails,
+// and nothing outside the page is read (the sanitizer build watches the reads).
+TEST_F(DecodeRowTest, RandomPagesDecodeOrFail)
+{
+    cColumnArray columns;
+    int colid = 1;
+    int offset = 2;
+    int16_t variableOffset = 0;
+    for (uint8_t type : {kTinyInt, kSmallInt, kInt, kReal, kFloat, kMoney, kSmallMoney, kDateTime, kSmallDateTime,
+                         kChar, kBinary, kBit, kText, kImage, kNumericN, kDecimalN}) {
+        const uint8_t length = type == kChar || type == kBinary ? 12 : type == kText || type == kImage ? 16 : 8;
+        columns.Insert(cColumn("f" + std::to_string(colid), type, length, static_cast<int16_t>(offset), 10, 2, colid));
+        ++colid;
+        offset += length;
+        columns.Insert(cColumn("v" + std::to_string(colid), type, length, --variableOffset, 10, 2, colid));
+        ++colid;
+    }
+    std::mt19937 random(7);
+    cPage page;
+    int failed = 0;
+    for (int round = 0; round < 300; ++round) {
+        for (int i = 0; i < kPageSize; ++i)
+            page.Buffer()[i] = static_cast<uint8_t>(random());
+        PageBuilder header(true);
+        // objid 1001, 40 slots at random offsets, minlen anywhere from 0 to 400.
+        for (int i = 0; i < 32; ++i)
+            header.bytes[i] = page.Buffer()[i];
+        header.Header(1, 0, 0, 1001).Rows(40).Put2(30, static_cast<uint16_t>(random() % 400));
+        std::copy(header.bytes.begin(), header.bytes.begin() + 32, page.Buffer());
+        for (int slot = 0; slot < 40; ++slot) {
+            const int result = DecodePageRow(static_cast<int>(columns.size()), columns, page, slot, 0);
+            ASSERT_TRUE(result == 0 || result == 1);
+            failed += result == 0;
+        }
+    }
+    EXPECT_GT(failed, 0);
 }
 
 // Rows reached through a page: a data page takes its own minlen, a log page the caller's
