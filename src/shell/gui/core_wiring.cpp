@@ -1,5 +1,6 @@
 #include "shell/gui/core_wiring.h"
 
+#include "log/run_report.h"
 #include "pages/navigation.h"
 #include "server/binding.h"
 #include "server/catalog.h"
@@ -7,24 +8,36 @@
 #include "shell/display_page.h"
 #include "shell/shared_block.h"
 
-#include <cstring>
-
 namespace {
-
-constexpr int kCharType = 47;      // SYBCHAR
-constexpr int kDateTimeType = 61;  // SYBDATETIME
 
 bool ConvertDate(const std::string& text, DateValue& out)
 {
-    if (!IsDateText(text.c_str()))
-        return false;
     dblib::DateTime value{};
-    if (dblib::dbconvert(nullptr, kCharType, reinterpret_cast<const dblib::BYTE*>(text.c_str()), -1, kDateTimeType,
-                         reinterpret_cast<dblib::BYTE*>(&value), sizeof value) <= 0)
+    if (!IsDateText(text.c_str()) || !ConvertDateText(text, value))
         return false;
     out.days = value.days;
     out.time = value.ticks;
     return true;
+}
+
+void RunReportCommand(ReportMode mode, const ReportChoice& choice)
+{
+    ReportRequest request;
+    request.transactionKind = choice.transactionKind;
+    switch (choice.output) {
+    case ReportOutput::Screen: request.outputKind = kReportScreen; break;
+    case ReportOutput::ReportFile: request.outputKind = kReportFile; break;
+    case ReportOutput::UndoSqlFile:
+    case ReportOutput::RedoSqlFile: request.outputKind = kReportSqlFile; break;
+    }
+    request.redo = choice.redo;
+    request.fileName = choice.fileName;
+    request.userNames = choice.userNames;
+    request.objectNames = choice.objectNames;
+    request.startTime = choice.startTime;
+    request.endTime = choice.endTime;
+    request.listing = mode == ReportMode::Syslogs;
+    RunReport(request);
 }
 
 }  // namespace
@@ -59,6 +72,7 @@ StartupHooks MakeStartupHooks()
     hooks.core.syslogsView = OnViewSyslogs;
     hooks.core.goToPage = [](int32_t page) { OnSpecificPage(page); };
     hooks.core.goToObject = [] { OnObject(); };
+    hooks.core.runReport = RunReportCommand;
     hooks.core.catalog = CurrentCatalogView;
     hooks.core.changeDatabase = [](const std::string& name) { ChangeDatabase(name.c_str()); };
     return hooks;
