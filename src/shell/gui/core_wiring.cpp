@@ -1,6 +1,8 @@
 #include "shell/gui/core_wiring.h"
 
 #include "log/run_report.h"
+#include "pages/hex_dump.h"
+#include "pages/log_file.h"
 #include "pages/navigation.h"
 #include "server/binding.h"
 #include "server/catalog.h"
@@ -73,6 +75,9 @@ StartupHooks MakeStartupHooks()
     hooks.core.goToPage = [](int32_t page) { OnSpecificPage(page); };
     hooks.core.goToObject = [] { OnObject(); };
     hooks.core.runReport = RunReportCommand;
+    hooks.core.readLogFromFile = [](const std::string& name) { ReadLogFromFile(name); };
+    hooks.core.readLogFromServer = [] { ReadLogFromServer(); };
+    hooks.core.hexDump = [] { HexDumpCurrentPage(); };
     hooks.core.catalog = CurrentCatalogView;
     hooks.core.changeDatabase = [](const std::string& name) { ChangeDatabase(name.c_str()); };
     return hooks;
