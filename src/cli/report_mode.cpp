@@ -6,7 +6,7 @@
 
 #include "log/output_file.h"
 #include "log/run_report.h"
-#include "server/binding.h"
+#include "log/time_text.h"
 #include "shell/document.h"
 #include "shell/errors.h"
 #include "shell/progress.h"
@@ -48,11 +48,11 @@ ReportRequest MakeRequest(const ReportToolOptions& o)
 
 // The checks of the Report dialog: every time a valid time, every name in the catalog,
 // the end after the start (a bound not given takes its default).
-bool CriteriaValid(const ReportRequest& r)
+bool CriteriaValid(const ReportToolOptions& o, const ReportRequest& r)
 {
-    for (const std::string* time : {&r.startTime, &r.endTime}) {
-        if (!time->empty() && !IsDateText(time->c_str())) {
-            CurrentUi().MessageBox(*time + " isn't a valid Time", "", MsgButtons::Ok, MsgIcon::Warning);
+    for (const std::optional<std::string>* time : {&o.start, &o.end}) {
+        if (*time && !IsReportTime(**time)) {
+            CurrentUi().MessageBox(**time + " isn't a valid Time", "", MsgButtons::Ok, MsgIcon::Warning);
             return false;
         }
     }
@@ -70,7 +70,7 @@ int ExitStatus(int result)
 int RunReportMode(const ReportToolOptions& options, ToolUi& ui)
 {
     const ReportRequest request = MakeRequest(options);
-    if (!CriteriaValid(request))
+    if (!CriteriaValid(options, request))
         return kExitUsage;
 
     std::unique_ptr<cOutputFile> file;

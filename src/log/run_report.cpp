@@ -3,6 +3,7 @@
 #include "log/report_pass.h"
 #include "log/report_state.h"
 #include "log/screen_output.h"
+#include "log/time_text.h"
 #include "pages/page.h"
 #include "server/catalog.h"
 #include "server/connection.h"
@@ -33,10 +34,16 @@ std::string WithName(const char* format, const std::string& name)
 
 bool Bound(const std::string& text, const char* fallback, const char* what, dblib::DateTime& out)
 {
-    if (ConvertDateText(text.empty() ? fallback : text, out))
-        return true;
-    RaiseError(kErrConvert, 0, what);
-    return false;
+    const std::string& used = text.empty() ? std::string(fallback) : text;
+    if (!ConvertDateText(used, out)) {
+        RaiseError(kErrConvert, 0, what);
+        return false;
+    }
+    if (!TimeTextAgrees(used, out)) {
+        Tell(WithName("%s isn't a valid Time", used));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace

@@ -277,6 +277,7 @@ TEST_P(ReportPassTest, CriteriaThatCannotBeMetRunNoPass)
         {{}, {}, "1/2/1997 10:00", "1/2/1997 10:00", "End date/time must be greater than begin date/time"},
         {{}, {}, "12/31/9999", "", "End date/time must be greater than begin date/time"},
         {{}, {}, "not a time", "", "Failure to convert start time\n"},
+        {{}, {}, "", "3/32/1997", "3/32/1997 isn't a valid Time"},
     };
     for (const Case& k : cases) {
         ui.messages.clear();
