@@ -84,7 +84,10 @@ RunResult GeneratedImage::Report(const std::vector<std::string>& args) const
         all.push_back("microsoft");
     }
     all.insert(all.end(), args.begin(), args.end());
-    return Run("tessarok-report", all, "\n", {{"TESSAROK_IMAGE_PATH", image.parent_path().string()}});
+    // A profile of its own: no preference of another test's profile applies.
+    return Run("tessarok-report", all, "\n",
+               {{"TESSAROK_IMAGE_PATH", image.parent_path().string()},
+                {"TESSAROK_PROFILE", (dir.path() / "profile.ini").string()}});
 }
 
 bool Generate(GeneratedImage& image, const std::vector<std::string>& options)
