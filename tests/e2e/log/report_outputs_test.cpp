@@ -90,6 +90,23 @@ TEST_P(ReportOutputsTest, ReportsScreensAndScriptsOfCommittedAndOfAllTransaction
     Check(image, {"--report", "--all", "-o", "-"}, expected.ReportFile(all), false);
 }
 
+// A screen report many times the text pane's 31767 characters: the pane fills up again
+// and again and the report goes on in the cleared pane; nothing is lost or doubled.
+TEST(ReportScreenTest, ScreenReportLargerThanThePaneLosesNoText)
+{
+    GeneratedImage image;
+    ASSERT_TRUE(Generate(image, {"--seed", "31", "--transactions", "150", "--rows", "3-6"}));
+    const ExpectedReport expected(image.truth);
+    Selection all;
+    all.all = true;
+    const std::string want = expected.Screen(all);
+    ASSERT_GT(want.size(), 4u * 31767);
+    const RunResult r = image.Report({"--all"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(FirstDifference(r.out, want), "");
+}
+
 const Server kServers[] = {
     {"Sybase492Big", "sybase", "492", "big"},          {"Sybase492Little", "sybase", "492", "little"},
     {"Sybase1100Big", "sybase", "1100", "big"},        {"Sybase1100Little", "sybase", "1100", "little"},
