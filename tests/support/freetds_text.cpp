@@ -66,3 +66,13 @@ bool FreeTdsWillConvert(int sourceType, int targetType)
 {
     return Export<WillConvertFn>("dbwillconvert")(sourceType, targetType) != 0;
 }
+
+std::optional<std::vector<uint8_t>> FreeTdsDateTime(const std::string& text)
+{
+    std::vector<uint8_t> target(8, 0);
+    const int32_t r = Export<ConvertFn>("dbconvert")(nullptr, 47, reinterpret_cast<const uint8_t*>(text.data()),
+                                                     static_cast<int32_t>(text.size()), 61, target.data(), 8);
+    if (r <= 0)
+        return std::nullopt;
+    return target;
+}

@@ -16,3 +16,6 @@ std::optional<std::string> FreeTdsNumericText(int type, uint8_t precision, uint8
                                               const std::vector<uint8_t>& value);
 // dbwillconvert.
 bool FreeTdsWillConvert(int sourceType, int targetType);
+// dbconvert of a text to datetime (61): the 8 bytes in host order (days, then 1/300 s
+// ticks); nullopt when it fails.
+std::optional<std::vector<uint8_t>> FreeTdsDateTime(const std::string& text);

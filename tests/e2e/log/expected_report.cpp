@@ -1,8 +1,6 @@
 #include "e2e/log/expected_report.h"
 
-#include "support/test_paths.h"
-
-#include <dlfcn.h>
+#include "support/freetds_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,29 +13,6 @@ namespace report_e2e {
 using nlohmann::json;
 
 namespace {
-
-// The test's own handle on FreeTDS.
-void* FreeTds()
-{
-    static void* handle = [] {
-        void* h = dlopen(FreeTdsPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!h)
-            throw std::runtime_error("cannot open " + FreeTdsPath());
-        reinterpret_cast<int (*)()>(dlsym(h, "dbinit"))();
-        return h;
-    }();
-    return handle;
-}
-
-using ConvertFn = int32_t(void*, int, const uint8_t*, int32_t, int, uint8_t*, int32_t);
-
-ConvertFn* Convert()
-{
-    static auto* f = reinterpret_cast<ConvertFn*>(dlsym(FreeTds(), "dbconvert"));
-    if (!f)
-        throw std::runtime_error("FreeTDS lacks dbconvert");
-    return f;
-}
 
 std::vector<uint8_t> LittleEndian(int32_t a, int32_t b)
 {
@@ -132,20 +107,15 @@ std::vector<uint8_t> FromHex(const std::string& hex)
 
 std::string LibraryText(int type, const std::vector<uint8_t>& bytes)
 {
-    uint8_t target[2048] = {};
-    const int32_t r = Convert()(nullptr, type, bytes.data(), static_cast<int32_t>(bytes.size()), 47, target, -1);
-    if (r < 0)
-        return "<FreeTDS cannot convert>";
-    return reinterpret_cast<const char*>(target);
+    return FreeTdsText(type, bytes).value_or("<FreeTDS cannot convert>");
 }
 
 std::optional<DateTime> LibraryDate(const std::string& text)
 {
-    uint8_t target[8] = {};
-    const int32_t r = Convert()(nullptr, 47, reinterpret_cast<const uint8_t*>(text.data()),
-                                static_cast<int32_t>(text.size()), 61, target, 8);
-    if (r <= 0)
+    const std::optional<std::vector<uint8_t>> converted = FreeTdsDateTime(text);
+    if (!converted)
         return std::nullopt;
+    const std::vector<uint8_t>& target = *converted;
     DateTime d;
     d.days = static_cast<int32_t>(target[0] | target[1] << 8 | target[2] << 16 | uint32_t(target[3]) << 24);
     d.ticks = static_cast<int32_t>(target[4] | target[5] << 8 | target[6] << 16 | uint32_t(target[7]) << 24);
@@ -322,6 +292,19 @@ std::string ExpectedReport::User(const json& x) const
     return x["login"].get<std::string>();
 }
 
+std::string ExpectedReport::RowLines(const std::vector<const json*>& changes) const
+{
+    std::string out;
+    for (const json* c : changes) {
+        out += IsInsert(*c) ? "\ninsert:\t" : "\ndelete:\t";
+        std::vector<std::string> values;
+        for (std::size_t i = 0; i < (*c)["values"].size(); ++i)
+            values.push_back(ValueText(*c, i));
+        out += Join(values, "\t");
+    }
+    return out;
+}
+
 std::string ExpectedReport::TransactionFile(const json& x, bool all) const
 {
     const bool ended = !x["end"].is_null();
@@ -337,16 +320,8 @@ std::string ExpectedReport::TransactionFile(const json& x, bool all) const
                : status == "X" ? Format("Unrecognized Outcome. Status Code %ld", x["outcome_code"].get<long>(), 0)
                                : "Missing End Tran";
     }
-    for (const auto& group : ByTable(x)) {
-        out += "\ntable: " + database_ + ".." + (*group.front())["table"].get<std::string>();
-        for (const json* c : group) {
-            out += IsInsert(*c) ? "\ninsert:\t" : "\ndelete:\t";
-            std::vector<std::string> values;
-            for (std::size_t i = 0; i < (*c)["values"].size(); ++i)
-                values.push_back(ValueText(*c, i));
-            out += Join(values, "\t");
-        }
-    }
+    for (const auto& group : ByTable(x))
+        out += "\ntable: " + database_ + ".." + (*group.front())["table"].get<std::string>() + RowLines(group);
     return out + "\n\n";
 }
 
@@ -362,16 +337,8 @@ std::string ExpectedReport::TransactionScreen(const json& x, bool all) const
                                             : std::string("Missing End Tran\n"));
     out += IdOf(x) + "\t" + x["name"].get<std::string>() + "\t" + User(x) + "\t" +
            (ended ? Duration(x["start"], x["end"]) : "") + "\t" + Date(x["start"]) + "\n";
-    for (const auto& group : ByTable(x)) {
-        out += "\n\ttable: " + (*group.front())["table"].get<std::string>() + " \t";
-        for (const json* c : group) {
-            out += IsInsert(*c) ? "\ninsert:\t" : "\ndelete:\t";
-            std::vector<std::string> values;
-            for (std::size_t i = 0; i < (*c)["values"].size(); ++i)
-                values.push_back(ValueText(*c, i));
-            out += Join(values, "\t");
-        }
-    }
+    for (const auto& group : ByTable(x))
+        out += "\n\ttable: " + (*group.front())["table"].get<std::string>() + " \t" + RowLines(group);
     return out + "\n";
 }
 

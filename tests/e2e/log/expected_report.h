@@ -60,6 +60,8 @@ public:
 private:
     const nlohmann::json& Column(const nlohmann::json& change, std::size_t column) const;
     std::string RawValue(const nlohmann::json& change, std::size_t column) const;
+    // "\ninsert:\t" or "\ndelete:\t" and the values of each change, tab-separated.
+    std::string RowLines(const std::vector<const nlohmann::json*>& changes) const;
     std::string TransactionFile(const nlohmann::json& x, bool all) const;
     std::string TransactionScreen(const nlohmann::json& x, bool all) const;
     std::string TransactionScript(const nlohmann::json& x, bool redo) const;

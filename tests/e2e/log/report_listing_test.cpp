@@ -16,13 +16,6 @@ namespace {
 
 using nlohmann::json;
 
-struct Server {
-    const char* name;
-    const char* vendor;
-    const char* version;
-    const char* order;
-};
-
 const char* TypeName(uint8_t type)
 {
     switch (type) {
@@ -170,9 +163,11 @@ TEST_P(ReportListingTest, FilteredListingWithThePreferenceOnAndOff)
 {
     const Server& s = GetParam();
     GeneratedImage image;
-    ASSERT_TRUE(Generate(image, {"--vendor", s.vendor, "--version", s.version, "--byte-order", s.order, "--seed", "5",
-                                 "--transactions", "90", "--rows", "1-4", "--outcomes", "70,15,0,15", "--noise", "0",
-                                 "--procs", "0", "--system", "0", "--concurrency", "1", "--long-names"}));
+    std::vector<std::string> options = ServerOptions(s);
+    options.insert(options.end(), {"--seed", "5", "--transactions", "90", "--rows", "1-4", "--outcomes", "70,15,0,15",
+                                   "--noise", "0", "--procs", "0", "--system", "0", "--concurrency", "1",
+                                   "--long-names"});
+    ASSERT_TRUE(Generate(image, options));
     const ExpectedReport expected(image.truth);
     const Listing listing(image, expected);
 
@@ -208,7 +203,7 @@ const Server kServers[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Servers, ReportListingTest, ::testing::ValuesIn(kServers),
-                         [](const ::testing::TestParamInfo<Server>& info) { return std::string(info.param.name); });
+                         ServerName);
 
 }  // namespace
 }  // namespace report_e2e

@@ -14,22 +14,17 @@ namespace {
 
 using nlohmann::json;
 
-struct Server {
-    const char* name;
-    const char* vendor;
-    const char* version;
-    const char* order;
-};
-
 // Every outcome, stored procedures, noise records, system-table changes, insind
 // records, long names, a login that began transactions and was dropped since.
 std::vector<std::string> Workload(const Server& s, const char* seed)
 {
-    return {"--vendor", s.vendor, "--version", s.version, "--byte-order", s.order, "--seed", seed,
-            "--transactions", "36", "--rows", "0-4", "--outcomes", "60,15,15,10", "--procs", "0.3",
-            "--noise", "0.3", "--system", "0.15", "--insind", "0.2", "--deletes", "0.3", "--long-names",
-            "--login", "sa:sa", "--login", "alice:sa", "--login", "bob", "--login", "carol:nouser",
-            "--login", "zed:dropped", "--concurrency", "3"};
+    std::vector<std::string> options = ServerOptions(s);
+    options.insert(options.end(),
+                   {"--seed", seed, "--transactions", "36", "--rows", "0-4", "--outcomes", "60,15,15,10", "--procs",
+                    "0.3", "--noise", "0.3", "--system", "0.15", "--insind", "0.2", "--deletes", "0.3",
+                    "--long-names", "--login", "sa:sa", "--login", "alice:sa", "--login", "bob", "--login",
+                    "carol:nouser", "--login", "zed:dropped", "--concurrency", "3"});
+    return options;
 }
 
 class ReportOutputsTest : public ::testing::TestWithParam<Server> {
@@ -115,7 +110,7 @@ const Server kServers[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Servers, ReportOutputsTest, ::testing::ValuesIn(kServers),
-                         [](const ::testing::TestParamInfo<Server>& info) { return std::string(info.param.name); });
+                         ServerName);
 
 }  // namespace
 }  // namespace report_e2e

@@ -13,6 +13,16 @@
 
 namespace report_e2e {
 
+std::vector<std::string> ServerOptions(const Server& s)
+{
+    return {"--vendor", s.vendor, "--version", s.version, "--byte-order", s.order};
+}
+
+std::string ServerName(const ::testing::TestParamInfo<Server>& info)
+{
+    return info.param.name;
+}
+
 std::string Slurp(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -4,6 +4,7 @@
 
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -11,6 +12,17 @@
 #include <vector>
 
 namespace report_e2e {
+
+// A server the generator writes images of.
+struct Server {
+    const char* name;
+    const char* vendor;
+    const char* version;
+    const char* order;
+};
+// Its options for tessarok-mkimage.
+std::vector<std::string> ServerOptions(const Server& s);
+std::string ServerName(const ::testing::TestParamInfo<Server>& info);
 
 struct RunResult {
     int status = -1;

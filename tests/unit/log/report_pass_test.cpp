@@ -118,6 +118,7 @@ TEST_P(ReportPassTest, ReportFileOfCommittedAndOfAllTransactions)
     ASSERT_TRUE(Open());
     EXPECT_EQ(Report(FileRequest(kReportFile, kCommittedOnly)), T1(false));
     EXPECT_EQ(Report(FileRequest(kReportFile, kAllTransactions)), AllTransactions()) << "a second pass";
+    EXPECT_EQ(Report(FileRequest(kReportFile, kAllTransactions)), AllTransactions()) << "the same pass again";
     EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
     EXPECT_TRUE(Transactions().empty());
 }
