@@ -119,7 +119,9 @@ int EnterLogFileMode(const std::string& name)
 int ReadLogFromFile(const std::optional<std::string>& name)
 {
     if (!name) {
+        // Log-file mode off, and with it no file: the next open must not find one.
         LogFile().mode = false;
+        CloseLogFile();
         return 0;
     }
     if (EnterLogFileMode(*name) != 1)
