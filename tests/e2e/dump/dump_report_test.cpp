@@ -18,24 +18,19 @@ namespace {
 
 using nlohmann::json;
 
-struct Server {
-    const char* name;
-    const char* vendor;
-    const char* version;
-    const char* order;
-    int header;  // where the dump's first page starts
-};
-
-void PrintTo(const Server& s, std::ostream* os)
+// Where a dump of a server of this version starts its first page.
+int HeaderSize(const Server& s)
 {
-    *os << s.name;
+    const int version = std::stoi(s.version);
+    return version < 600 ? 2048 : version == 600 ? 2130 : 14336;
 }
 
 std::vector<std::string> Workload(const Server& s)
 {
-    return {"--vendor", s.vendor, "--version", s.version, "--byte-order", s.order, "--seed", "11",
-            "--transactions", "40", "--rows", "0-4", "--outcomes", "70,15,10,5", "--procs", "0.3",
-            "--insind", "0.2", "--deletes", "0.3", "--concurrency", "3"};
+    std::vector<std::string> options = ServerOptions(s);
+    options.insert(options.end(), {"--seed", "11", "--transactions", "40", "--rows", "0-4", "--outcomes", "70,15,10,5",
+                                   "--procs", "0.3", "--insind", "0.2", "--deletes", "0.3", "--concurrency", "3"});
+    return options;
 }
 
 class DumpReportTest : public ::testing::TestWithParam<Server> {
@@ -53,7 +48,7 @@ protected:
         ASSERT_EQ(A.truth["transactions"], B.truth["transactions"]);
         ASSERT_EQ(A.truth["pages"]["log"], B.truth["pages"]["log"]);
         ASSERT_TRUE(B.truth["log"]["only_last_page_in_image"].get<bool>());
-        ASSERT_EQ(B.truth["dump"]["header_size"].get<int>(), GetParam().header);
+        ASSERT_EQ(B.truth["dump"]["header_size"].get<int>(), HeaderSize(GetParam()));
         ASSERT_GT(B.truth["dump"]["older_copies"].get<int>(), 0);
         ASSERT_GT(A.truth["log"]["pages"].get<int>(), 8);
     }
@@ -142,7 +137,7 @@ TEST_P(DumpReportTest, LoadingProgressOnStandardError)
 
 TEST_P(DumpReportTest, FilesThatAreNotDumpsEndTheRun)
 {
-    const int h = GetParam().header;
+    const int h = HeaderSize(GetParam());
     std::mt19937 random(3);
     std::string noise(static_cast<std::size_t>(h) + 16 * 2048, '\0');
     for (char& c : noise)
@@ -183,13 +178,12 @@ TEST_P(DumpReportTest, FilesThatAreNotDumpsEndTheRun)
 }
 
 const Server kServers[] = {
-    {"Sybase1100Big", "sybase", "1100", "big", 14336},
-    {"Microsoft600Little", "microsoft", "600", "little", 2130},
-    {"Sybase492Little", "sybase", "492", "little", 2048},
+    {"Sybase1100Big", "sybase", "1100", "big"},
+    {"Microsoft600Little", "microsoft", "600", "little"},
+    {"Sybase492Little", "sybase", "492", "little"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Servers, DumpReportTest, ::testing::ValuesIn(kServers),
-                         [](const ::testing::TestParamInfo<Server>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Servers, DumpReportTest, ::testing::ValuesIn(kServers), ServerName);
 
 }  // namespace
 }  // namespace report_e2e
