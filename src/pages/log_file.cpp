@@ -130,17 +130,24 @@ int ReadLogFromFile(const std::optional<std::string>& name)
     return 1;
 }
 
-int ReadLogFromServer()
+bool LeaveLogFileMode()
 {
     LogFileState& logFile = LogFile();
     if (!logFile.mode)
-        return 0;
+        return false;
     logFile.mode = false;
     CloseLogFile();
-    FindLogStart();
     CurrentPage().firstLogPage = logFile.savedFirstLogPage;
     CurrentPage().lastLogPage = logFile.savedLastLogPage;
     DatabaseDescriptor().pages = logFile.savedDatabasePages;
+    return true;
+}
+
+int ReadLogFromServer()
+{
+    if (!LeaveLogFileMode())
+        return 0;
+    FindLogStart();
     DisplayPage(1);
     return 1;
 }

@@ -47,3 +47,6 @@ int EnterLogFileMode(const std::string& name);
 // the page count of before the file was opened; shows the first page of the log.
 // 0 when log-file mode was off.
 int ReadLogFromServer();
+// Log-file mode off: the file closed, the page index empty, the log page slots and the
+// page count of before the file was opened. False when it was off already.
+bool LeaveLogFileMode();

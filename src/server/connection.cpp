@@ -2,6 +2,7 @@
 
 #include "pages/byte_order.h"
 #include "pages/dump_file.h"
+#include "pages/log_file.h"
 #include "pages/page.h"
 #include "server/batch.h"
 #include "server/binding.h"
@@ -274,6 +275,10 @@ int ChangeDatabase(const char* name)
     }
     if (dblib::dbuse(connection, name) != dblib::kSucceed)
         return 0;
+    // An open dump holds the log of the database it was opened for: reading it as the
+    // new database's log would report another database's transactions.
+    if (LeaveLogFileMode())
+        CurrentUi().MessageBox(kDumpClosedOnChangeDatabase, "", MsgButtons::Ok, MsgIcon::Information);
     SharedBlock().database.Set(name);
     DbObjects().Clear();
     Susers().Clear();

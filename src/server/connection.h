@@ -56,8 +56,12 @@ std::string QueryServerVendor(DBPROCESS* connection);
 // The result of reading that page (1 read, 3 cancelled).
 int OpenDatabase();
 // Selects another database. 0 when the server refuses it (nothing changes), else the
-// result of OpenDatabase.
+// result of OpenDatabase. An open log dump file is closed first (it belongs to the
+// database it was opened for), with the message below.
 int ChangeDatabase(const char* name);
+inline constexpr const char kDumpClosedOnChangeDatabase[] =
+    "The log dump file has been closed: it holds the log of the database that was current "
+    "when it was opened.\nThe log is now read from the server.";
 
 // The end of the program: when a connection exists, dbexit (Microsoft library only)
 // and the library is unloaded.

@@ -1,6 +1,7 @@
 // The connection against server images served by the image server libraries.
 #include "pages/byte_order.h"
 #include "pages/dump_file.h"
+#include "pages/log_file.h"
 #include "server/binding.h"
 #include "server/catalog.h"
 #include "server/connection.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -324,6 +326,48 @@ TEST_F(ConnectionTest, DatabaseListCountsItsRows)
         EXPECT_EQ(LoadDatabases(Connection(), list), keep);
         EXPECT_EQ(list.size(), static_cast<std::size_t>(keep));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A dump holds the log of the database it was opened for: changing database closes it,
+// so the new database's log is not read from another database's dump.
+TEST_F(ConnectionTest, ChangeDatabaseClosesAnOpenDump)
+{
+    Build();
+    ASSERT_EQ(ConnectAs("sa", "secret", "sales"), 1);
+    // A dump whose one log page has the number of the other database's first log page.
+    PageBuilder log(true);
+    log.Header(kOther.logFirst, 0, 0, 8).Status(0x0001).Timestamp(0, 9).Rows(0);
+    const std::string path = (std::filesystem::path(root_) / "sales.dmp").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(14336, 'H');
+        out.write(reinterpret_cast<const char*>(log.bytes.data()), 2048);
+    }
+    ASSERT_EQ(EnterLogFileMode(path), 1);
+    ASSERT_TRUE(LogFileMode());
+    const int32_t pagesBefore = 768;
+
+    ASSERT_EQ(ChangeDatabase("other"), 1);
+    EXPECT_FALSE(LogFileMode());
+    EXPECT_EQ(LogFile().file, nullptr);
+    EXPECT_TRUE(PageIndex().empty());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, kDumpClosedOnChangeDatabase);
+    EXPECT_EQ(DatabaseDescriptor().pages, pagesBefore);
+    // The first log page of "other" comes from the server, not from the dump's copy.
+    EXPECT_EQ(SharedBlock().currentPage, kOther.logFirst);
+    EXPECT_EQ(CurrentPage().thispage(), kOther.logFirst);
+    EXPECT_NE(CurrentPage().ts_low(), 9u);
+
+    // A refused database leaves an open dump alone.
+    ASSERT_EQ(EnterLogFileMode(path), 1);
+    EXPECT_EQ(ChangeDatabase("private"), 0);
+    EXPECT_TRUE(LogFileMode());
+    LeaveLogFileMode();
 }
 
 }  // namespace
