@@ -179,6 +179,17 @@ TEST(ReportCriteriaTest, CriteriaThatCannotBeMetEndTheRunBeforeAnythingIsWritten
             EXPECT_FALSE(std::filesystem::exists(file)) << c.message;
         }
     }
+    // An output that cannot be written is a failed run, never a finished report.
+    const RunResult full = image.Report({"--report", "--all", "-o", "/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "Tessarok Error: Writing /dev/full failed: No space left on device\nThe output is incomplete.\n");
+    const RunResult unopened = image.Report({"--undo", "-o", image.File("no/such/dir/undo.sql").string()});
+    EXPECT_EQ(unopened.status, 1);
+    EXPECT_NE(unopened.err.find("Internal Error: File " + image.File("no/such/dir/undo.sql").string() +
+                                " failed to open ."),
+              std::string::npos)
+        << unopened.err;
+
     // One bound alone is a bound: the other takes its default.
     const RunResult start = image.Report({"--start", "3/16/1998 8:00", "--screen"});
     const RunResult end = image.Report({"--end", "12/30/9999", "--screen"});

@@ -482,6 +482,18 @@ TEST_P(ReportPassTest, FilteredListingWithThePreferenceOnAndOff)
     ReportRequest r = FileRequest(kReportFile, kAllTransactions);
     r.listing = true;
     r.endTime = "1/2/1997 9:30";
+    // The other criteria choose blocks: t_three alone is sa's, the only one after 9:02:30
+    // and, with t_two past the end bound, the only one that changed items.
+    Preferences().filteredView = 1;
+    for (auto criterion : {&ReportRequest::userNames, &ReportRequest::objectNames}) {
+        ReportRequest only = r;
+        only.*criterion = {criterion == &ReportRequest::userNames ? "sa" : "items"};
+        EXPECT_EQ(Report(only), block3);
+    }
+    ReportRequest later = r;
+    later.startTime = "1/2/1997 9:02:30";
+    EXPECT_EQ(Report(later), block3);
+
     for (int filtered : {1, 0}) {
         Preferences().filteredView = filtered;
         EXPECT_EQ(Report(r), filtered ? on : off) << "preference " << filtered;
