@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct Server {
     const char* version;
     const char* order;
 };
+inline void PrintTo(const Server& s, std::ostream* out)
+{
+    *out << s.name;
+}
 // Its options for tessarok-mkimage.
 std::vector<std::string> ServerOptions(const Server& s);
 std::string ServerName(const ::testing::TestParamInfo<Server>& info);

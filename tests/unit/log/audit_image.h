@@ -19,6 +19,7 @@
 #include "unit/log/report_test_support.h"
 
 #include <optional>
+#include <ostream>
 #include <vector>
 
 namespace report_test {
@@ -29,6 +30,11 @@ struct ServerKind {
     int32_t version;
     bool big;
 };
+
+inline void PrintTo(const ServerKind& s, std::ostream* out)
+{
+    *out << s.name;
+}
 
 inline constexpr int32_t kOrders = 2001;
 inline constexpr int32_t kItems = 2002;
