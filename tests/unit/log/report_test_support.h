@@ -27,18 +27,18 @@ inline constexpr int32_t kJan2nd1997 = 35430;
 inline constexpr int32_t Ticks(int h, int m, int s, int ms) { return (h * 3600 + m * 60 + s) * 300 + ms * 3 / 10; }
 
 // A table description: name, then (column name, type, length, offset).
-struct ColumnSpec {
+struct ColumnDef {
     const char* name;
     uint8_t type;
     uint8_t length;
     int16_t offset;
 };
 inline std::shared_ptr<const cDbObject> Table(const std::string& name, int32_t doampg,
-                                              const std::vector<ColumnSpec>& columns)
+                                              const std::vector<ColumnDef>& columns)
 {
     auto table = std::make_shared<cDbObject>(doampg, doampg, 0, 0, "dbo", name, 'U', 0, 0);
     int32_t colid = 1;
-    for (const ColumnSpec& c : columns)
+    for (const ColumnDef& c : columns)
         table->columns.Insert(cColumn(c.name, c.type, c.length, c.offset, 0, 0, colid++));
     return table;
 }
