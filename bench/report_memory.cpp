@@ -125,6 +125,10 @@ int main(int argc, char** argv)
         return 1;
     }
     const fs::path dir = pattern;
+    struct Removal {
+        fs::path dir;
+        ~Removal() { fs::remove_all(dir); }
+    } removal{dir};
     const std::string bin = BinDir().string();
     const std::vector<std::pair<std::string, std::string>> env = {
         {"TESSAROK_IMAGE_PATH", dir.string()}, {"TESSAROK_PROFILE", (dir / "profile.ini").string()}};
@@ -179,6 +183,5 @@ int main(int argc, char** argv)
     std::printf("\nHeap bytes per kept row of %d int columns (in this process, 100000 rows):\n", kColumns);
     std::printf("  shared table description   %8.0f\n", shared);
     std::printf("  private copy per row       %8.0f   (%.1f times as much)\n", copied, copied / shared);
-    fs::remove_all(dir);
     return 0;
 }
