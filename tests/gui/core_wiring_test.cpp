@@ -83,18 +83,29 @@ private slots:
         QCOMPARE(MessageTexts(ui), message.isEmpty() ? QStringList{} : QStringList{message});
     }
 
+    // Texts the library cannot convert, and texts it would turn into another date than
+    // the one they name (a bound that silently moved would give a report that looks clean).
+    void timeThatDoesNotConvert_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("words") << "the day before yesterday";
+        QTest::newRow("day 32") << "3/32/1998";
+        QTest::newRow("month 13") << "13/1/1998";
+        QTest::newRow("hour 25") << "3/16/1998 25:00";
+    }
     void timeThatDoesNotConvert()
     {
+        QFETCH(QString, text);
         QVERIFY(LoadClientLibrary());
         CatalogView view = CurrentCatalogView();
         CReportDlg dialog(ReportMode::Data, view);
-        dialog.askTime = [](const QString&, const std::string&, std::string& t) {
-            t = "the day before yesterday";
+        dialog.askTime = [&](const QString&, const std::string&, std::string& t) {
+            t = text.toStdString();
             return true;
         };
         Control<QCheckBox>(&dialog, 1002)->click();
         QVERIFY(!Control<QCheckBox>(&dialog, 1002)->isChecked());
-        QCOMPARE(MessageTexts(ui), QStringList{"the day before yesterday isn't a valid Time"});
+        QCOMPARE(MessageTexts(ui), QStringList{text + " isn't a valid Time"});
     }
 };
 

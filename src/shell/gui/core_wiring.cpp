@@ -1,6 +1,7 @@
 #include "shell/gui/core_wiring.h"
 
 #include "log/run_report.h"
+#include "log/time_text.h"
 #include "pages/hex_dump.h"
 #include "pages/log_file.h"
 #include "pages/navigation.h"
@@ -15,7 +16,7 @@ namespace {
 bool ConvertDate(const std::string& text, DateValue& out)
 {
     dblib::DateTime value{};
-    if (!IsDateText(text.c_str()) || !ConvertDateText(text, value))
+    if (!IsReportTime(text) || !ConvertDateText(text, value))
         return false;
     out.days = value.days;
     out.time = value.ticks;
@@ -55,7 +56,8 @@ CatalogView CurrentCatalogView()
         view.users.push_back(user.name);
     view.findUser = [](const std::string& name) { return Susers().FindUserByName(name) != nullptr; };
     view.findObject = [](const std::string& name) { return DbObjects().FindByName(name) != nullptr; };
-    view.isDateText = [](const std::string& text) { return IsDateText(text.c_str()); };
+    // A time the library would silently turn into another date is no valid time either.
+    view.isDateText = [](const std::string& text) { return IsReportTime(text); };
     view.convertDate = ConvertDate;
     return view;
 }
