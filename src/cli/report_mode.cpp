@@ -2,6 +2,7 @@
 // The criteria are checked as the Report dialog checks them, with its texts, before
 // anything is written: a typing error must never give an empty report that looks like
 // a clean audit.
+#include "cli/standard_output.h"
 #include "cli/tool_modes.h"
 
 #include "log/output_file.h"
@@ -18,11 +19,8 @@
 
 namespace {
 
-constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitStopped = 3;
-constexpr int kErrOpenFailed = 17;
 
 ReportRequest MakeRequest(const ReportToolOptions& o)
 {
@@ -60,11 +58,6 @@ bool CriteriaValid(const ReportToolOptions& o, const ReportRequest& r)
     return MakeCriteria(r, criteria);
 }
 
-int ExitStatus(int result)
-{
-    return result == 1 ? kExitDone : result == 3 ? kExitStopped : kExitFailed;
-}
-
 }  // namespace
 
 int RunReportMode(const ReportToolOptions& options, ToolUi& ui)
@@ -78,11 +71,9 @@ int RunReportMode(const ReportToolOptions& options, ToolUi& ui)
         if (request.fileName == "-") {
             file = std::make_unique<cOutputFile>(stdout, "standard output");
         } else {
-            file = cOutputFile::Create(request.fileName);
-            if (!file) {
-                RaiseError(kErrOpenFailed, 0, request.fileName.c_str());
+            file = CreateOutputFile(request.fileName);
+            if (!file)
                 return kExitFailed;
-            }
         }
     }
 
@@ -109,5 +100,5 @@ int RunReportMode(const ReportToolOptions& options, ToolUi& ui)
             return kExitFailed;
         }
     }
-    return ExitStatus(result);
+    return ExitStatusOf(result);
 }

@@ -101,6 +101,15 @@ std::string cOutputFile::FailureText() const
     return "Writing " + name_ + " failed: " + reason_ + "\nThe output is incomplete.\n";
 }
 
+std::unique_ptr<cOutputFile> CreateOutputFile(const std::string& path)
+{
+    constexpr int kErrOpenFailed = 17;
+    std::unique_ptr<cOutputFile> file = cOutputFile::Create(path);
+    if (!file)
+        RaiseError(kErrOpenFailed, 0, path.c_str());
+    return file;
+}
+
 int ReportWriteFailure(const cOutputFile& file)
 {
     ReportErrorText(file.FailureText());

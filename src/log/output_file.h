@@ -43,6 +43,10 @@ private:
     std::string reason_;
 };
 
+// Creates (or empties) the file of an output; numbered error 17 with its name (not
+// fatal) and null when it cannot be opened.
+std::unique_ptr<cOutputFile> CreateOutputFile(const std::string& path);
+
 // Shows the failure of a file write (ReportError) and returns 0, the result of a pass
 // that could not write its output.
 int ReportWriteFailure(const cOutputFile& file);

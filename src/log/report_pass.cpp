@@ -5,6 +5,7 @@
 #include "log/log_record.h"
 #include "log/report_state.h"
 #include "log/screen_output.h"
+#include "log/visited_pages.h"
 #include "log/sql_text.h"
 #include "pages/dump_file.h"
 #include "pages/navigation.h"
@@ -17,7 +18,6 @@
 #include "shell/ui.h"
 
 #include <algorithm>
-#include <bitset>
 #include <new>
 #include <unordered_map>
 
@@ -25,25 +25,6 @@ namespace {
 
 constexpr int kErrInvalidCondition = 10;
 constexpr long kParseErrorLimit = 20;
-
-// The log pages a pass has read, so that a chain that comes back to a page ends the
-// pass instead of running for ever. Sparse: 512 bytes per 4096 page numbers in use.
-class cVisitedPages {
-public:
-    // False when the page was visited before.
-    bool Visit(int32_t page)
-    {
-        auto& block = blocks_[page >> 12];
-        const std::size_t bit = static_cast<std::size_t>(page & 0xfff);
-        if (block.test(bit))
-            return false;
-        block.set(bit);
-        return true;
-    }
-
-private:
-    std::unordered_map<int32_t, std::bitset<4096>> blocks_;
-};
 
 bool IsBinary(uint8_t type) { return type == dbtype::kBinary || type == dbtype::kVarBinary; }
 

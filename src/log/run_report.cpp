@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kErrOpenFailed = 17;
 constexpr int kErrConvert = 54;
 constexpr int kCharType = 47;      // SYBCHAR
 constexpr int kDateTimeType = 61;  // SYBDATETIME
@@ -135,10 +134,8 @@ int RunReport(const ReportRequest& request)
         return 0;
     if (request.outputKind == kReportScreen)
         return RunWithCriteria(request, criteria, nullptr);
-    std::unique_ptr<cOutputFile> file = cOutputFile::Create(request.fileName);
-    if (!file) {
-        RaiseError(kErrOpenFailed, 0, request.fileName.c_str());
+    std::unique_ptr<cOutputFile> file = CreateOutputFile(request.fileName);
+    if (!file)
         return 0;
-    }
     return RunWithCriteria(request, criteria, file.get());
 }

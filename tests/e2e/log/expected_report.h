@@ -57,14 +57,20 @@ public:
     std::string Duration(const nlohmann::json& start, const nlohmann::json& end) const;
     std::string User(const nlohmann::json& xact) const;
 
-private:
-    const nlohmann::json& Column(const nlohmann::json& change, std::size_t column) const;
+    // The text of one value as a column holds it (no "0x", no quotes); empty for a NULL.
+    // A change is anything with "table_id" and "values" (a data row too).
     std::string RawValue(const nlohmann::json& change, std::size_t column) const;
+    // The column description of a change's table.
+    const nlohmann::json& Column(const nlohmann::json& change, std::size_t column) const;
+    // One transaction in the report file layout (with its status line for all
+    // transactions) and in the script layout.
+    std::string TransactionFile(const nlohmann::json& x, bool all) const;
+    std::string TransactionScript(const nlohmann::json& x, bool redo) const;
+
+private:
     // "\ninsert:\t" or "\ndelete:\t" and the values of each change, tab-separated.
     std::string RowLines(const std::vector<const nlohmann::json*>& changes) const;
-    std::string TransactionFile(const nlohmann::json& x, bool all) const;
     std::string TransactionScreen(const nlohmann::json& x, bool all) const;
-    std::string TransactionScript(const nlohmann::json& x, bool redo) const;
     std::string Statement(const nlohmann::json& change, bool insert) const;
 
     const nlohmann::json& truth_;

@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+
 namespace report_test {
 
 namespace {
@@ -189,17 +191,43 @@ void AuditImageTest::Proc(XactId x, const std::string& procedure)
 
 void AuditImageTest::OrdersPage(int32_t number, const std::vector<std::vector<uint8_t>>& rows)
 {
+    TablePage(number, kOrders, 12, 0, 0, rows);
+}
+
+void AuditImageTest::TablePage(int32_t number, int32_t objid, int16_t minlen, int32_t next, int32_t prev,
+                               const std::vector<std::vector<uint8_t>>& rows)
+{
     PageBuilder page(Big());
-    page.Header(number, 0, 0, kOrders).Rows(static_cast<int16_t>(rows.size())).Status(1);
-    page.Put2(30, 12);  // minlen
+    page.Header(number, next, prev, objid).Rows(static_cast<int16_t>(rows.size())).Status(1);
+    page.Put2(30, static_cast<uint16_t>(minlen));
     int at = 32;
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].empty())
+            continue;  // an empty slot
         page.PutBytes(at, rows[i].data(), rows[i].size());
         page.Slot(static_cast<int>(i), static_cast<uint16_t>(at));
         at += static_cast<int>(rows[i].size());
     }
     page.Put2(26, static_cast<uint16_t>(at));
+    PutPage(number, page);
+}
+
+void AuditImageTest::PutPage(int32_t number, const PageBuilder& page)
+{
+    image_->Execute("audit", "DELETE FROM pages WHERE pageno = " + std::to_string(number));
     image_->PutPage("audit", number, std::vector<uint8_t>(page.bytes.begin(), page.bytes.end()));
+}
+
+bool AuditImageTest::ReplacePage(int32_t number, const PageBuilder& page)
+{
+    CloseConnection();
+    PutPage(number, page);
+    // The connection loads the catalog into the lists as they are.
+    DbObjects().Clear();
+    Susers().Clear();
+    Partitions().Clear();
+    FillSharedBlock("srv", "sa", "audit", "");
+    return Connect() == 1;
 }
 
 bool AuditImageTest::Open()
@@ -214,6 +242,20 @@ bool AuditImageTest::Open()
 std::string ServerName(const ::testing::TestParamInfo<ServerKind>& info)
 {
     return info.param.name;
+}
+
+std::string ReportDate(const ServerKind& server, int h, int m, int s, int ms, int32_t day)
+{
+    const int hour12 = h == 0 ? 12 : h > 12 ? h - 12 : h;
+    char text[64];
+    const int dayOfMonth = 2 + (day - kJan2nd1997);
+    if (server.microsoft)
+        std::snprintf(text, sizeof text, "Jan %d 1997 %d:%02d:%02d:%03d%s", dayOfMonth, hour12, m, s, ms,
+                      h < 12 ? "AM" : "PM");
+    else
+        std::snprintf(text, sizeof text, "Jan %2d 1997 %2d:%02d:%02d:%03d%s", dayOfMonth, hour12, m, s, ms,
+                      h < 12 ? "AM" : "PM");
+    return text;
 }
 
 }  // namespace report_test

@@ -76,9 +76,18 @@ protected:
     void Proc(XactId x, const std::string& procedure);
     // A data page of orders holding the rows in slots 0, 1, ...
     void OrdersPage(int32_t number, const std::vector<std::vector<uint8_t>>& rows);
+    // A data page of any table: its links, its minlen and the rows in slots 0, 1, ...
+    // (an empty row leaves its slot empty).
+    void TablePage(int32_t number, int32_t objid, int16_t minlen, int32_t next, int32_t prev,
+                   const std::vector<std::vector<uint8_t>>& rows);
+    // Any page into the image, in place of the page stored under its number.
+    void PutPage(int32_t number, const PageBuilder& page);
 
     // Writes the pages into the image and connects as sa. False when that fails.
     bool Open();
+    // Puts a page in place of the one stored under its number while connected: the
+    // connection is closed for the change and made again. False when that fails.
+    bool ReplacePage(int32_t number, const PageBuilder& page);
     // Closes the connection that Open made.
     void CloseConnection();
 
@@ -92,6 +101,10 @@ protected:
 };
 
 std::string ServerName(const ::testing::TestParamInfo<ServerKind>& info);
+
+// A date of January 1997 as a report writes it: the library's text on a Sybase server,
+// the program's own on a Microsoft server.
+std::string ReportDate(const ServerKind& server, int h, int m, int s, int ms, int32_t day = kJan2nd1997);
 
 inline const ServerKind kServerKinds[] = {
     {"Sybase1000Big", false, 1000, true},

@@ -20,16 +20,7 @@ protected:
     // program's own on a Microsoft server.
     std::string D(int h, int m, int s, int ms, int32_t day = kJan2nd1997) const
     {
-        const int hour12 = h == 0 ? 12 : h > 12 ? h - 12 : h;
-        char text[64];
-        const int dayOfMonth = 2 + (day - kJan2nd1997);
-        if (Server().microsoft)
-            std::snprintf(text, sizeof text, "Jan %d 1997 %d:%02d:%02d:%03d%s", dayOfMonth, hour12, m, s, ms,
-                          h < 12 ? "AM" : "PM");
-        else
-            std::snprintf(text, sizeof text, "Jan %2d 1997 %2d:%02d:%02d:%03d%s", dayOfMonth, hour12, m, s, ms,
-                          h < 12 ? "AM" : "PM");
-        return text;
+        return ReportDate(Server(), h, m, s, ms, day);
     }
     static int32_t T(int h, int m, int s, int ms = 0) { return Ticks(h, m, s, ms); }
 

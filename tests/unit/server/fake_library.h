@@ -2,6 +2,7 @@
 // that puts the stand-ins into the two library slots.
 #pragma once
 
+#include "support/scoped_env.h"
 #include "support/test_state.h"
 
 #include <dlfcn.h>
@@ -43,33 +44,6 @@ public:
 private:
     std::string path_;
     void* handle_;
-};
-
-// An environment variable set for the life of the object, restored afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
 };
 
 inline constexpr const char kMissingLibrary[] = "/nonexistent/tessarok/libmissing.so";

@@ -1,0 +1,17 @@
+// File outputs of the report tool that go to standard output ("-o -").
+#pragma once
+
+#include "log/output_file.h"
+
+#include <functional>
+
+// Runs write into standard output, then flushes it; a write or flush that failed is a
+// failed run (with its message). write's result otherwise: 1 done, 0 failed, 3 stopped.
+int WriteToStandardOutput(const std::function<int(cOutputFile&)>& write);
+
+// The exit status of an operation's result: 1 gives 0 (done), 3 gives 3 (stopped),
+// anything else 1 (failed).
+inline int ExitStatusOf(int result)
+{
+    return result == 1 ? 0 : result == 3 ? 3 : 1;
+}

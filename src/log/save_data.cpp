@@ -1,0 +1,280 @@
+#include "log/save_data.h"
+
+#include "log/report_state.h"
+#include "log/sql_text.h"
+#include "log/sql_writer.h"
+#include "log/visited_pages.h"
+#include "pages/dump_file.h"
+#include "pages/navigation.h"
+#include "pages/page.h"
+#include "server/catalog.h"
+#include "server/connection.h"
+#include "shell/document.h"
+#include "shell/errors.h"
+#include "shell/shared_block.h"
+#include "shell/status_panes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace {
+
+constexpr int kErrNotFound = 23;
+constexpr int32_t kPartitionsFromVersion = 1100;
+
+// The statement kind of saved SQL rides on the redo flag (the row writer reads it);
+// the flag is put back when the save ends.
+class cStatementKind {
+public:
+    explicit cStatementKind(bool insert) : saved_(RedoFlag()) { SetRedoFlag(insert ? 1 : 0); }
+    ~cStatementKind() { SetRedoFlag(saved_); }
+    cStatementKind(const cStatementKind&) = delete;
+    cStatementKind& operator=(const cStatementKind&) = delete;
+
+private:
+    int saved_;
+};
+
+// A write into the stream has failed (the file reports it when it is closed).
+bool StreamFailed(cOutputFile& file)
+{
+    return file.Failed() || !file.Stream() || std::ferror(file.Stream());
+}
+
+int32_t& CurrentNumber()
+{
+    return SharedBlock().currentPage;
+}
+
+// Reads page n into the current page, which becomes the current page number. 1 read
+// (its links shown in the status bar), 0 not ("Failed to read page %ld"; the current
+// page number goes back to the page before), 3 stopped.
+int ReadSavedPage(int32_t n)
+{
+    const int32_t before = CurrentNumber();
+    CurrentNumber() = n;
+    const int read = CurrentPage().ReadPage(Connection(), SharedBlock().database.c_str(), n);
+    if (read == 1) {
+        ShowPageLinks();
+        return 1;
+    }
+    CurrentNumber() = before;
+    if (read == 0)
+        ReportError("Failed to read page %ld", static_cast<long>(n));
+    return read;
+}
+
+bool SameNameIgnoringCase(const std::string& a, const char* b)
+{
+    return std::equal(a.begin(), a.end(), b, b + std::char_traits<char>::length(b), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The file of a save: one the caller opened, or one created at the first chain written.
+class cSaveTarget {
+public:
+    explicit cSaveTarget(std::string fileName) : name_(std::move(fileName)) {}
+    explicit cSaveTarget(cOutputFile& file) : file_(&file) {}
+
+    // Null when the file cannot be created (numbered error 17, once).
+    cOutputFile* Open()
+    {
+        if (!file_ && !refused_) {
+            owned_ = CreateOutputFile(name_);
+            file_ = owned_.get();
+            refused_ = !file_;
+        }
+        return file_;
+    }
+    // Closes a file that this target created. False when it or a write failed.
+    bool CloseOwned()
+    {
+        if (!owned_)
+            return true;
+        if (owned_->Close())
+            return true;
+        ReportWriteFailure(*owned_);
+        return false;
+    }
+    bool Opened() const { return file_ != nullptr; }
+
+private:
+    std::string name_;
+    cOutputFile* file_ = nullptr;
+    std::unique_ptr<cOutputFile> owned_;
+    bool refused_ = false;
+};
+
+// One page chain from the current page: each page written, then StepNext, until the
+// chain ends. 1 to its end, 0 a page could not be read or the chain came back to a
+// page, 2 the file failed, 3 stopped.
+int WriteOneChain(cOutputFile& file, const SaveFormat& format, cVisitedPages& visited)
+{
+    while (true) {
+        if (!visited.Visit(CurrentNumber())) {
+            ReportError("The page chain comes back to page %ld.\nSaving this chain stops here.\n",
+                        static_cast<long>(CurrentNumber()));
+            return 0;
+        }
+        if (!WritePage(file, format))
+            return StreamFailed(file) ? 2 : 0;
+        const int32_t written = CurrentNumber();
+        const int step = StepNext();
+        if (step == 3)
+            return 3;
+        if (step != 1)
+            return 1;
+        const int read = ReadSavedPage(CurrentNumber());
+        if (read != 1) {
+            CurrentNumber() = written;
+            return read;
+        }
+    }
+}
+
+// The chain of the page on display; from server version 1100 on, for a partitioned
+// table, every partition's chain in partition order from the first. Results as
+// WriteOneChain; 0 when any part was not written whole.
+int WriteChain(cOutputFile& file, const SaveFormat& format)
+{
+    cVisitedPages visited;
+    const int32_t object = CurrentPage().objid();
+    cPartitionArray& partitions = Partitions();
+    const cPartition* partition =
+        SharedBlock().serverVersion >= kPartitionsFromVersion ? partitions.FirstPartition(object) : nullptr;
+    if (!partition)
+        return WriteOneChain(file, format, visited);
+
+    bool whole = true;
+    for (; partition && partition->id == object; partition = partitions.NextPartition()) {
+        const int read = ReadSavedPage(partition->firstPage);
+        if (read == 3)
+            return 3;
+        int result = read == 1 ? WriteOneChain(file, format, visited) : 0;
+        if (result == 3 || result == 2)
+            return result;
+        whole = whole && result == 1;
+    }
+    return whole ? 1 : 0;
+}
+
+// The first page of a selected object, or -1 (numbered error 23).
+int32_t FirstPageOf(const std::string& name)
+{
+    if (LogFileMode() && SameNameIgnoringCase(name, "syslogs")) {
+        if (CurrentPage().firstLogPage >= 0)
+            return CurrentPage().firstLogPage;
+    } else if (const cDbObject* object = DbObjects().FindByName(name)) {
+        return object->firstPage;
+    }
+    RaiseError(kErrNotFound, 0, name.c_str());
+    return -1;
+}
+
+int SaveInto(cSaveTarget& target, const SaveFormat& format)
+{
+    ForgetRefusedSql();
+    cStatementKind kind(format.insertStatements);
+    const std::vector<std::string> names = Document().selectedObjectNames;
+    if (names.empty()) {
+        cOutputFile* file = target.Open();
+        if (!file)
+            return 0;
+        ShowPageLinks();
+        const int result = WriteChain(*file, format);
+        return result == 2 ? 0 : result;
+    }
+    bool whole = true;
+    for (const std::string& name : names) {
+        const int32_t first = FirstPageOf(name);
+        if (first < 0) {
+            whole = false;
+            continue;
+        }
+        const int read = ReadSavedPage(first);
+        if (read == 3)
+            return 3;
+        if (read != 1) {
+            whole = false;
+            continue;
+        }
+        cOutputFile* file = target.Open();
+        if (!file)
+            return 0;
+        const int result = WriteChain(*file, format);
+        if (result == 3)
+            return 3;
+        if (result == 2)
+            return 0;
+        whole = whole && result == 1;
+    }
+    return whole ? 1 : 0;
+}
+
+}  // namespace
+
+void SaveTextPage(std::FILE* file, const cPage& page)
+{
+    const int end = std::min<int>(page.freeoff(), kPageSize);
+    if (!file || end <= kPageHeaderSize)
+        return;
+    std::fwrite(page.Buffer() + kPageHeaderSize, 1, static_cast<std::size_t>(end - kPageHeaderSize), file);
+}
+
+void InstallSaveWriters()
+{
+    PageListingHooks& hooks = ListingHooks();
+    hooks.saveTextPage = [](std::FILE* file, const cPage& page, int) { SaveTextPage(file, page); };
+    hooks.writeRowSql = [](std::FILE* file, cColumnArray& columns, int count, const cDbObject& object) {
+        WriteRowSql(file, columns, count, object);
+    };
+}
+
+bool WritePage(cOutputFile& file, const SaveFormat& format)
+{
+    if (StreamFailed(file))
+        return false;
+    InstallSaveWriters();
+    const cPage& page = CurrentPage();
+    if (!ListPageRows(Connection(), file.Stream(), format.outputKind, DbObjects(), page, DisplayColumns())) {
+        ReportError("Page %ld belongs to no object of the catalog: nothing of it is saved\n",
+                    static_cast<long>(page.thispage()));
+        return false;
+    }
+    return !StreamFailed(file);
+}
+
+int SaveCurrentPage(const std::string& fileName, const SaveFormat& format)
+{
+    if (!Document().selectedObjectNames.empty()) {
+        const int read = ReadSavedPage(CurrentNumber());
+        if (read != 1)
+            return read;
+    }
+    std::unique_ptr<cOutputFile> file = CreateOutputFile(fileName);
+    if (!file)
+        return 0;
+    ForgetRefusedSql();
+    cStatementKind kind(format.insertStatements);
+    const bool written = WritePage(*file, format);
+    if (!file->Close())
+        return ReportWriteFailure(*file);
+    return written ? 1 : 0;
+}
+
+int SaveToEnd(const std::string& fileName, const SaveFormat& format)
+{
+    cSaveTarget target(fileName);
+    const int result = SaveInto(target, format);
+    if (!target.CloseOwned())
+        return 0;
+    return result;
+}
+
+int SaveToEndTo(cOutputFile& file, const SaveFormat& format)
+{
+    cSaveTarget target(file);
+    return SaveInto(target, format);
+}
