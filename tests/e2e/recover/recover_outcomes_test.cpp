@@ -16,20 +16,13 @@ namespace {
 
 using nlohmann::json;
 
-struct Server {
-    const char* name;
-    const char* vendor;
-    const char* version;
-    const char* order;
-};
-
-void PrintTo(const Server& s, std::ostream* os) { *os << s.name; }
-
 std::vector<std::string> Workload(const Server& s)
 {
-    return {"--vendor", s.vendor, "--version", s.version, "--byte-order", s.order, "--seed", "23",
-            "--transactions", "40", "--rows", "0-4", "--outcomes", "50,20,15,15", "--procs", "0.3",
-            "--noise", "0.3", "--system", "0.2", "--insind", "0.2", "--deletes", "0.3", "--concurrency", "4"};
+    std::vector<std::string> options = ServerOptions(s);
+    options.insert(options.end(), {"--seed", "23", "--transactions", "40", "--rows", "0-4", "--outcomes",
+                                   "50,20,15,15", "--procs", "0.3", "--noise", "0.3", "--system", "0.2", "--insind",
+                                   "0.2", "--deletes", "0.3", "--concurrency", "4"});
+    return options;
 }
 
 std::string Id(const json& x)
@@ -124,8 +117,7 @@ const Server kServers[] = {
     {"Microsoft421Big", "microsoft", "421", "big"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Servers, RecoverOutcomesTest, ::testing::ValuesIn(kServers),
-                         [](const ::testing::TestParamInfo<Server>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Servers, RecoverOutcomesTest, ::testing::ValuesIn(kServers), ServerName);
 
 }  // namespace
 }  // namespace report_e2e

@@ -24,13 +24,13 @@ namespace {
 
 using nlohmann::json;
 
-struct Server {
-    const char* name;
-    std::vector<std::string> options;
+// A server, and whether its first table is in three partitions.
+struct SavedServer {
+    Server server;
     bool partitioned;
 };
 
-void PrintTo(const Server& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const SavedServer& s, std::ostream* os) { *os << s.server.name; }
 
 // A data row of the ground truth as the expectations read a change.
 json RowOf(const json& page, const json& row)
@@ -48,13 +48,16 @@ std::string Join(const std::vector<std::string>& items, const std::string& separ
 
 enum class Layout { Prn, Bcp, Delete, Insert };
 
-class SaveChainsTest : public ::testing::TestWithParam<Server> {
+class SaveChainsTest : public ::testing::TestWithParam<SavedServer> {
 protected:
     void SetUp() override
     {
         std::vector<std::string> options{"--seed", "5", "--transactions", "40", "--initial-rows", "25", "--rows",
                                          "1-6", "--insind", "0.2", "--deletes", "0.3"};
-        options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
+        const std::vector<std::string> server = ServerOptions(GetParam().server);
+        options.insert(options.end(), server.begin(), server.end());
+        if (GetParam().partitioned)
+            options.insert(options.end(), {"--partitions", "3"});
         ASSERT_TRUE(Generate(image_, options));
         expected_.emplace(image_.truth);
         for (const json& entry : image_.truth["catalog"])
@@ -229,14 +232,16 @@ TEST_P(SaveChainsTest, BulkCopyTextLoadsBackWithSqliteImport)
     }
 }
 
-const Server kServers[] = {
-    {"Sybase1100Big", {"--vendor", "sybase", "--version", "1100", "--byte-order", "big", "--partitions", "3"}, true},
-    {"Sybase492Little", {"--vendor", "sybase", "--version", "492", "--byte-order", "little"}, false},
-    {"Microsoft600Little", {"--vendor", "microsoft", "--version", "600", "--byte-order", "little"}, false},
+const SavedServer kServers[] = {
+    {{"Sybase1100Big", "sybase", "1100", "big"}, true},
+    {{"Sybase492Little", "sybase", "492", "little"}, false},
+    {{"Microsoft600Little", "microsoft", "600", "little"}, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Servers, SaveChainsTest, ::testing::ValuesIn(kServers),
-                         [](const ::testing::TestParamInfo<Server>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SavedServer>& info) {
+                             return std::string(info.param.server.name);
+                         });
 
 }  // namespace
 }  // namespace report_e2e
