@@ -81,14 +81,20 @@ const FreeTds& Library() {
     return freetds;
 }
 
+// The per-thread state below takes the initial-exec model: it lives in the static TLS block
+// that the loader reserves for libraries opened at run time, so no access goes through
+// __tls_get_addr (GCC 12's LeakSanitizer misreads the dynamic TLS blocks that call hands out
+// and crashes while it scans them).
+#define TESSAROK_STATIC_TLS thread_local __attribute__((tls_model("initial-exec")))
+
 // The connection of the conversion under way, for the error handler.
-thread_local DBPROCESS* tConvertingFor = nullptr;
+TESSAROK_STATIC_TLS DBPROCESS* tConvertingFor = nullptr;
 // FreeTDS calls its own exports by name through the global scope. When this library's
 // exports are global too (it was loaded RTLD_GLOBAL or linked in), FreeTDS calls back into
 // them; such a call is refused instead of going round in circles.
-thread_local bool tInsideFreeTds = false;
+TESSAROK_STATIC_TLS bool tInsideFreeTds = false;
 // Errors FreeTDS reported during the call under way.
-thread_local int tErrorsReported = 0;
+TESSAROK_STATIC_TLS int tErrorsReported = 0;
 
 int ForwardError(DBPROCESS*, int severity, int error, int osError, char* text, char* osText) {
     ++tErrorsReported;
