@@ -3,12 +3,15 @@
 #include "cli/report_options.h"
 #include "cli/tool_modes.h"
 #include "cli/tool_ui.h"
+#include "log/sql_text.h"
 #include "server/connection.h"
 #include "shell/errors.h"
 #include "shell/program_state.h"
 #include "shell/qsettings_profile.h"
 #include "shell/shared_block.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -29,6 +32,15 @@ bool ReadPassword(const ReportToolOptions& options, std::string& password)
     const char* env = std::getenv("TESSAROK_PASSWORD");
     password = env ? env : "";
     return true;
+}
+
+// Database names hold ASCII letters, digits and _ @ # $; a server may give back another
+// case than was asked for.
+bool SameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 void WipeString(std::string& s)
@@ -73,6 +85,13 @@ int main(int argc, char** argv)
                                      options.vendor == "microsoft" ? "Microsoft" : "Sybase");
 
     if (Connect() != 1) {
+        EndOfProgramCleanup();
+        return 1;
+    }
+    // Connect falls back to master for a database it cannot use; a run asked for
+    // another database must not report master's log as if it were that one's.
+    if (!options.database.empty() && !SameName(SharedBlock().database.str(), options.database)) {
+        ReportErrorText("The database " + ShownText(options.database) + " is not in use: the run stops.\n");
         EndOfProgramCleanup();
         return 1;
     }

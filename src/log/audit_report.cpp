@@ -2,6 +2,7 @@
 
 #include "log/log_listing.h"
 #include "log/report_criteria.h"
+#include "log/report_text.h"
 #include "log/screen_output.h"
 #include "log/sql_writer.h"
 #include "server/connection.h"
@@ -109,7 +110,7 @@ bool WriteReportTransaction(cOutputFile& file, const cXact& x, int outputKind, i
     std::string out = Number("trans_id: %ld, %d\n", x.xactPage, x.xactRow);
     out += "trans start date time: " + FormatLogDate(connection, StartOf(x)) + "\n";
     out += "trans\tend date time: " + (EndSeen(x) ? FormatLogDate(connection, EndOf(x)) : std::string()) + "\n";
-    out += "trans name: " + x.name + "\nuser: " + x.user + "\n";
+    out += "trans name: " + ReportText(x.name) + "\nuser: " + ReportText(x.user) + "\n";
     out += "duration ";
     if (EndSeen(x))
         out += Duration(connection, StartOf(x), EndOf(x));
@@ -119,7 +120,7 @@ bool WriteReportTransaction(cOutputFile& file, const cXact& x, int outputKind, i
         return false;
     const std::string database = DatabaseName();
     for (const cAffectedTable& table : x.tables) {
-        out = "\ntable: " + database + ".." + table.name;
+        out = "\ntable: " + ReportText(database) + ".." + ReportText(table.name);
         for (const cMod& mod : table.mods) {
             out += OperationLabel(mod, false);
             out += ValueText(mod);
@@ -144,13 +145,13 @@ int WriteScreenTransaction(const cXact& x, int transactionKind)
     }
     DBPROCESS* connection = Connection();
     std::string line = Number("%ld, %d\t", x.xactPage, x.xactRow);
-    line += x.name + "\t" + x.user + "\t";
+    line += ReportText(x.name) + "\t" + ReportText(x.user) + "\t";
     if (EndSeen(x))
         line += Duration(connection, StartOf(x), EndOf(x));
     line += "\t" + FormatLogDate(connection, StartOf(x)) + "\n";
     ScreenAppend(line);
     for (const cAffectedTable& table : x.tables) {
-        ScreenAppend("\n\ttable: " + table.name + " \t");
+        ScreenAppend("\n\ttable: " + ReportText(table.name) + " \t");
         for (const cMod& mod : table.mods) {
             ScreenAppend(OperationLabel(mod, true));
             ScreenAppend("\t");

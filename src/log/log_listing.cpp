@@ -1,5 +1,6 @@
 #include "log/log_listing.h"
 
+#include "log/report_text.h"
 #include "pages/page.h"
 #include "server/catalog.h"
 #include "server/connection.h"
@@ -76,16 +77,16 @@ void AppendBegin(DBPROCESS* connection, const cBeginXactRecord& b, cSuserArray& 
 {
     std::string name;
     b.TransactionName(name);
-    AppendFormat(out, "%-s\t", name.c_str());
+    AppendFormat(out, "%-s\t", ReportText(name).c_str());
     AppendPadded(out, FormatLogDate(connection, b.start), style, true);
-    AppendPadded(out, users.UserName(b.suid), style, false);
+    AppendPadded(out, ReportText(users.UserName(b.suid)), style, false);
     AppendFormat(out, "\tmisc: spid=%2d suid=%2d uid=%2d", b.spid, b.suid, b.uid);
 }
 
 void AppendRowChange(const cRowChangeRecord& c, cDbObjectArray& objects, DetailStyle style, std::string& out)
 {
     if (const cDbObject* object = objects.FindByOamPage(c.doampg))
-        AppendName(out, object->name.c_str(), style);
+        AppendName(out, ReportText(object->name).c_str(), style);
     else
         AppendFormat(out, style == DetailStyle::PageListing ? "Missing object: doampg %ld page %ld\n"
                                                             : "Missing object: doampg %ld page %ld",
@@ -98,7 +99,7 @@ void AppendRowChange(const cRowChangeRecord& c, cDbObjectArray& objects, DetailS
 void AppendObjectById(int32_t id, cDbObjectArray& objects, DetailStyle style, std::string& out)
 {
     if (const cDbObject* object = objects.FindById(id, -1))
-        AppendName(out, object->name.c_str(), style);
+        AppendName(out, ReportText(object->name).c_str(), style);
     else
         out += "Missing object\t";
 }
@@ -152,7 +153,7 @@ void AppendRecordDetail(DBPROCESS* connection, const cParsedRecord& record, cDbO
             out += "\tcommitted ";
     } else if (const auto* p = record.As<cProcExecRecord>()) {
         if (style == DetailStyle::PageListing)  // the filtered listing writes nothing after types above 30
-            AppendFormat(out, "%s", p->procedure.c_str());
+            AppendFormat(out, "%s", ReportText(p->procedure).c_str());
     }
 }
 

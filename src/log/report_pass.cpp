@@ -4,6 +4,7 @@
 #include "log/filtered_listing.h"
 #include "log/log_record.h"
 #include "log/report_state.h"
+#include "log/report_text.h"
 #include "log/screen_output.h"
 #include "log/visited_pages.h"
 #include "log/sql_text.h"
@@ -214,7 +215,7 @@ void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, in
             row += '\t';
         if (IsBinary(column.type) && !column.value.empty())
             row += "0x";
-        row += column.value;
+        row += ReportText(column.value);
     }
     mod.values.push_back(std::move(row));
 }

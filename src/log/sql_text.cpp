@@ -32,8 +32,11 @@ void AppendQuoted(std::string& out, std::string_view text)
 {
     out += '"';
     for (char c : text) {
-        if (c == '\r' || c == '\n') {
-            out += c == '\r' ? "\" + char(13) + \"" : "\" + char(10) + \"";
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u == 0x7f) {
+            char code[32];
+            std::snprintf(code, sizeof code, "\" + char(%d) + \"", u);
+            out += code;
             continue;
         }
         if (c == '"')

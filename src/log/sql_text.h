@@ -9,10 +9,12 @@
 //
 // Values by datatype:
 //   char, datetime, smalldatetime  between double quotes, an inner double quote doubled;
-//                                  a line end inside the value is written as
-//                                  " + char(13) + " / " + char(10) + ", so that no line of
-//                                  the script holds a raw part of the value (a line "go"
-//                                  would end the batch)
+//                                  a line end or other control byte (below 0x20 but the
+//                                  tab, and 0x7f) inside the value is written as
+//                                  " + char(N) + " (N its code, " + char(10) + " for a line
+//                                  feed), so that no line of the script holds a raw part of
+//                                  the value (a line "go" would end the batch) and no tool
+//                                  that reads the script as a C string stops at a NUL
 //   binary                         0x and the hexadecimal text (hex digits only)
 //   every other datatype           unchanged: numbers (letters, digits, ".", "+", "-"),
 //                                  "<NUM>", and the text and image pointer texts

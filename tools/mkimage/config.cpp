@@ -123,6 +123,28 @@ std::vector<std::string> Split(const std::string& s, char sep) {
     return parts;
 }
 
+// Any bytes but NUL, 1 to 30 of them: names that a server's catalog may hold.
+bool RawName(const std::string& n) {
+    return !n.empty() && n.size() <= 30 && n.find('\0') == std::string::npos;
+}
+
+bool FromHexText(const std::string& hex, std::string& out) {
+    if (hex.size() % 2 != 0) return false;
+    out.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int value = 0;
+        for (size_t k = i; k < i + 2; ++k) {
+            const char ch = hex[k];
+            const int digit = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                              : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+            if (digit < 0) return false;
+            value = value * 16 + digit;
+        }
+        out += static_cast<char>(value);
+    }
+    return true;
+}
+
 bool ValidName(const std::string& n) {
     if (n.empty() || n.size() > 30) return false;
     for (char ch : n)
@@ -176,6 +198,13 @@ workload:
   --tick-step N              the clock moves up to N/300 s per record (default 600)
   --name-form mixed|byte|computed  how beginxact records hold the name length
   --long-names               some names longer than 67 bytes
+  --name-hex HEX             a transaction name, in hexadecimal (repeatable; replaces the
+                             default names)
+  --login-hex HEX[:flags]    a login whose name is given in hexadecimal (any bytes but NUL)
+  --table-name-hex TABLE=HEX, --column-name-hex TABLE.COLUMN=HEX   rename a user table or
+                             column (any 1 to 30 bytes but NUL)
+  --value-hex HEX            a text that char and varchar values of user tables take
+                             (repeatable; cut to the column), with --value-chance P (0.5)
   --start-timestamp N        first page timestamp (default 0xFFFFF000)
   --window N                 data pages per table open for deletes (default 4)
 dump file:
@@ -271,12 +300,14 @@ std::string ParseArguments(const std::vector<std::string>& args, Config& c, bool
         } else if (a == "--partitions") {
             if (!needInt(1, 64)) return bad();
             c.partitions = static_cast<int>(n);
-        } else if (a == "--login") {
+        } else if (a == "--login" || a == "--login-hex") {
             if (!value(v)) return bad();
             auto parts = Split(v, ':');
-            if (parts.empty() || !ValidName(parts[0])) return bad();
+            if (parts.empty()) return bad();
             LoginSpec l;
             l.name = parts[0];
+            if (a == "--login-hex" ? !FromHexText(parts[0], l.name) || !RawName(l.name) : !ValidName(l.name))
+                return bad();
             for (size_t k = 1; k < parts.size(); ++k) {
                 if (parts[k] == "sa") l.saRole = true;
                 else if (parts[k] == "nouser") l.hasUser = false;
@@ -355,6 +386,31 @@ std::string ParseArguments(const std::vector<std::string>& args, Config& c, bool
             else if (v == "byte") c.nameForm = NameForm::LengthByte;
             else if (v == "computed") c.nameForm = NameForm::Computed;
             else return bad();
+        } else if (a == "--name-hex") {
+            std::string name;
+            if (!value(v) || !FromHexText(v, name) || name.size() > 67) return bad();
+            c.transactionNames.push_back(name);
+        } else if (a == "--table-name-hex" || a == "--column-name-hex") {
+            // TABLE=HEX or TABLE.COLUMN=HEX
+            if (!value(v)) return bad();
+            const size_t eq = v.find('=');
+            if (eq == std::string::npos) return bad();
+            Config::Rename r;
+            r.table = v.substr(0, eq);
+            if (a == "--column-name-hex") {
+                const size_t dot = r.table.find('.');
+                if (dot == std::string::npos) return bad();
+                r.column = r.table.substr(dot + 1);
+                r.table.resize(dot);
+            }
+            if (!FromHexText(v.substr(eq + 1), r.name) || !RawName(r.name)) return bad();
+            c.renames.push_back(r);
+        } else if (a == "--value-hex") {
+            std::string text;
+            if (!value(v) || !FromHexText(v, text) || text.empty()) return bad();
+            c.charValues.push_back(text);
+        } else if (a == "--value-chance") {
+            if (!value(v) || !ToFraction(v, c.charValueChance)) return bad();
         } else if (a == "--long-names") {
             c.longNames = true;
         } else if (a == "--start-timestamp") {

@@ -86,6 +86,16 @@ struct Config {
     int window = 4;                // data pages per table kept open for deletes
     std::vector<std::string> transactionNames;  // default by vendor
     std::vector<std::string> procNames;
+    // Names and texts as a server may hold them (quotes, line ends, bytes outside ASCII),
+    // given in hexadecimal: renamed user tables and columns, and texts that char and
+    // varchar values of user tables take with the given chance.
+    struct Rename {
+        std::string table, column;  // column empty: the table itself
+        std::string name;
+    };
+    std::vector<Rename> renames;
+    std::vector<std::string> charValues;
+    double charValueChance = 0.5;
     std::vector<TransactionTemplate> templates;  // empty: --rows random changes, names from the lists
 
     // Output

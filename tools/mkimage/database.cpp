@@ -285,6 +285,7 @@ void Database::OnFinalRows(const TableDef& t, const PageImage& page, int partiti
         list.push_back(std::move(r));
     }
     truth_.Append(dataRows_, {{"table", t.name},
+                              {"table_hex", Hex(t.name)},
                               {"owner", t.owner},
                               {"table_id", t.id},
                               {"system", t.type == "S "},
@@ -312,6 +313,7 @@ nlohmann::json Database::CatalogTruth() const {
                 parts.push_back({{"partitionid", p.partition}, {"firstpage", p.first}, {"controlpage", p.control}});
         nlohmann::json o = {{"id", d.id},
                             {"name", d.name},
+                            {"name_hex", Hex(d.name)},
                             {"owner", d.owner},
                             {"uid", d.uid},
                             {"type", d.type},

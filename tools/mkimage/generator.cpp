@@ -8,6 +8,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -73,6 +74,25 @@ std::vector<TableDef> BuildSchema(const Config& c, const ServerKind& server, Rng
     case SchemaKind::Demo: tables = DemoSchema(server); break;
     }
     if (server.version >= 1100 && c.partitions > 1 && !tables.empty()) tables[0].partitions = c.partitions;
+    for (TableDef& t : tables) {
+        for (ColumnDef& col : t.columns) {
+            if (!c.charValues.empty() && RenderedType(col.type, col.length) == dtype::kChar) {
+                col.texts = c.charValues;
+                col.textChance = c.charValueChance;
+            }
+        }
+    }
+    for (const Config::Rename& r : c.renames) {
+        auto t = std::find_if(tables.begin(), tables.end(), [&](const TableDef& d) { return d.name == r.table; });
+        if (t == tables.end()) throw std::runtime_error("no table " + r.table + " to rename");
+        if (r.column.empty()) {
+            t->name = r.name;
+            continue;
+        }
+        auto col = std::find_if(t->columns.begin(), t->columns.end(), [&](const ColumnDef& d) { return d.name == r.column; });
+        if (col == t->columns.end()) throw std::runtime_error("no column " + r.table + "." + r.column + " to rename");
+        col->name = r.name;
+    }
     return tables;
 }
 }  // namespace
@@ -186,6 +206,7 @@ void WriteTruth(TruthWriter& truth, const Config& cfg, const ServerKind& server,
     for (const LoginInfo& l : logins)
         loginList.push_back({{"suid", l.suid},
                              {"name", l.spec.name},
+                             {"name_hex", Hex(l.spec.name)},
                              {"sa_role", l.spec.saRole ? 1 : 0},
                              {"in_syslogins", !l.spec.dropped},
                              {"has_user", l.spec.hasUser && !l.spec.dropped},
@@ -193,7 +214,7 @@ void WriteTruth(TruthWriter& truth, const Config& cfg, const ServerKind& server,
                              {"salt", l.salt},
                              {"pwhash", l.pwhash}});
     nlohmann::json userList = nlohmann::json::array();
-    for (const UserRow& u : users) userList.push_back({{"suid", u.suid}, {"uid", u.uid}, {"name", u.name}});
+    for (const UserRow& u : users) userList.push_back({{"suid", u.suid}, {"uid", u.uid}, {"name", u.name}, {"name_hex", Hex(u.name)}});
     nlohmann::json serverJson = {{"vendor", cfg.server.vendor == Vendor::Microsoft ? "microsoft" : "sybase"},
                                  {"version", server.version},
                                  {"declared_version", cfg.server.version},

@@ -50,6 +50,9 @@ struct ColumnDef {
     // Values taken from another table's Serial column: its latest value, or any value so far.
     std::string refTable;
     bool refLatest = false;
+    // Texts that char and varchar values take with the chance (cut to the length).
+    std::vector<std::string> texts;
+    double textChance = 0;
     // Set by LayOut:
     int colid = 0;
     int offset = 0;     // fixed: byte offset in the row; variable: -k for the k-th variable column

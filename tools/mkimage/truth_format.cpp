@@ -12,6 +12,7 @@ nlohmann::json ValuesJson(const TableDef& table, const std::vector<Value>& value
         const ColumnDef& c = table.columns[i];
         const Value& v = values[i];
         nlohmann::json e = {{"column", c.name},
+                            {"column_hex", Hex(c.name)},
                             {"type", RenderedType(c.type, c.length)},
                             {"source_type", ConversionSourceType(c.type, c.length)},
                             {"null", v.null},
@@ -32,6 +33,7 @@ nlohmann::json ColumnsJson(const TableDef& t) {
     for (const ColumnDef& c : t.columns)
         cols.push_back({{"colid", c.colid},
                         {"name", c.name},
+                        {"name_hex", Hex(c.name)},
                         {"type", c.type},
                         {"type_name", TypeName(c.type)},
                         {"rendered_type", RenderedType(c.type, c.length)},

@@ -4,6 +4,14 @@
 
 namespace mkimage {
 
+namespace {
+// Names and texts that are not UTF-8 (a server holds bytes) are written with U+FFFD in
+// their text; the exact bytes are in their "_hex" members.
+std::string Text(const nlohmann::json& j) {
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+}  // namespace
+
 TruthWriter::TruthWriter(std::string path) : path_(std::move(path)) {}
 
 TruthWriter::~TruthWriter() {
@@ -24,7 +32,7 @@ int TruthWriter::AddSection() {
 void TruthWriter::Append(int section, const nlohmann::json& element) {
     if (!enabled()) return;
     Stream& s = sections_[static_cast<size_t>(section)];
-    std::string text = element.dump();
+    std::string text = Text(element);
     if (s.count++) std::fputs(",\n", s.file);
     std::fwrite(text.data(), 1, text.size(), s.file);
 }
@@ -39,7 +47,7 @@ void TruthWriter::WriteNodes(std::FILE* out, const std::vector<Node>& nodes, int
     std::string indent(static_cast<size_t>(2 * depth), ' ');
     for (size_t i = 0; i < nodes.size(); ++i) {
         const Node& n = nodes[i];
-        std::fprintf(out, "%s%s: ", indent.c_str(), nlohmann::json(n.key).dump().c_str());
+        std::fprintf(out, "%s%s: ", indent.c_str(), Text(nlohmann::json(n.key)).c_str());
         if (n.object) {
             std::fputs("{\n", out);
             WriteNodes(out, n.children, depth + 1);
@@ -53,7 +61,7 @@ void TruthWriter::WriteNodes(std::FILE* out, const std::vector<Node>& nodes, int
             while ((got = std::fread(buf, 1, sizeof buf, s.file)) > 0) std::fwrite(buf, 1, got, out);
             std::fprintf(out, "\n%s]", indent.c_str());
         } else {
-            std::string text = n.value.dump();
+            std::string text = Text(n.value);
             std::fwrite(text.data(), 1, text.size(), out);
         }
         std::fputs(i + 1 < nodes.size() ? ",\n" : "\n", out);

@@ -68,6 +68,12 @@ std::string HintText(const ColumnDef& c, Rng& rng) {
 }
 
 std::string DrawText(const ColumnDef& c, Rng& rng, bool fixed) {
+    if (!c.texts.empty() && rng.Chance(c.textChance)) {
+        std::string t = c.texts[rng.Below(c.texts.size())];
+        if (t.size() > static_cast<size_t>(c.length)) t.resize(static_cast<size_t>(c.length));
+        if (t.back() == ' ') t.back() = 'x';  // stored values keep their last character
+        return t;
+    }
     std::string s = HintText(c, rng);
     if (!s.empty()) {
         if (s.size() > static_cast<size_t>(c.length)) s.resize(static_cast<size_t>(c.length));

@@ -3,6 +3,7 @@
 #include "support/freetds_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -93,6 +94,79 @@ std::string Join(const std::vector<std::string>& items, const std::string& separ
     for (std::size_t i = 0; i < items.size(); ++i)
         out += (i ? separator : "") + items[i];
     return out;
+}
+
+// A name of the ground truth as bytes: its "_hex" member when it has one (names that
+// are not UTF-8 are written with U+FFFD in their text).
+std::string NameOf(const json& entry, const std::string& key)
+{
+    const std::string hex = key + "_hex";
+    if (entry.contains(hex) && entry[hex].is_string()) {
+        const std::vector<uint8_t> bytes = FromHex(entry[hex].get<std::string>());
+        return std::string(bytes.begin(), bytes.end());
+    }
+    return entry[key].get<std::string>();
+}
+
+bool Printable(unsigned char c)
+{
+    return c >= 0x20 && c <= 0x7e;
+}
+
+std::string Hex2(unsigned char c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "\\x%02x", c);
+    return text;
+}
+
+// A name or value in a report line: a backslash, tab, CR and LF as \\, \t, \r and \n,
+// other control bytes as \xNN.
+std::string InReport(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (u < 0x20 || u == 0x7f)
+            out += Hex2(u);
+        else
+            out += c;
+    }
+    return out;
+}
+
+// A name inside a /* */ comment of a script: bytes outside printable ASCII, and a "/"
+// beside a "*", as \xNN.
+std::string InComment(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        const bool slashByStar =
+            text[i] == '/' && ((i > 0 && text[i - 1] == '*') || (i + 1 < text.size() && text[i + 1] == '*'));
+        out += Printable(u) && !slashByStar ? std::string(1, text[i]) : Hex2(u);
+    }
+    return out;
+}
+
+// Names a script writes as they are: 1 to 30 letters, digits, _ @ # $, not starting
+// with a digit or $.
+bool PlainIdentifier(const std::string& name)
+{
+    if (name.empty() || name.size() > 30 || std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == '$')
+        return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '@' && c != '#' && c != '$')
+            return false;
+    return static_cast<unsigned char>(name[0]) < 0x80;
 }
 
 }  // namespace
@@ -238,8 +312,9 @@ std::string ExpectedReport::SqlValue(const json& change, std::size_t column) con
         return raw;
     std::string quoted = "\"";
     for (char c : raw) {
-        if (c == '\n' || c == '\r') {
-            quoted += c == '\n' ? "\" + char(10) + \"" : "\" + char(13) + \"";
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u == 0x7f) {
+            quoted += "\" + char(" + std::to_string(u) + ") + \"";
             continue;
         }
         if (c == '"')
@@ -289,7 +364,7 @@ std::string ExpectedReport::User(const json& x) const
 {
     if (x["login"].is_null())
         return Format("Dropped_User(%ld)", x["suid"].get<long>(), 0);
-    return x["login"].get<std::string>();
+    return NameOf(x, "login");
 }
 
 std::string ExpectedReport::RowLines(const std::vector<const json*>& changes) const
@@ -299,7 +374,7 @@ std::string ExpectedReport::RowLines(const std::vector<const json*>& changes) co
         out += IsInsert(*c) ? "\ninsert:\t" : "\ndelete:\t";
         std::vector<std::string> values;
         for (std::size_t i = 0; i < (*c)["values"].size(); ++i)
-            values.push_back(ValueText(*c, i));
+            values.push_back(InReport(ValueText(*c, i)));
         out += Join(values, "\t");
     }
     return out;
@@ -310,7 +385,7 @@ std::string ExpectedReport::TransactionFile(const json& x, bool all) const
     const bool ended = !x["end"].is_null();
     std::string out = "trans_id: " + IdOf(x) + "\ntrans start date time: " + Date(x["start"]) +
                       "\ntrans\tend date time: " + (ended ? Date(x["end"]) : "") +
-                      "\ntrans name: " + x["name"].get<std::string>() + "\nuser: " + User(x) + "\nduration " +
+                      "\ntrans name: " + InReport(NameOf(x, "name")) + "\nuser: " + InReport(User(x)) + "\nduration " +
                       (ended ? Duration(x["start"], x["end"]) : "");
     if (all) {
         const std::string status = x["status"].get<std::string>();
@@ -321,7 +396,7 @@ std::string ExpectedReport::TransactionFile(const json& x, bool all) const
                                : "Missing End Tran";
     }
     for (const auto& group : ByTable(x))
-        out += "\ntable: " + database_ + ".." + (*group.front())["table"].get<std::string>() + RowLines(group);
+        out += "\ntable: " + database_ + ".." + InReport(NameOf(*group.front(), "table")) + RowLines(group);
     return out + "\n\n";
 }
 
@@ -335,10 +410,10 @@ std::string ExpectedReport::TransactionScreen(const json& x, bool all) const
                             : status == "X" ? Format("Unrecognized Outcome. Status code %ld\n",
                                                      x["outcome_code"].get<long>(), 0)
                                             : std::string("Missing End Tran\n"));
-    out += IdOf(x) + "\t" + x["name"].get<std::string>() + "\t" + User(x) + "\t" +
+    out += IdOf(x) + "\t" + InReport(NameOf(x, "name")) + "\t" + InReport(User(x)) + "\t" +
            (ended ? Duration(x["start"], x["end"]) : "") + "\t" + Date(x["start"]) + "\n";
     for (const auto& group : ByTable(x))
-        out += "\n\ttable: " + (*group.front())["table"].get<std::string>() + " \t" + RowLines(group);
+        out += "\n\ttable: " + InReport(NameOf(*group.front(), "table")) + " \t" + RowLines(group);
     return out + "\n";
 }
 
@@ -349,12 +424,12 @@ std::string ExpectedReport::Statement(const json& change, bool insert) const
         const std::string value = SqlValue(change, i);
         if (value.empty())
             continue;
-        const std::string name = Column(change, i)["name"].get<std::string>();
+        const std::string name = NameOf(Column(change, i), "name");
         names.push_back(name);
         values.push_back(value);
         conditions.push_back(name + " = " + value);
     }
-    const std::string target = database_ + ".." + change["table"].get<std::string>();
+    const std::string target = database_ + ".." + NameOf(change, "table");
     if (insert)
         return "insert " + target + "\n(" + Join(names, ", ") + ")\nvalues\n(" + Join(values, ", ") + ")\n";
     return "delete " + target + "\nwhere\n" + Join(conditions, "\nAND\n") + "\n";
@@ -362,9 +437,20 @@ std::string ExpectedReport::Statement(const json& change, bool insert) const
 
 std::string ExpectedReport::TransactionScript(const json& x, bool redo) const
 {
+    // A table or column name that is no plain identifier keeps the transaction out.
+    for (const json& c : x["changes"]) {
+        const char* what = !PlainIdentifier(NameOf(c, "table")) ? "a table" : nullptr;
+        for (std::size_t i = 0; !what && i < c["values"].size(); ++i)
+            if (!PlainIdentifier(NameOf(Column(c, i), "name")))
+                what = "a column";
+        if (what)
+            return Format("/* transaction: %ld_%ld : NOT WRITTEN, ", x["xactid"]["page"].get<long>(),
+                          x["xactid"]["row"].get<long>()) +
+                   what + " name cannot be written as an SQL identifier */\n";
+    }
     std::string out = Format(redo ? "begin transaction REDO%ld_%ld\n" : "begin transaction UNDO%ld_%ld\n",
                              x["xactid"]["page"].get<long>(), x["xactid"]["row"].get<long>());
-    out += "/*trans name: " + x["name"].get<std::string>() + "\tuser: " + User(x) + "*/\n";
+    out += "/*trans name: " + InComment(NameOf(x, "name")) + "\tuser: " + InComment(User(x)) + "*/\n";
     auto groups = ByTable(x);
     if (!redo) {
         std::reverse(groups.begin(), groups.end());

@@ -4,6 +4,7 @@
 #include "e2e/log/expected_report.h"
 #include "e2e/log/image_pages.h"
 #include "e2e/log/report_tools.h"
+#include "e2e/log/sqlite_script.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -127,40 +128,7 @@ public:
     // The script's T-SQL in SQLite's words.
     static std::string Rewrite(const std::string& tsql, const std::string& database)
     {
-        std::string out;
-        for (std::size_t i = 0; i < tsql.size(); ++i) {
-            const char c = tsql[i];
-            if (c == '"') {
-                out += '\'';
-                for (++i; i < tsql.size(); ++i) {
-                    if (tsql[i] == '"' && i + 1 < tsql.size() && tsql[i + 1] == '"') {
-                        out += '"';
-                        ++i;
-                    } else if (tsql[i] == '"') {
-                        break;
-                    } else {
-                        out += tsql[i] == '\'' ? "''" : std::string(1, tsql[i]);
-                    }
-                }
-                out += '\'';
-            } else if (c == '0' && i + 1 < tsql.size() && tsql[i + 1] == 'x' &&
-                       (i == 0 || !std::isalnum(static_cast<unsigned char>(tsql[i - 1])))) {
-                std::size_t j = i + 2;
-                while (j < tsql.size() && std::isxdigit(static_cast<unsigned char>(tsql[j])))
-                    ++j;
-                out += "X'" + tsql.substr(i + 2, j - i - 2) + "'";
-                i = j - 1;
-            } else {
-                out += c;
-            }
-        }
-        out = std::regex_replace(out, std::regex(database + "\\.\\."), "");
-        out = std::regex_replace(out, std::regex("begin transaction \\w+\\n"), "BEGIN;\n");
-        out = std::regex_replace(out, std::regex("(^|\\n)insert (\\w+)\\n"), "$1;insert into $2\n");
-        out = std::regex_replace(out, std::regex("(^|\\n)delete (\\w+)\\n"), "$1;delete from $2\n");
-        out = std::regex_replace(out, std::regex("\\ncommit transaction\\n"), "\n;COMMIT;\n");
-        out = std::regex_replace(out, std::regex("\\nrollback transaction\\n"), "\n;ROLLBACK;\n");
-        return out;
+        return SqliteScript(tsql, database);
     }
 
 private:

@@ -74,6 +74,15 @@ TEST(MkimageCli, HelpAndUsageErrors) {
         {{"--out", In(dir, "x"), "--log-only-in-dump"}, "--log-only-in-dump needs --dump FILE"},
         {{"--out", In(dir, "x"), "--database", "sales;drop"}, "invalid or missing value for --database"},
         {{"--out", In(dir, "x"), "--login", "bob", "--login", "bob"}, "login bob given twice"},
+        {{"--out", In(dir, "x"), "--name-hex", "6g"}, "invalid or missing value for --name-hex"},
+        {{"--out", In(dir, "x"), "--login-hex", "610"}, "invalid or missing value for --login-hex"},
+        {{"--out", In(dir, "x"), "--login-hex", "6100"}, "invalid or missing value for --login-hex"},
+        {{"--out", In(dir, "x"), "--table-name-hex", "flags"}, "invalid or missing value for --table-name-hex"},
+        {{"--out", In(dir, "x"), "--column-name-hex", "flags=61"}, "invalid or missing value for --column-name-hex"},
+        {{"--out", In(dir, "x"), "--table-name-hex", "flags=" + std::string(62, 'a')},
+         "invalid or missing value for --table-name-hex"},
+        {{"--out", In(dir, "x"), "--value-hex", ""}, "invalid or missing value for --value-hex"},
+        {{"--out", In(dir, "x"), "--value-chance", "2"}, "invalid or missing value for --value-chance"},
     };
     for (const Case& c : cases) {
         RunResult r = Mkimage(c.args, dir);

@@ -109,7 +109,7 @@ TEST_F(SqlWriterTest, ValuesByDatatype)
 {
     struct Case {
         uint8_t type;
-        const char* text;
+        std::string text;
         const char* sql;  // null: refused
     };
     const Case cases[] = {
@@ -117,6 +117,10 @@ TEST_F(SqlWriterTest, ValuesByDatatype)
         {47, "a'b", "\"a'b\""},
         {47, "one\ngo\ndrop table x", "\"one\" + char(10) + \"go\" + char(10) + \"drop table x\""},
         {47, "\r\n", "\"\" + char(13) + \"\" + char(10) + \"\""},
+        {47, std::string("n\0ul", 4), "\"n\" + char(0) + \"ul\""},
+        {47, "\x01\x1f\x7f", "\"\" + char(1) + \"\" + char(31) + \"\" + char(127) + \"\""},
+        {47, "tab\tstays", "\"tab\tstays\""},
+        {47, "\xff\xfe;", "\"\xff\xfe;\""},
         {61, "Jan  2 1997 10:00:00:000AM", "\"Jan  2 1997 10:00:00:000AM\""},
         {58, "Jan  2 1997 10:00AM", "\"Jan  2 1997 10:00AM\""},
         {45, "ab01", "0xab01"},
@@ -141,8 +145,8 @@ TEST_F(SqlWriterTest, ValuesByDatatype)
         auto file = cOutputFile::Create(File("value.sql").string());
         const bool written = WriteSqlValue(*file, column, c.text);
         ASSERT_TRUE(file->Close());
-        EXPECT_EQ(written, c.sql != nullptr) << c.text;
-        EXPECT_EQ(Slurp(File("value.sql")), c.sql ? c.sql : "") << c.text;
+        EXPECT_EQ(written, c.sql != nullptr) << ShownText(c.text);
+        EXPECT_EQ(Slurp(File("value.sql")), c.sql ? c.sql : "") << ShownText(c.text);
     }
 }
 

@@ -1,0 +1,16 @@
+// How names and values from a server or a log go into the text of reports and listings.
+//
+// A transaction, user, table or procedure name and a column value are written so that
+// they stay on their own line and in their own field: a report line is never ended,
+// and no field separator is added, by what a name or value holds.
+//   backslash           \\
+//   tab, CR, LF         \t  \r  \n
+//   other bytes below 0x20, and 0x7f   \xNN (two lower-case hexadecimal digits)
+//   every other byte    unchanged (national characters stay readable)
+// The form can be read back: a backslash always starts one of these sequences.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+std::string ReportText(std::string_view text);

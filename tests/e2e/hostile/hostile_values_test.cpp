@@ -1,0 +1,522 @@
+// Hostile names and values from a server and its log: quotes, semicolons, "go" lines,
+// tabs, line ends, comment ends and bytes outside ASCII in transaction, login, table and
+// column names and in char values, and a database name holding a double quote.
+//
+// kCases is the one table of these cases: where the text comes from, its bytes, and what
+// the program does with it. The generator puts every case into one image; the tests
+// below run tessarok-report on it and show, for each output, that the case does what
+// the table says:
+//   ReportsKeepEveryNameAndValueOnItsOwnLine   report file, screen and listing
+//   ScriptsWriteValuesAsLiteralsAndRefuseNames undo and redo scripts, refusal messages
+//   ScriptStatementsDoOnlyWhatTheyShould        each script statement run in SQLite
+//   RecoverAndSaveWriteTheSameForms             one recovered transaction, saved rows
+//   DatabaseNameWithAQuoteChangesNoQuery        the -D name
+#include "e2e/log/expected_report.h"
+#include "e2e/log/report_tools.h"
+#include "e2e/log/sqlite_script.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <set>
+
+namespace report_e2e {
+namespace {
+
+using nlohmann::json;
+
+enum class Place {
+    TransactionName,  // the name of a beginxact record
+    Login,            // syslogins.name: the report's user
+    TableName,        // sysobjects.name of a user table (renames "flags")
+    ColumnName,       // syscolumns.name (renames documents.title)
+    CharValue,        // a char or varchar value of a user table (cut to the column)
+};
+
+struct HostileCase {
+    Place place;
+    std::string bytes;
+    const char* handling;  // what the program does with it
+};
+
+const std::string kFF(30, '\xff');
+
+// The reports write every name and value with \\, \t, \r, \n and \xNN for control
+// bytes (a line or field of a report cannot be forged); scripts write names in comments
+// with \xNN for bytes outside printable ASCII and "/" beside "*", values as literals of
+// their datatype (quotes doubled, control bytes as char(N)); a table or column name that
+// is no plain identifier is never written: its transactions become NOT WRITTEN comment
+// lines and the name is reported once on standard error.
+const HostileCase kCases[] = {
+    {Place::TransactionName, "say \"hi\" it's", "report: as it is; script comment: as it is"},
+    {Place::TransactionName, "x; drop table flags", "report: as it is; script comment: as it is"},
+    {Place::TransactionName, "a\ngo\nb", "report: a\\ngo\\nb; script comment: a\\x0ago\\x0ab"},
+    {Place::TransactionName, "tab\there", "report: tab\\there; script comment: tab\\x09here"},
+    {Place::TransactionName, "x\r\nuser: sa", "report: x\\r\\nuser: sa, no forged user line; comment: \\x0d\\x0a"},
+    {Place::TransactionName, "*/ drop table t /*", "script comment: *\\x2f ... \\x2f*, the comment does not end"},
+    {Place::TransactionName, kFF, "report: the bytes as they are; script comment: \\xff each"},
+    {Place::Login, "o'neil;\"x\"", "report user: as it is; script comment: as it is"},
+    {Place::Login, "eve\nuser: sa", "report user: eve\\nuser: sa; script comment: eve\\x0auser: sa"},
+    {Place::Login, kFF, "report user: the bytes; script comment: \\xff each"},
+    {Place::TableName, "fl\"ags; drop table t", "scripts: NOT WRITTEN, a table name ...; report: table: DB..NAME"},
+    {Place::ColumnName, "ti\ntle", "scripts: NOT WRITTEN, a column name ...; report: values as they are"},
+    {Place::CharValue, "it's \"quoted\"", "script: \"it's \"\"quoted\"\"\"; report: as it is"},
+    {Place::CharValue, "x'); drop table t; --", "script: one literal; report: as it is"},
+    {Place::CharValue, "a\ngo\nb", "script: \"a\" + char(10) + \"go\" + char(10) + \"b\"; report: a\\ngo\\nb"},
+    {Place::CharValue, "tab\there", "script: the tab inside the literal; report: tab\\there"},
+    {Place::CharValue, "cr\rlf\n\x01!", "script: char(13), char(10), char(1); report: cr\\rlf\\n\\x01!"},
+    {Place::CharValue, "back\\slash", "script: as it is; report: back\\\\slash"},
+    {Place::CharValue, kFF, "script: the bytes inside the literal; report: the bytes"},
+};
+
+std::string Hex(const std::string& bytes)
+{
+    std::string out;
+    char two[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(two, sizeof two, "%02x", c);
+        out += two;
+    }
+    return out;
+}
+
+std::string Unhex(const std::string& hex)
+{
+    const std::vector<uint8_t> bytes = FromHex(hex);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The generator's options that put every case into the image.
+std::vector<std::string> HostileOptions()
+{
+    std::vector<std::string> o{"--seed", "23", "--transactions", "70", "--rows", "1-3", "--system", "0",
+                               "--procs", "0", "--outcomes", "70,15,10,5", "--value-chance", "0.6",
+                               "--login", "alice:sa", "--login", "bob"};
+    for (const HostileCase& c : kCases) {
+        switch (c.place) {
+        case Place::TransactionName: o.insert(o.end(), {"--name-hex", Hex(c.bytes)}); break;
+        case Place::Login: o.insert(o.end(), {"--login-hex", Hex(c.bytes)}); break;
+        case Place::TableName: o.insert(o.end(), {"--table-name-hex", "flags=" + Hex(c.bytes)}); break;
+        case Place::ColumnName: o.insert(o.end(), {"--column-name-hex", "documents.title=" + Hex(c.bytes)}); break;
+        case Place::CharValue: o.insert(o.end(), {"--value-hex", Hex(c.bytes)}); break;
+        }
+    }
+    return o;
+}
+
+class HostileValuesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        image_ = new GeneratedImage;
+        ok_ = Generate(*image_, HostileOptions());
+    }
+    static void TearDownTestSuite()
+    {
+        delete image_;
+        image_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(ok_); }
+
+    static const json& Truth() { return image_->truth; }
+
+    // The ground truth holds the case: the generator did put it into the image.
+    static bool InImage(const HostileCase& c)
+    {
+        for (const json& x : Truth()["transactions"]) {
+            if (c.place == Place::TransactionName && Unhex(x["name_hex"]) == c.bytes && !x["changes"].empty())
+                return true;
+            if (c.place == Place::Login && x["login_hex"].is_string() && Unhex(x["login_hex"]) == c.bytes)
+                return true;
+            for (const json& ch : x["changes"]) {
+                if (c.place == Place::TableName && Unhex(ch["table_hex"]) == c.bytes)
+                    return true;
+                for (const json& v : ch["values"]) {
+                    if (c.place == Place::ColumnName && Unhex(v["column_hex"]) == c.bytes && !v["null"])
+                        return true;
+                    // A value cut to its column holds at least the case's first 4 bytes.
+                    if (c.place == Place::CharValue && !v["null"] && v["type"] == 47 &&
+                        Unhex(v["hex"]).rfind(c.bytes.substr(0, 4), 0) == 0)
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    static GeneratedImage* image_;
+    static bool ok_;
+};
+GeneratedImage* HostileValuesTest::image_ = nullptr;
+bool HostileValuesTest::ok_ = false;
+
+std::string CaseName(const HostileCase& c)
+{
+    static const char* const places[] = {"transaction name", "login", "table name", "column name", "char value"};
+    std::string shown;
+    for (unsigned char ch : c.bytes)
+        shown += ch >= 0x20 && ch < 0x7f ? std::string(1, static_cast<char>(ch)) : "\\x" + Hex(std::string(1, ch));
+    return std::string(places[static_cast<int>(c.place)]) + " " + shown + ": " + c.handling;
+}
+
+TEST_F(HostileValuesTest, EveryCaseIsInTheImage)
+{
+    for (const HostileCase& c : kCases)
+        EXPECT_TRUE(InImage(c)) << CaseName(c);
+}
+
+TEST_F(HostileValuesTest, ReportsKeepEveryNameAndValueOnItsOwnLine)
+{
+    const ExpectedReport expected(Truth());
+    Selection all;
+    all.all = true;
+    const RunResult file = image_->Report({"--report", "--all", "-o", image_->File("audit.rpt").string()});
+    ASSERT_EQ(file.status, 0) << file.err;
+    const std::string report = Slurp(image_->File("audit.rpt"));
+    EXPECT_EQ(FirstDifference(report, expected.ReportFile(all)), "");
+    const RunResult screen = image_->Report({"--screen", "--all"});
+    ASSERT_EQ(screen.status, 0) << screen.err;
+    EXPECT_EQ(FirstDifference(screen.out, expected.Screen(all)), "");
+
+    // Each transaction's block has its seven lines, whatever its name and user hold.
+    std::size_t users = 0;
+    for (std::size_t at = 0; (at = report.find("\nuser: ", at)) != std::string::npos; ++at)
+        ++users;
+    EXPECT_EQ(users, expected.Choose(all).ended.size() + expected.Choose(all).open.size());
+    EXPECT_EQ(report.find("\nuser: sa\\"), std::string::npos);
+
+    // The log listing shows the names the same way.
+    const RunResult listing = image_->Report({"--syslogs"});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    for (const HostileCase& c : kCases) {
+        if (c.place != Place::TransactionName || c.bytes.find_first_of("\t\r\n") == std::string::npos)
+            continue;
+        EXPECT_EQ(listing.out.find(c.bytes), std::string::npos) << CaseName(c);
+        std::string shown = c.bytes;
+        shown = std::regex_replace(shown, std::regex("\t"), "\\t");
+        shown = std::regex_replace(shown, std::regex("\r"), "\\r");
+        shown = std::regex_replace(shown, std::regex("\n"), "\\n");
+        EXPECT_NE(listing.out.find(shown), std::string::npos) << CaseName(c);
+    }
+}
+
+TEST_F(HostileValuesTest, ScriptsWriteValuesAsLiteralsAndRefuseNames)
+{
+    const ExpectedReport expected(Truth());
+    Selection all;
+    all.all = true;
+    const std::string table = Hex(kCases[10].bytes), column = Hex(kCases[11].bytes);
+    for (bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        const RunResult r = image_->Report({redo ? "--redo" : "--undo", "--all", "-o", image_->File("s.sql").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(FirstDifference(Slurp(image_->File("s.sql")), expected.Script(all, redo)), "");
+        // Each refused name once, shown with \xNN for what is not printable.
+        EXPECT_EQ(r.err,
+                  "Tessarok Error: The table name fl\"ags; drop table t cannot be written safely as an SQL "
+                  "identifier.\nThe statements that need it are written as comment lines.\n"
+                  "Tessarok Error: The column name ti\\x0atle cannot be written safely as an SQL identifier.\n"
+                  "The statements that need it are written as comment lines.\n")
+            << "order of first use may differ: " << r.err;
+    }
+}
+
+// SQLite in place of the server: the script in SQLite's words, every statement prepared
+// on its own with an authorizer that records what it would do.
+class ScriptRunner {
+public:
+    ScriptRunner(const json& truth, std::string database) : database_(std::move(database))
+    {
+        sqlite3_open(":memory:", &db_);
+        for (const json& e : truth["catalog"]) {
+            if (e["system"].get<bool>() || !Plain(e["name"]))
+                continue;
+            std::string columns;
+            for (const json& c : e["columns"])
+                if (Plain(c["name"]))
+                    columns += (columns.empty() ? "" : ", ") + c["name"].get<std::string>();
+            sqlite3_exec(db_, ("CREATE TABLE " + e["name"].get<std::string>() + " (" + columns + ")").c_str(), nullptr,
+                         nullptr, nullptr);
+            tables_.insert(e["name"].get<std::string>());
+        }
+        sqlite3_set_authorizer(db_, &ScriptRunner::Authorize, this);
+    }
+    ~ScriptRunner() { sqlite3_close(db_); }
+
+    static bool Plain(const json& name) { return name.is_string() && std::regex_match(name.get<std::string>(), std::regex("[A-Za-z_][A-Za-z0-9_]*")); }
+
+    struct Statement {
+        std::string kind;   // INSERT, DELETE, BEGIN, COMMIT, ROLLBACK
+        std::string table;  // of an insert or delete
+        std::vector<std::string> row;  // the row an insert wrote, column by column (text bytes)
+    };
+
+    // Runs the script; false (with the failures added) when a statement does anything
+    // else than begin, commit or roll back, or insert into or delete from a table of the
+    // catalog reading only that table's columns and calling only char().
+    bool Run(const std::string& tsql, std::vector<Statement>& done)
+    {
+        const std::string sql = SqliteScript(tsql, database_);
+        const char* at = sql.c_str();
+        while (*at) {
+            sqlite3_stmt* st = nullptr;
+            const char* tail = nullptr;
+            actions_.clear();
+            if (sqlite3_prepare_v2(db_, at, -1, &st, &tail) != SQLITE_OK) {
+                ADD_FAILURE() << sqlite3_errmsg(db_) << " in\n" << std::string(at).substr(0, 400);
+                return false;
+            }
+            at = tail;
+            if (!st)
+                continue;
+            Statement s;
+            for (const auto& [code, a] : actions_) {
+                if (code == SQLITE_INSERT || code == SQLITE_DELETE) {
+                    if (!s.kind.empty() || !tables_.count(a)) {
+                        ADD_FAILURE() << "a second change or an unknown table " << a << ": " << sqlite3_sql(st);
+                        return false;
+                    }
+                    s.kind = code == SQLITE_INSERT ? "INSERT" : "DELETE";
+                    s.table = a;
+                } else if (code == SQLITE_TRANSACTION) {
+                    s.kind = a;
+                } else if (code == SQLITE_READ) {
+                    if (!tables_.count(a)) {
+                        ADD_FAILURE() << "reads " << a << ": " << sqlite3_sql(st);
+                        return false;
+                    }
+                } else if (code != SQLITE_FUNCTION || a != "char") {
+                    ADD_FAILURE() << "action " << code << " " << a << ": " << sqlite3_sql(st);
+                    return false;
+                }
+            }
+            const int rc = sqlite3_step(st);
+            sqlite3_finalize(st);
+            if (rc != SQLITE_DONE) {
+                ADD_FAILURE() << sqlite3_errmsg(db_);
+                return false;
+            }
+            if (s.kind == "INSERT")
+                s.row = Row(s.table, sqlite3_last_insert_rowid(db_));
+            if (s.kind.empty()) {
+                ADD_FAILURE() << "a statement that does nothing";
+                return false;
+            }
+            done.push_back(std::move(s));
+        }
+        return true;
+    }
+
+private:
+    static int Authorize(void* self, int code, const char* a, const char* b, const char*, const char*)
+    {
+        auto* runner = static_cast<ScriptRunner*>(self);
+        const char* subject = code == SQLITE_FUNCTION ? b : a;  // a function's name comes second
+        runner->actions_.emplace_back(code, subject ? subject : "");
+        return SQLITE_OK;
+    }
+
+    std::vector<std::string> Row(const std::string& table, sqlite3_int64 rowid)
+    {
+        sqlite3_set_authorizer(db_, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, ("SELECT * FROM " + table + " WHERE rowid = " + std::to_string(rowid)).c_str(), -1,
+                           &st, nullptr);
+        std::vector<std::string> row;
+        if (st && sqlite3_step(st) == SQLITE_ROW)
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_blob(st, i));
+                row.emplace_back(text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, i))) : "");
+            }
+        sqlite3_finalize(st);
+        sqlite3_set_authorizer(db_, &ScriptRunner::Authorize, this);
+        return row;
+    }
+
+    sqlite3* db_ = nullptr;
+    std::string database_;
+    std::set<std::string> tables_;
+    std::vector<std::pair<int, std::string>> actions_;
+};
+
+// The statements a script must hold, from the ground truth: for each written
+// transaction its begin, the insert or delete of each change, its end.
+std::vector<ScriptRunner::Statement> ExpectedStatements(const ExpectedReport& expected, bool redo)
+{
+    Selection all;
+    all.all = true;
+    const ExpectedReport::Chosen chosen = expected.Choose(all);
+    std::vector<const json*> xacts = chosen.ended;
+    xacts.insert(xacts.end(), chosen.open.begin(), chosen.open.end());
+    std::vector<ScriptRunner::Statement> out;
+    for (const json* x : xacts) {
+        if (expected.TransactionScript(*x, redo).rfind("/* transaction:", 0) == 0)
+            continue;  // NOT WRITTEN
+        out.push_back({"BEGIN", "", {}});
+        // Table by table in the order they were first touched, each table's rows in log
+        // order (redo); undo reverses both.
+        std::vector<int64_t> order;
+        for (const json& c : (*x)["changes"])
+            if (std::find(order.begin(), order.end(), c["table_id"].get<int64_t>()) == order.end())
+                order.push_back(c["table_id"].get<int64_t>());
+        std::vector<const json*> changes;
+        for (int64_t t : order)
+            for (const json& c : (*x)["changes"])
+                if (c["table_id"].get<int64_t>() == t)
+                    changes.push_back(&c);
+        if (!redo)
+            std::reverse(changes.begin(), changes.end());
+        for (const json* c : changes) {
+            const bool insert = ((*c)["op"] != "delete") == redo;
+            ScriptRunner::Statement s{insert ? "INSERT" : "DELETE", (*c)["table"].get<std::string>(), {}};
+            if (insert)
+                for (std::size_t i = 0; i < (*c)["values"].size(); ++i)
+                    s.row.push_back(expected.RawValue(*c, i));
+            out.push_back(std::move(s));
+        }
+        out.push_back({(*x)["status"] == "C" ? "COMMIT" : "ROLLBACK", "", {}});
+    }
+    return out;
+}
+
+TEST_F(HostileValuesTest, ScriptStatementsDoOnlyWhatTheyShould)
+{
+    const ExpectedReport expected(Truth());
+    for (bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        const RunResult r = image_->Report({redo ? "--redo" : "--undo", "--all", "-o", image_->File("s.sql").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ScriptRunner sqlite(Truth(), image_->database);
+        std::vector<ScriptRunner::Statement> done;
+        ASSERT_TRUE(sqlite.Run(Slurp(image_->File("s.sql")), done));
+        const std::vector<ScriptRunner::Statement> want = ExpectedStatements(expected, redo);
+        ASSERT_EQ(done.size(), want.size());
+        std::size_t hostileRows = 0;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(done[i].kind, want[i].kind) << "statement " << i;
+            EXPECT_EQ(done[i].table, want[i].table) << "statement " << i;
+            if (want[i].kind != "INSERT")
+                continue;
+            // Every char value arrived whole: the literal is the value, nothing more.
+            const json* entry = nullptr;
+            for (const json& e : Truth()["catalog"])
+                if (e["name"] == want[i].table)
+                    entry = &e;
+            ASSERT_TRUE(entry);
+            ASSERT_EQ(done[i].row.size(), want[i].row.size());
+            for (std::size_t k = 0; k < want[i].row.size(); ++k) {
+                if ((*entry)["columns"][k]["rendered_type"] != 47)
+                    continue;
+                EXPECT_EQ(done[i].row[k], want[i].row[k]) << "statement " << i << " column " << k;
+                hostileRows += want[i].row[k].find_first_of("\"';\t\r\n\xff") != std::string::npos;
+            }
+        }
+        EXPECT_GE(hostileRows, 5u) << "the script holds few hostile values";
+    }
+}
+
+TEST_F(HostileValuesTest, RecoverAndSaveWriteTheSameForms)
+{
+    const ExpectedReport expected(Truth());
+    // A committed transaction with a hostile name and one with a renamed table.
+    const json* named = nullptr;
+    const json* refused = nullptr;
+    for (const json& x : Truth()["transactions"]) {
+        if (x["status"] != "C" || x["changes"].empty())
+            continue;
+        const std::string name = Unhex(x["name_hex"]);
+        const bool plainTables = expected.TransactionScript(x, false).rfind("/*", 0) != 0;
+        if (!named && plainTables && name.find('\n') != std::string::npos)
+            named = &x;
+        if (!refused && !plainTables)
+            refused = &x;
+    }
+    ASSERT_TRUE(named && refused);
+    for (const json* x : {named, refused}) {
+        const std::string at = std::to_string((*x)["xactid"]["page"].get<long>()) + "," +
+                               std::to_string((*x)["xactid"]["row"].get<long>());
+        for (const char* output : {"--undo", "--redo", "--report"}) {
+            SCOPED_TRACE(at + " " + output);
+            const RunResult r = image_->Report({"--recover", at, output, "-o", image_->File("one.out").string()});
+            const std::string got = Slurp(image_->File("one.out"));
+            if (std::string(output) == "--report")
+                EXPECT_EQ(FirstDifference(got, expected.TransactionFile(*x, true)), "");
+            else
+                EXPECT_EQ(FirstDifference(got, expected.TransactionScript(*x, std::string(output) == "--redo")), "");
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+    }
+
+    // Saved rows of the table with hostile values: insert statements that SQLite runs
+    // and whose char values are the rows' values.
+    const RunResult save = image_->Report({"--save", "alltypes", "--redo", "-o", image_->File("rows.sql").string()});
+    ASSERT_EQ(save.status, 0) << save.err;
+    ScriptRunner sqlite(Truth(), image_->database);
+    std::vector<ScriptRunner::Statement> done;
+    ASSERT_TRUE(sqlite.Run(Slurp(image_->File("rows.sql")), done));
+    std::vector<std::vector<std::string>> want;
+    std::vector<bool> isChar;
+    for (const json& page : Truth()["data_rows"])
+        if (page["table"] == "alltypes")
+            for (const json& row : page["rows"]) {
+                const json change = {{"table_id", page["table_id"]}, {"values", row["values"]}};
+                std::vector<std::string> values;
+                isChar.clear();
+                for (std::size_t i = 0; i < row["values"].size(); ++i) {
+                    values.push_back(expected.RawValue(change, i));
+                    isChar.push_back(row["values"][i]["type"] == 47);
+                }
+                want.push_back(values);
+            }
+    ASSERT_EQ(done.size(), want.size());
+    std::size_t hostile = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(done[i].kind, "INSERT");
+        ASSERT_EQ(done[i].row.size(), want[i].size());
+        for (std::size_t k = 0; k < want[i].size(); ++k) {
+            if (!isChar[k])
+                continue;
+            EXPECT_EQ(done[i].row[k], want[i][k]) << "row " << i << " column " << k;
+            hostile += want[i][k].find_first_of("\"';\t\r\n\xff") != std::string::npos;
+        }
+    }
+    EXPECT_GE(hostile, 3u);
+}
+
+TEST_F(HostileValuesTest, DatabaseNameWithAQuoteChangesNoQuery)
+{
+    // A name that would close the quoted text of db_id("%s") and add a condition is
+    // refused before any query; Connect then stays on master, and the tool stops rather
+    // than report master's log for the database asked for. A name the server does not
+    // hold ends the same way.
+    struct Case {
+        std::string name;
+        bool refused;  // the name's own message comes first
+    };
+    const Case cases[] = {
+        {"testdb\") or db_id(\"master", true},
+        {"te\"st", true},
+        {"nosuchdb", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeneratedImage other;
+        other.image = image_->image;
+        other.database = c.name;
+        const RunResult r = other.Report({"--report", "-o", other.File("never.rpt").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, (c.refused ? "Tessarok Error: The database name " + c.name +
+                                          " cannot be used: a database name holds 1 to 30 letters, digits and the "
+                                          "characters _ @ # $.\n"
+                                    : std::string()) +
+                             "Tessarok Error: The database " + c.name + " is not in use: the run stops.\n");
+        EXPECT_FALSE(std::filesystem::exists(other.File("never.rpt")));
+    }
+}
+
+}  // namespace
+}  // namespace report_e2e
