@@ -75,7 +75,7 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
             return 0;
         }
         const cRowChangeRecord& change = *record.RowChange();
-        const cDbObject* table = run.objects.FindTableByOamPage(change.doampg);
+        const cDbObject* table = UserTableOfKey(run.objects, change.doampg);
         if (!table || (!run.criteria.AnyTable() && !run.criteria.HasTable(table->doampg))) {
             buffer.resize(lineStart);  // the record adds nothing
             return 0;

@@ -181,8 +181,11 @@ int ListLogRecord(DBPROCESS* connection, const cPage& page, int n, cDbObjectArra
         return 0;
     }
     const cRowChangeRecord* change = record.RowChange();
-    if (filtered && change && !objects.FindTableByOamPage(change->doampg)) {
-        // The filtered view shows a change of a system or unknown table as its prefix only.
+    const bool namesTable = change && (change->type == logtype::kInsert || change->type == logtype::kDelete ||
+                                       change->type == logtype::kModify);
+    if (filtered && namesTable && !UserTableOfKey(objects, change->doampg)) {
+        // The filtered view shows an insert, delete or modify of a system or unknown
+        // table as its prefix only.
         line += "\n";
         PrintTextRaw(line);
         return 1;

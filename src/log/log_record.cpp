@@ -210,10 +210,16 @@ int cBeginXactRecord::UserIndex(const std::vector<long>& suids) const
     return it == suids.end() ? -1 : static_cast<int>(it - suids.begin());
 }
 
+cDbObject* UserTableOfKey(cDbObjectArray& objects, int32_t doampg)
+{
+    cDbObject* table = objects.FindTableByOamPage(doampg);
+    return table && table->IsTableEntry() ? table : nullptr;
+}
+
 cDbObject* cRowChangeRecord::FindObjectAndXact(cDbObjectArray& objects, cXactArray& xacts,
                                                cXact*& xact) const
 {
-    cDbObject* table = objects.FindTableByOamPage(doampg);
+    cDbObject* table = UserTableOfKey(objects, doampg);
     if (!table)
         return nullptr;
     xact = xacts.Find(xactPage, xactRow);

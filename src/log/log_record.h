@@ -136,7 +136,7 @@ public:
     uint16_t newTsHigh = 0;
     uint32_t newTsLow = 0;
 
-    // The user table that the record's doampg names (FindTableByOamPage) when the
+    // The user table that the record's doampg names (UserTableOfKey) when the
     // transaction array holds the record's transaction, which goes into xact. No table:
     // null, xact untouched. A table without a transaction: null, xact set to null.
     cDbObject* FindObjectAndXact(cDbObjectArray& objects, cXactArray& xacts, cXact*& xact) const;
@@ -217,6 +217,11 @@ struct cParsedRecord {
     const cRowChangeRecord* RowChange() const&;
     const cRowChangeRecord* RowChange() const&& = delete;
 };
+
+// The user table (its own entry: type 'U', index id 0 or 1) that a row change's key
+// names, or null. The catalog's lookup by key gives its first entry for the key -1,
+// whatever that entry is; a key that names no user table names none here.
+cDbObject* UserTableOfKey(cDbObjectArray& objects, int32_t doampg);
 
 // Parses the record of slot n of a log page.
 cParsedRecord ParseLogRecord(const cPage& page, int n, const LogFormat& format = CurrentLogFormat());

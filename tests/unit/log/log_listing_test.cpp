@@ -196,6 +196,27 @@ TEST_P(LogListingTest, FilteredViewKeepsTheAuditingTypes)
     EXPECT_EQ(List(), CrLf(expected));
 }
 
+// The filtered view's prefix-only line is for an insert, delete or modify that names no
+// user table; the key -1 names none (the catalog's lookup gives its first entry for it).
+// An insind record of a system table has no detail either, and its row number is still
+// checked.
+TEST_P(LogListingTest, FilteredViewKeyMinusOneAndAnInsindOfASystemTable)
+{
+    Preferences().filteredView = 1;
+    LogPageWriter w(GetParam().big, 100);
+    w.Change(4, 100, 0, -1, 40, 0, 1, 0, 2);                 // 0 insert keyed -1
+    w.Change(5, 100, 0, -1, 40, 0, 1, 0, 2);                 // 1 delete keyed -1
+    w.Change(6, 100, 0, 10, 40, 0, 1, 0, 2, 64);             // 2 insind of sysobjects
+    const int at = w.Change(6, 100, 0, 10, 40, 0, 1, 0, 2, 64);  // 3 the same, row number 9
+    w.page.Put1(at + 1, 9);
+    const std::string expected = " 0\t( 100, 00)\tinsert\t\n"
+                                 " 1\t( 100, 00)\tdelete\t\n"
+                                 " 2\t( 100, 00)\tinsind\t\n"
+                                 " 9\t( 100, 00)\tinsind\t\nBad row number in log record\n";
+    EXPECT_EQ(List(w), CrLf(expected));
+    EXPECT_EQ(ListLogRecord(Connection(), CurrentPage(), 3, DbObjects(), Susers()), 0);
+}
+
 TEST_P(LogListingTest, DetailTextsInTheFilteredListingsStyle)
 {
     const auto [start, ckpt, commit, abort, other] = Dates();

@@ -183,6 +183,42 @@ TEST_P(ReportPassTest, ScreenOfAllTransactionsEndsWithTheOpenHeadingEvenWhenNone
                                            "\n\n\ttable: orders \t\ninsert:\t1\ta\t\n\n#Open:\n");
 }
 
+// A row change whose key is -1 names no table: the catalog's lookup gives its first
+// entry (a system table) for that key, and such a row must never be reported as a change
+// of it, nor turn into a statement on it.
+TEST_P(ReportPassTest, ARowChangeKeyedMinusOneIsNoChangeOfAnyTable)
+{
+    const int32_t d = kJan2nd1997;
+    NewPage(kLogFirst);
+    const XactId t1 = Begin(10, d, T(9, 0, 0), "mixed");
+    Change(4, t1, -1, OrdersRow(Big(), 7, "neg", "minus one"));
+    Change(4, t1, kOrders, OrdersRow(Big(), 1, "a", std::nullopt));
+    End(t1, d, T(9, 1, 0), 2);
+    const XactId t2 = Begin(11, d, T(9, 2, 0), "only_minus_one");
+    Change(5, t2, -1, OrdersRow(Big(), 8, "neg", std::nullopt));
+    End(t2, d, T(9, 3, 0), 2);
+    ASSERT_TRUE(Open());
+
+    EXPECT_EQ(Report(FileRequest(kReportFile, kAllTransactions)),
+              "trans_id: 500, 0\ntrans start date time: " + D(9, 0, 0, 0) + "\ntrans\tend date time: " +
+                  D(9, 1, 0, 0) + "\ntrans name: mixed\nuser: alice\nduration 1:0:0\nStatus: Committed" +
+                  "\ntable: audit..orders\ninsert:\t1\ta\t\n\n");
+    EXPECT_EQ(Report(FileRequest(kReportSqlFile, kAllTransactions)),
+              "begin transaction UNDO500_0\n/*trans name: mixed\tuser: alice*/\n"
+              "delete audit..orders\nwhere\nid = 1\nAND\ncode = \"a\"\ncommit transaction\ngo\n\n");
+
+    // The filtered listing (preference off) leaves the record out and, for the second
+    // transaction, writes no block: it changed no table.
+    Preferences().filteredView = 0;
+    ReportRequest listing = FileRequest(kReportFile, kAllTransactions);
+    listing.listing = true;
+    const std::string got = Report(listing);
+    EXPECT_EQ(got.find("only_minus_one"), std::string::npos) << got;
+    EXPECT_EQ(got.find("insert\tsysobjects"), std::string::npos) << got;
+    EXPECT_NE(got.find("insert\torders"), std::string::npos) << got;
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 // The ids of the transactions in a report file, in order.
 std::vector<std::string> TransactionIds(const std::string& report)
 {
