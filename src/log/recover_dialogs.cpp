@@ -49,20 +49,6 @@ CRecoverDlg::CRecoverDlg(const std::string& pageText, const std::string& rowText
     layout->addWidget(MakeOkCancel(this));
 }
 
-std::pair<std::string, std::string> CRecoverDlg::ParseTransactionSelection(const std::string& selected)
-{
-    std::size_t comma = selected.find(',');
-    if (comma == std::string::npos)
-        return {};
-    std::size_t open = selected.find('(');
-    std::size_t close = selected.find(')');
-    if ((open != std::string::npos && open > comma) || (close != std::string::npos && close < comma))
-        return {};
-    std::size_t pageFrom = open == std::string::npos ? 0 : open + 1;
-    std::size_t rowTo = close == std::string::npos ? selected.size() : close;
-    return {selected.substr(pageFrom, comma - pageFrom), selected.substr(comma + 1, rowTo - comma - 1)};
-}
-
 void CRecoverDlg::accept()
 {
     std::string page = S(page_->text());

@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 class QLineEdit;
@@ -34,11 +33,6 @@ public:
     CRecoverDlg(const std::string& pageText, const std::string& rowText, QWidget* parent = nullptr);
     const RecoverChoice& Choice() const { return choice_; }
     void accept() override;
-
-    // The page and row texts of a selection like "(1234, 05)": between the first "("
-    // (or the start) and the first ",", and between that "," and the first ")" (or
-    // the end). Both empty without a "," or when the brackets are out of order.
-    static std::pair<std::string, std::string> ParseTransactionSelection(const std::string& selected);
 
 private:
     QLineEdit* page_;

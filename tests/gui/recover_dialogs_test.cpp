@@ -1,4 +1,4 @@
-// The Recover and File Save Type dialogs: the transaction prefill, the entry checks,
+// The Recover and File Save Type dialogs: the entry checks,
 // the output kinds with their file titles, filters and extensions, the bulk-copy
 // question, and the object selection they share with the document.
 #include "gui_support.h"
@@ -37,30 +37,6 @@ private slots:
     {
         SetFileChooser({});
         SetUi(nullptr);
-    }
-
-    void parseTransactionSelection_data()
-    {
-        QTest::addColumn<QString>("selected");
-        QTest::addColumn<QString>("page");
-        QTest::addColumn<QString>("row");
-        QTest::newRow("listing pair") << "(2048, 3)" << "2048" << " 3";
-        QTest::newRow("zero padded") << "(1234, 05)" << "1234" << " 05";
-        QTest::newRow("no brackets") << "77,2" << "77" << "2";
-        QTest::newRow("open only") << "xact (12,4" << "12" << "4";
-        QTest::newRow("no comma") << "(2048 3)" << "" << "";
-        QTest::newRow("open after comma") << "12,(4)" << "" << "";
-        QTest::newRow("close before comma") << "(12)4,5" << "" << "";
-        QTest::newRow("empty") << "" << "" << "";
-    }
-    void parseTransactionSelection()
-    {
-        QFETCH(QString, selected);
-        QFETCH(QString, page);
-        QFETCH(QString, row);
-        auto [p, r] = CRecoverDlg::ParseTransactionSelection(selected.toStdString());
-        QCOMPARE(QString::fromStdString(p), page);
-        QCOMPARE(QString::fromStdString(r), row);
     }
 
     void recoverNeedsPageAndRow_data()

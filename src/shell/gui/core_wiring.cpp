@@ -1,6 +1,9 @@
 #include "shell/gui/core_wiring.h"
 
+#include "log/recover_transaction.h"
+#include "log/report_state.h"
 #include "log/run_report.h"
+#include "log/save_data.h"
 #include "log/time_text.h"
 #include "pages/hex_dump.h"
 #include "pages/log_file.h"
@@ -43,6 +46,26 @@ void RunReportCommand(ReportMode mode, const ReportChoice& choice)
     RunReport(request);
 }
 
+// Recover (and Save on a log page): the transaction named in the Recover dialog, as a
+// report file or as SQL with the dialog's redo flag.
+void RecoverCommand(const RecoverChoice& choice)
+{
+    SetRedoFlag(choice.redo);
+    const int outputKind = choice.outputKind == kSaveReport ? kReportFile : kReportSqlFile;
+    RecoverTransaction(Connection(), SharedBlock().database.c_str(), choice.page, choice.row, DbObjects(), Susers(),
+                       choice.fileName, outputKind);
+}
+
+// The File Save Type dialog's choice as the savers take it.
+SaveFormat FormatOf(const SaveChoice& choice)
+{
+    switch (choice.outputKind) {
+    case kSavePrn: return {kOutputSpreadsheet, false};
+    case kSaveBcp: return {kOutputBulkCopy, false};
+    default: return {kOutputSql, choice.insertStatements};
+    }
+}
+
 }  // namespace
 
 CatalogView CurrentCatalogView()
@@ -80,6 +103,9 @@ StartupHooks MakeStartupHooks()
     hooks.core.readLogFromFile = [](const std::string& name) { ReadLogFromFile(name); };
     hooks.core.readLogFromServer = [] { ReadLogFromServer(); };
     hooks.core.hexDump = [] { HexDumpCurrentPage(); };
+    hooks.core.recoverTransaction = RecoverCommand;
+    hooks.core.saveCurrentPage = [](const SaveChoice& c) { SaveCurrentPage(c.fileName, FormatOf(c)); };
+    hooks.core.saveToEnd = [](const SaveChoice& c) { SaveToEnd(c.fileName, FormatOf(c)); };
     hooks.core.catalog = CurrentCatalogView;
     hooks.core.changeDatabase = [](const std::string& name) { ChangeDatabase(name.c_str()); };
     return hooks;

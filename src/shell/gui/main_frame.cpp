@@ -1,5 +1,6 @@
 #include "shell/gui/main_frame.h"
 
+#include "log/recover_transaction.h"
 #include "pages/dump_file.h"
 #include "pages/page.h"
 #include "shell/document.h"
@@ -506,9 +507,9 @@ void CMainFrame::OnPreferences()
 
 void CMainFrame::OnRecover()
 {
-    auto [page, row] = CRecoverDlg::ParseTransactionSelection(text_->SelectionText());
+    const cTransactionSelection selected = ParseTransactionSelection(text_->SelectionText());
     text_->ClearSelection();
-    CRecoverDlg dialog(page, row, this);
+    CRecoverDlg dialog(selected.page, selected.row, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     cProgressDialog progress(kBusyRecover, "", "Recover Transaction");

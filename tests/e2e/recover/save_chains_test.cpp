@@ -7,6 +7,7 @@
 // to the same rows.
 #include "e2e/log/expected_report.h"
 #include "e2e/log/report_tools.h"
+#include "e2e/recover/expected_saves.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -32,22 +33,6 @@ struct SavedServer {
 
 void PrintTo(const SavedServer& s, std::ostream* os) { *os << s.server.name; }
 
-// A data row of the ground truth as the expectations read a change.
-json RowOf(const json& page, const json& row)
-{
-    return json{{"table_id", page["table_id"]}, {"table", page["table"]}, {"values", row["values"]}};
-}
-
-std::string Join(const std::vector<std::string>& items, const std::string& separator)
-{
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        out += (i ? separator : "") + items[i];
-    return out;
-}
-
-enum class Layout { Prn, Bcp, Delete, Insert };
-
 class SaveChainsTest : public ::testing::TestWithParam<SavedServer> {
 protected:
     void SetUp() override
@@ -60,84 +45,23 @@ protected:
             options.insert(options.end(), {"--partitions", "3"});
         ASSERT_TRUE(Generate(image_, options));
         expected_.emplace(image_.truth);
+        saves_.emplace(image_.truth, *expected_);
         for (const json& entry : image_.truth["catalog"])
             if (!entry["system"].get<bool>())
                 tables_.push_back(entry["name"].get<std::string>());
         ASSERT_GE(tables_.size(), 3u);
     }
 
-    // The data pages of a table in the order a save walks them: partition by partition
-    // (by partition id), each chain from its first page.
-    std::vector<const json*> Pages(const std::string& table) const
-    {
-        std::map<int, std::vector<const json*>> byPartition;
-        for (const json& page : image_.truth["data_rows"])
-            if (page["table"] == table)
-                byPartition[page["partition"].get<int>()].push_back(&page);
-        std::vector<const json*> pages;
-        for (const auto& [partition, chain] : byPartition)
-            pages.insert(pages.end(), chain.begin(), chain.end());
-        return pages;
-    }
-
-    // One row in a layout.
-    std::string Line(const json& row, Layout layout) const
-    {
-        const ExpectedReport& e = *expected_;
-        const std::size_t n = row["values"].size();
-        std::vector<std::string> fields, names, conditions;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::string raw = e.RawValue(row, i);
-            const int type = row["values"][i]["type"].get<int>();
-            const std::string name = e.Column(row, i)["name"].get<std::string>();
-            names.push_back(name);
-            switch (layout) {
-            case Layout::Prn:
-                fields.push_back(type == 47 || type == 58 || type == 61 ? "\"" + raw + "\""
-                                 : type == 45 && !raw.empty()            ? "0x" + raw
-                                                                         : raw);
-                break;
-            case Layout::Bcp: fields.push_back(raw); break;
-            case Layout::Delete:
-                if (!raw.empty())
-                    conditions.push_back(name + " = " + e.SqlValue(row, i));
-                break;
-            case Layout::Insert: fields.push_back(raw.empty() ? "NULL" : e.SqlValue(row, i)); break;
-            }
-        }
-        const std::string target = image_.database + ".." + row["table"].get<std::string>();
-        switch (layout) {
-        case Layout::Prn: return Join(fields, ", ") + "\n";
-        case Layout::Bcp: return Join(fields, "\t") + "\n";
-        case Layout::Delete: return "delete " + target + "\nwhere " + Join(conditions, "\nAND\n") + "\ngo\n";
-        case Layout::Insert:
-            return "insert " + target + "\n(" + Join(names, ", ") + ")\nvalues\n(" + Join(fields, ", ") + ")\ngo\n";
-        }
-        return "";
-    }
-
-    std::string Expected(const std::string& table, Layout layout) const
-    {
-        std::string out;
-        for (const json* page : Pages(table)) {
-            std::map<int, const json*> bySlot;
-            for (const json& row : (*page)["rows"])
-                bySlot[row["slot"].get<int>()] = &row;
-            for (const auto& [slot, row] : bySlot)
-                out += Line(RowOf(*page, *row), layout);
-        }
-        return out;
-    }
-
     GeneratedImage image_;
     std::optional<ExpectedReport> expected_;
+    std::optional<ExpectedSaves> saves_;
     std::vector<std::string> tables_;
 };
 
 TEST_P(SaveChainsTest, EveryUserTableInEveryLayoutIntoOneFile)
 {
     if (GetParam().partitioned) {
-        const std::vector<const json*> pages = Pages(tables_.front());
+        const std::vector<const json*> pages = saves_->Pages(tables_.front());
         std::set<int> partitions;
         for (const json* page : pages)
             partitions.insert((*page)["partition"].get<int>());
@@ -145,15 +69,15 @@ TEST_P(SaveChainsTest, EveryUserTableInEveryLayoutIntoOneFile)
     }
     struct Case {
         const char* option;
-        Layout layout;
+        SaveLayout layout;
     };
-    const Case cases[] = {{"--prn", Layout::Prn}, {"--bcp", Layout::Bcp}, {"--undo", Layout::Delete},
-                          {"--redo", Layout::Insert}};
+    const Case cases[] = {{"--prn", SaveLayout::Prn}, {"--bcp", SaveLayout::Bcp}, {"--undo", SaveLayout::Delete},
+                          {"--redo", SaveLayout::Insert}};
     const std::filesystem::path out = image_.File("saved.txt");
     for (const Case& c : cases) {
         std::string expected;
         for (const std::string& table : tables_)
-            expected += Expected(table, c.layout);
+            expected += saves_->Table(table, c.layout);
         const RunResult r = image_.Report({"--save", Join(tables_, ","), c.option, "-o", out.string()});
         ASSERT_EQ(r.status, 0) << c.option << "\n" << r.err;
         EXPECT_EQ(r.err, "") << c.option;
@@ -162,13 +86,14 @@ TEST_P(SaveChainsTest, EveryUserTableInEveryLayoutIntoOneFile)
     // One table, to standard output.
     const RunResult one = image_.Report({"--save", tables_.back(), "--bcp", "-o", "-"});
     EXPECT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(FirstDifference(one.out, Expected(tables_.back(), Layout::Bcp)), "");
+    EXPECT_EQ(FirstDifference(one.out, saves_->Table(tables_.back(), SaveLayout::Bcp)), "");
 
     // A name the catalog does not hold is reported; the others are still saved.
     const RunResult missing = image_.Report({"--save", tables_[0] + ",nosuch," + tables_[1], "--prn", "-o", "-"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "Internal Error: I can't find nosuch\n");
-    EXPECT_EQ(FirstDifference(missing.out, Expected(tables_[0], Layout::Prn) + Expected(tables_[1], Layout::Prn)),
+    EXPECT_EQ(FirstDifference(missing.out,
+                              saves_->Table(tables_[0], SaveLayout::Prn) + saves_->Table(tables_[1], SaveLayout::Prn)),
               "");
 }
 
@@ -185,12 +110,8 @@ TEST_P(SaveChainsTest, BulkCopyTextLoadsBackWithSqliteImport)
         // The expected cells, and the columns of the table.
         std::vector<std::vector<std::string>> rows;
         std::vector<std::string> columns;
-        for (const json* page : Pages(table)) {
-            std::map<int, const json*> bySlot;
-            for (const json& row : (*page)["rows"])
-                bySlot[row["slot"].get<int>()] = &row;
-            for (const auto& [slot, row] : bySlot) {
-                const json r1 = RowOf(*page, *row);
+        for (const json* page : saves_->Pages(table)) {
+            for (const json& r1 : saves_->Rows(*page)) {
                 std::vector<std::string> cells;
                 for (std::size_t i = 0; i < r1["values"].size(); ++i) {
                     cells.push_back(expected_->RawValue(r1, i));

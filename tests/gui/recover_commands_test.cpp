@@ -1,0 +1,461 @@
+// Recover, Save and Save to End of the windowed program on a generated Sybase 11 image
+// (the sample schema, its first table in three partitions): each command runs through
+// its dialog, the file dialog and its progress window, and the file it writes is
+// compared with what the generator's ground truth says it must hold. Cancel in the
+// progress window stops Save to End at the next page, and the busy bit keeps a second
+// one from starting meanwhile.
+#include "gui_support.h"
+
+#include "e2e/log/expected_report.h"
+#include "e2e/log/report_tools.h"
+#include "e2e/recover/expected_saves.h"
+#include "server/connection.h"
+#include "shell/document.h"
+#include "shell/gui/core_wiring.h"
+#include "shell/gui/file_choice.h"
+#include "shell/gui/main_frame.h"
+#include "shell/gui/progress_windows.h"
+#include "shell/gui/qt_ui.h"
+#include "shell/progress.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTextCursor>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+
+using namespace report_e2e;
+using nlohmann::json;
+
+namespace {
+
+// The windowed Ui, with a look at the status bar as the core fills it.
+class WatchedUi : public QtUi {
+public:
+    std::function<void(int pane, const std::string& text)> onPane;
+    void SetPaneText(int pane, const std::string& text) override
+    {
+        QtUi::SetPaneText(pane, text);
+        if (onPane)
+            onPane(pane, text);
+    }
+};
+
+// Acts on the windows that the commands open, as each is shown: records and answers
+// every message box ("caption: text"), records the text of every progress window, runs
+// the action given for a dialog (by its object name, once) and turns away any other
+// dialog, counting it.
+class WindowWatcher : public QObject {
+public:
+    QStringList boxes;
+    QList<QMessageBox::StandardButton> answers;  // for the next boxes; OK after them
+    QStringList progress;
+    std::map<QString, std::function<void(QDialog*)>> dialogs;
+    QStringList unexpected;
+
+    void Reset()
+    {
+        boxes.clear();
+        answers.clear();
+        progress.clear();
+        dialogs.clear();
+        unexpected.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+            boxes << box->windowTitle() + ": " + box->text();
+            const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
+            QTimer::singleShot(0, box, [box, answer] { box->button(answer)->click(); });
+        } else if (auto* window = qobject_cast<CProgressDlg*>(watched)) {
+            progress << window->Text();
+        } else if (auto* dialog = qobject_cast<QDialog*>(watched)) {
+            auto it = dialogs.find(dialog->objectName());
+            if (it == dialogs.end()) {
+                unexpected << dialog->objectName();
+                QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+            } else {
+                std::function<void(QDialog*)> action = std::move(it->second);
+                dialogs.erase(it);
+                QTimer::singleShot(0, dialog, [dialog, action] { action(dialog); });
+            }
+        }
+        return false;
+    }
+};
+
+std::string Unclosed(const std::string& text)
+{
+    return "\n/*Unclosed transactions*/\n" + text + "/*End Unclosed transactions*/\n";
+}
+
+}  // namespace
+
+class RecoverCommandsTest : public QObject {
+    Q_OBJECT
+    ScriptedUi scripted;
+    std::unique_ptr<GeneratedImage> image;
+    std::optional<ExpectedReport> expected;
+    std::optional<ExpectedSaves> saves;
+    std::unique_ptr<WatchedUi> ui;
+    std::unique_ptr<CMainFrame> frame;
+    WindowWatcher watcher;
+    FileRequest asked;
+    std::filesystem::path out;
+
+    // Shows page n as the page on display.
+    void Show(int32_t n) { MakeStartupHooks().core.goToPage(n); }
+
+    // Selects the first occurrence of the text in the text pane.
+    bool Select(const QString& text)
+    {
+        QTextCursor found = frame->TextView()->document()->find(text);
+        if (found.isNull())
+            return false;
+        frame->TextView()->setTextCursor(found);
+        return true;
+    }
+
+    // The file the command wrote ("<no file>" when there is none).
+    std::string Written() const
+    {
+        return std::filesystem::exists(out) ? Slurp(out) : std::string("<no file>");
+    }
+
+    // The first transaction of the ground truth that passes the test.
+    const json* FirstTransaction(const std::function<bool(const json&)>& test) const
+    {
+        for (const json& x : image->truth["transactions"])
+            if (test(x))
+                return &x;
+        return nullptr;
+    }
+
+    std::vector<const json*> Pages(const char* table) const { return saves->Pages(table); }
+
+    // Save to End from the File menu, which enables it on a page that is not a log page.
+    void SaveToEndFromTheMenu()
+    {
+        frame->UpdateCommandStates();  // as the menu does when it opens
+        QVERIFY(frame->Action(cmd::kSaveToEnd)->isEnabled());
+        frame->Action(cmd::kSaveToEnd)->trigger();
+    }
+
+    // The dialog File Save Type: the choice of its radio button, then OK. The names its
+    // list showed go to `listed`.
+    std::function<void(QDialog*)> ChooseSaveType(int button, QStringList* listed = nullptr)
+    {
+        return [button, listed](QDialog* d) {
+            if (listed) {
+                auto* list = Control<QListWidget>(d, 1034);
+                for (int i = 0; i < list->count(); ++i)
+                    *listed << list->item(i)->text();
+            }
+            if (button)
+                Control<QRadioButton>(d, button)->setChecked(true);
+            Click(d, 1);
+        };
+    }
+
+private slots:
+    void initTestCase()
+    {
+        image = std::make_unique<GeneratedImage>();
+        QVERIFY(Generate(*image, {"--vendor", "sybase", "--version", "1100", "--byte-order", "big", "--seed", "23",
+                                  "--transactions", "40", "--rows", "0-4", "--outcomes", "50,20,15,15", "--system",
+                                  "0.2", "--insind", "0.2", "--deletes", "0.3", "--initial-rows", "25",
+                                  "--partitions", "3"}));
+        expected.emplace(image->truth);
+        saves.emplace(image->truth, *expected);
+        qApp->installEventFilter(&watcher);
+    }
+    void cleanupTestCase() { qApp->removeEventFilter(&watcher); }
+
+    void init()
+    {
+        FreshState(scripted);
+        watcher.Reset();
+        out = image->File("saved.out");
+        std::filesystem::remove(out);
+        ::setenv("TESSAROK_IMAGE_PATH", image->image.parent_path().c_str(), 1);
+        ::unsetenv("TESSAROK_SYBDB");
+        ::unsetenv("TESSAROK_NTWDB");
+        SetFileChooser([this](QWidget*, const FileRequest& r) {
+            asked = r;
+            return QString::fromStdString(out.string());
+        });
+        FillSharedBlock(image->image.filename().string(), "sa", image->database, "");
+        QCOMPARE(Connect(), 1);
+        ui = std::make_unique<WatchedUi>();
+        SetUi(ui.get());
+        frame = std::make_unique<CMainFrame>(MakeStartupHooks().core, false);
+        ui->AttachFrame(frame.get());
+        frame->show();
+        MakeStartupHooks().core.displayPage(1);
+    }
+    void cleanup()
+    {
+        SetFileChooser({});
+        SetUi(&scripted);
+        frame.reset();
+        ui.reset();
+        Shutdown();
+        SetUi(nullptr);
+        QCOMPARE(watcher.unexpected, QStringList{});
+    }
+
+    // Recover and Save on the log page: the (page, row) selected in the listing fills
+    // in the dialog; every outcome as undo SQL, redo SQL and report file.
+    void recoverEveryOutcomeFromTheListing()
+    {
+        std::map<std::string, const json*> chosen;
+        for (const json& x : image->truth["transactions"])
+            if (!x["changes"].empty())
+                chosen.emplace(x["status"].get<std::string>(), &x);
+        QCOMPARE(chosen.size(), std::size_t(4));  // committed, rolled back, unrecognized, open
+
+        struct Output {
+            int command;
+            int button;  // 0: the dialog's default, undo SQL
+            const char* title;
+            const char* filter;
+        };
+        const Output outputs[] = {
+            {cmd::kRecover, 0, "Save Undo SQL As", "Sql Statements(*.sql)|*.sql|All Files(*.*)|*.*||"},
+            {cmd::kRecover, 1014, "Save Redo SQL As", "Sql Statements(*.sql)|*.sql|All Files(*.*)|*.*||"},
+            {cmd::kSave, 1028, "Save Report As", "Audit Report(*.rpt)|*.rpt|All Files(*.*)|*.*||"},
+        };
+        for (const auto& [status, x] : chosen) {
+            const long page = (*x)["xactid"]["page"].get<long>(), row = (*x)["xactid"]["row"].get<long>();
+            const bool open = status == "B";
+            for (const Output& o : outputs) {
+                const QString label =
+                    QString("%1 (%2, %3) %4").arg(QString::fromStdString(status)).arg(page).arg(row).arg(o.title);
+                watcher.Reset();
+                std::filesystem::remove(out);
+                Show(static_cast<int32_t>(page));
+                // The listing shows the transaction id as "(%4ld, %02d)".
+                QVERIFY2(Select(QString::asprintf("(%4ld, %02ld)", page, row)), qPrintable(label));
+                QString pageText, rowText;
+                watcher.dialogs["dlg105"] = [&](QDialog* d) {
+                    pageText = Control<QLineEdit>(d, 1001)->text();
+                    rowText = Control<QLineEdit>(d, 1002)->text();
+                    if (o.button)
+                        Control<QRadioButton>(d, o.button)->setChecked(true);
+                    Click(d, 1);
+                };
+                frame->Action(o.command)->trigger();
+                QCOMPARE(pageText.toLong(), page);
+                QCOMPARE(rowText.trimmed().toLong(), row);
+                QVERIFY(frame->TextView()->SelectionText().empty());  // the selection is removed
+                QCOMPARE(asked.title, QString(o.title));
+                QCOMPARE(asked.filter, QString(o.filter));
+                QCOMPARE(watcher.progress, QStringList{"Recover Transaction"});
+                const std::string text = o.button == 1028 ? expected->TransactionFile(*x, true)
+                                                          : expected->TransactionScript(*x, o.button == 1014);
+                const std::string difference = FirstDifference(Written(), open ? Unclosed(text) : text);
+                QVERIFY2(difference.empty(), qPrintable(label + "\n" + QString::fromStdString(difference)));
+                const QStringList boxes =
+                    open ? QStringList{QString("Information Only: The end of transaction %1, %2 is not in the log.\n"
+                                               "It is written as an unclosed transaction.")
+                                           .arg(page)
+                                           .arg(row)}
+                         : QStringList{};
+                QCOMPARE(watcher.boxes, boxes);
+                QVERIFY(!IsBusy(kBusyRecover));
+            }
+        }
+    }
+
+    // A transaction that changed only system tables leaves no file; a page and row that
+    // name an insert record are no transaction id.
+    void recoverWhatIsNoUserTransaction()
+    {
+        const json* systemOnly =
+            FirstTransaction([](const json& x) { return x["changes"].empty() && !x["system_changes"].empty(); });
+        const json* committed = FirstTransaction([](const json& x) { return !x["changes"].empty(); });
+        QVERIFY(systemOnly && committed);
+        const json& change = (*committed)["changes"][0];
+        struct Case {
+            long page, row;
+            QString box;
+        };
+        const Case cases[] = {
+            {(*systemOnly)["xactid"]["page"].get<long>(), (*systemOnly)["xactid"]["row"].get<long>(),
+             "Information Only: No user tables affected!"},
+            {change["log_page"].get<long>(), change["log_slot"].get<long>(),
+             QString("Internal Error: %1, %2 does not seem to be a valid transaction id\n")
+                 .arg(change["log_page"].get<long>())
+                 .arg(change["log_slot"].get<long>())},
+        };
+        for (const Case& c : cases) {
+            watcher.Reset();
+            watcher.dialogs["dlg105"] = [&](QDialog* d) {
+                Control<QLineEdit>(d, 1001)->setText(QString::number(c.page));
+                Control<QLineEdit>(d, 1002)->setText(QString::number(c.row));
+                Click(d, 1);
+            };
+            frame->Action(cmd::kRecover)->trigger();
+            QCOMPARE(watcher.boxes, QStringList{c.box});
+            QCOMPARE(Written(), std::string("<no file>"));
+        }
+    }
+
+    // Save on a data page writes the rows of that page; on a text page its bytes.
+    void saveThePageOnDisplay()
+    {
+        const std::vector<const json*> wide = Pages("wide");
+        QVERIFY(wide.size() > 3);
+        const json& page = *wide[1];
+        struct Case {
+            int button;
+            SaveLayout layout;
+            const char* title;
+            const char* filter;
+        };
+        const Case cases[] = {
+            {1006, SaveLayout::Prn, "Spreadsheet text as", "Spreadsheet text(*.prn)|*.prn|All Files(*.*)|*.*||"},
+            {1029, SaveLayout::Bcp, "Bulkcopy text as", "Bulkcopy text(*.bcp)|*.bcp|All Files(*.*)|*.*||"},
+            {1014, SaveLayout::Insert, "Redo SQL Statements as", "SQL Statements(*.sql)|*.sql|All Files(*.*)|*.*||"},
+            {0, SaveLayout::Delete, "Undo SQL Statements as", "SQL Statements(*.sql)|*.sql|All Files(*.*)|*.*||"},
+        };
+        for (const Case& c : cases) {
+            watcher.Reset();
+            std::filesystem::remove(out);
+            Show(page["page"].get<int32_t>());
+            watcher.dialogs["dlg112"] = ChooseSaveType(c.button);
+            frame->Action(cmd::kSave)->trigger();
+            QCOMPARE(asked.title, QString(c.title));
+            QCOMPARE(asked.filter, QString(c.filter));
+            const std::string want = saves->Page(page, c.layout);
+            QVERIFY(!want.empty());
+            QVERIFY2(Written() == want, qPrintable(QString::fromStdString(FirstDifference(Written(), want))));
+            QCOMPARE(watcher.boxes, QStringList{});
+        }
+
+        // The first text page of a value: the part of the value it holds.
+        constexpr std::size_t kPerPage = 1800;  // what the generator puts on one text page
+        const json* text = nullptr;
+        for (const json* p : Pages("documents"))
+            for (const json& r : (*p)["rows"])
+                for (const json& v : r["values"])
+                    if (!text && v.contains("content") && !v["null"].get<bool>() &&
+                        v["content"].get<std::string>().size() > kPerPage)
+                        text = &v;
+        QVERIFY(text);
+        watcher.Reset();
+        std::filesystem::remove(out);
+        Show(std::stoi((*text)["text"].get<std::string>()));
+        watcher.dialogs["dlg112"] = ChooseSaveType(1029);
+        frame->Action(cmd::kSave)->trigger();
+        QCOMPARE(Written(), (*text)["content"].get<std::string>().substr(0, kPerPage));
+    }
+
+    // Save to End with two objects selected: the partitioned table's three chains, then
+    // the other table's chain, into one file, in every layout.
+    void saveToEndTwoObjectsIntoOneFile()
+    {
+        struct Case {
+            int button;
+            SaveLayout layout;
+            QStringList boxes;
+        };
+        const Case cases[] = {
+            {1006, SaveLayout::Prn, {}},
+            {1029, SaveLayout::Bcp, {"KELVORIN Tessarok: Are you sure you want to bulk copy\nmultiple objects?"}},
+            {1014, SaveLayout::Insert, {}},
+            {0, SaveLayout::Delete, {}},
+        };
+        std::set<int> partitions;
+        for (const json* p : Pages("alltypes"))
+            partitions.insert((*p)["partition"].get<int>());
+        QCOMPARE(partitions.size(), std::size_t(3));
+        const std::vector<const json*> wide = Pages("wide");
+        for (const Case& c : cases) {
+            watcher.Reset();
+            std::filesystem::remove(out);
+            Show(wide[0]->at("page").get<int32_t>());
+            Document().selectedObjectNames = {"alltypes", "wide"};
+            QStringList listed;
+            watcher.dialogs["dlg112"] = ChooseSaveType(c.button, &listed);
+            SaveToEndFromTheMenu();
+            QCOMPARE(listed, (QStringList{"alltypes", "wide"}));
+            QCOMPARE(watcher.progress, QStringList{"Saving data to end"});
+            QCOMPARE(watcher.boxes, c.boxes);
+            const std::string want = saves->Table("alltypes", c.layout) + saves->Table("wide", c.layout);
+            QVERIFY2(Written() == want, qPrintable(QString::fromStdString(FirstDifference(Written(), want))));
+            // The current page is the last page written, and the status bar shows it.
+            const int32_t last = wide.back()->at("page").get<int32_t>();
+            QCOMPARE(SharedBlock().currentPage, last);
+            QCOMPARE(frame->Pane(4)->text().trimmed(), QString::number(last));
+            QCOMPARE(frame->Pane(5)->text().trimmed(), QString("END"));
+            QVERIFY(!IsBusy(kBusySaveToEnd));
+        }
+    }
+
+    // Without selected objects Save to End writes the page on display and the rest of
+    // its chain.
+    void saveToEndFromThePageOnDisplay()
+    {
+        const std::vector<const json*> wide = Pages("wide");
+        Show(wide[2]->at("page").get<int32_t>());
+        QStringList listed;
+        watcher.dialogs["dlg112"] = ChooseSaveType(0, &listed);
+        SaveToEndFromTheMenu();
+        QCOMPARE(listed, QStringList{"current page"});
+        std::string want;
+        for (std::size_t i = 2; i < wide.size(); ++i)
+            want += saves->Page(*wide[i], SaveLayout::Delete);
+        QVERIFY2(Written() == want, qPrintable(QString::fromStdString(FirstDifference(Written(), want))));
+    }
+
+    // Cancel in the progress window while the third page of the chain is being read:
+    // that page is still written, nothing after it. Meanwhile Exit is grey and a second
+    // Save to End does not start.
+    void cancelStopsSaveToEndAtTheNextPage()
+    {
+        const std::vector<const json*> wide = Pages("wide");
+        QVERIFY(wide.size() > 4);
+        const QString third = QString::number(wide[2]->at("page").get<int>());
+        bool cancelled = false, exitDuring = true;
+        ui->onPane = [&](int pane, const std::string& text) {
+            if (cancelled || pane != 4 || QString::fromStdString(text).trimmed() != third)
+                return;
+            cancelled = true;
+            exitDuring = frame->Action(cmd::kExit)->isEnabled();
+            frame->Action(cmd::kSaveToEnd)->trigger();  // refused: the busy bit is set
+            CProgressDlg* window = ui->ProgressWindow(kBusySaveToEnd);
+            QVERIFY(window);
+            Click(window, 2);
+        };
+        Show(wide[0]->at("page").get<int32_t>());
+        Document().selectedObjectNames = {"wide"};
+        watcher.dialogs["dlg112"] = ChooseSaveType(1029);
+        SaveToEndFromTheMenu();
+        ui->onPane = nullptr;
+        QVERIFY(cancelled);
+        QVERIFY(!exitDuring);
+        QCOMPARE(watcher.unexpected, QStringList{});  // no second File Save Type dialog
+        const std::string want = saves->Page(*wide[0], SaveLayout::Bcp) + saves->Page(*wide[1], SaveLayout::Bcp) +
+                                 saves->Page(*wide[2], SaveLayout::Bcp);
+        QVERIFY2(Written() == want, qPrintable(QString::fromStdString(FirstDifference(Written(), want))));
+        QVERIFY(!IsBusy(kBusySaveToEnd));
+        QVERIFY(!CancelFlag());
+        QVERIFY(frame->Action(cmd::kExit)->isEnabled());
+        QCOMPARE(frame->Pane(0)->text(), QString("Ready"));
+        QVERIFY(!ui->ProgressWindow(kBusySaveToEnd));
+    }
+};
+
+QTEST_MAIN(RecoverCommandsTest)
+#include "recover_commands_test.moc"
