@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace report_test {
 namespace {
@@ -291,6 +293,37 @@ TEST_P(SaveTest, FilesThatCannotBeOpenedOrWritten)
         EXPECT_EQ(ui.messages[0].text.rfind("Writing /dev/full failed: No space left on device", 0), 0u)
             << ui.messages[0].text;
     }
+}
+
+// Bulk-copy text writes every value as it is, with no quoting: a tab inside a value
+// reads as one more field separator and a line end inside one as the end of the row.
+// SQLite's .import (tab-separated) then loads other rows than the table holds: the
+// field after the tab pushes the last column out ("extras ignored"), the rest of the
+// value after the line end becomes a row of its own (the missing columns NULL), and a
+// value between double quotes loses them (.import reads a field that starts with one as
+// a quoted field).
+TEST_P(SaveTest, ATabOrLineEndInAValueBreaksTheBulkCopyFields)
+{
+    const bool big = Big();
+    NewPage(kLogFirst);
+    TablePage(kOrdersDataPage, kOrders, 12, 0, 0,
+              {OrdersRow(big, 1, "a\tb", "hello"), OrdersRow(big, 2, "c", "two\nlines"),
+               OrdersRow(big, 3, "\"q\"", "x")});
+    TablePage(kOrdersPartition, kOrders, 12, 0, 0, {});
+    ASSERT_TRUE(Open());
+    Document().selectedObjectNames = {"orders"};
+    EXPECT_EQ(Saved(SaveToEnd(Out().string(), {kOutputBulkCopy, false})),
+              "1\ta\tb\thello\n2\tc\ttwo\nlines\n3\t\"q\"\tx\n");
+
+    const std::filesystem::path db = dir_.path() / "import.db", script = dir_.path() / "import.sql",
+                                rows = dir_.path() / "rows.txt";
+    std::filesystem::remove(db);
+    std::ofstream(script) << "CREATE TABLE orders (id TEXT, code TEXT, note TEXT);\n.mode tabs\n.import "
+                          << Out().string() << " orders\n.mode quote\nSELECT * FROM orders ORDER BY rowid;\n";
+    const std::string command =
+        "sqlite3 " + db.string() + " < " + script.string() + " > " + rows.string() + " 2> /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(Slurp(rows), "'1','a','b'\n'2','c','two'\n'lines',NULL,NULL\n'3','q','x'\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SaveTest, ::testing::ValuesIn(kServerKinds), ServerName);
