@@ -1,12 +1,8 @@
 // The windowed program on a server image: connected through the image server library,
 // the frame's commands go to the core's navigation and display, and the status bar
 // shows where the user is.
-#include "gui_support.h"
+#include "connected_frame.h"
 
-#include "server/connection.h"
-#include "shell/gui/core_wiring.h"
-#include "shell/gui/main_frame.h"
-#include "shell/gui/qt_ui.h"
 #include "support/sqlite_image.h"
 #include "support/test_paths.h"
 
@@ -14,7 +10,6 @@
 #include <QListWidget>
 #include <QTextBlock>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -55,9 +50,6 @@ private slots:
     {
         FreshState(scripted);
         root = MakeTempDir("tessarok-gui");
-        ::setenv("TESSAROK_IMAGE_PATH", root.c_str(), 1);
-        ::unsetenv("TESSAROK_SYBDB");
-        ::unsetenv("TESSAROK_NTWDB");
         ServerImageBuilder image(std::filesystem::path(root) / "srv");
         image.SetServer("SQL Server/11.0.3.3/P/Sun_svr4/OS 5.5/1/OPT/Thu Dec 12 1996", std::string("2026-12-18 09:33:00"));
         image.Insert("master", "sysconfigures", {"Upgrade version", 1100});
@@ -75,22 +67,14 @@ private slots:
             image.PutPage("sales", (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3], p);
         image.PutPage("master", 300, Page(300, 0, 0, 8));
 
-        FillSharedBlock("srv", "sa", "sales", "secret");
-        QCOMPARE(Connect(), 1);
         ui = std::make_unique<QtUi>();
-        SetUi(ui.get());
-        frame = std::make_unique<CMainFrame>(MakeStartupHooks().core, false);
-        ui->AttachFrame(frame.get());
-        frame->show();
-        MakeStartupHooks().core.displayPage(1);
+        frame = OpenFrame(*ui, root, "srv", "sales", "secret");
+        QVERIFY(frame);
     }
     void cleanup()
     {
-        SetUi(&scripted);
-        frame.reset();
+        CloseFrame(frame, scripted);
         ui.reset();
-        Shutdown();
-        SetUi(nullptr);
         std::filesystem::remove_all(root);
     }
 

@@ -4,18 +4,14 @@
 // compared with what the generator's ground truth says it must hold. Cancel in the
 // progress window stops Save to End at the next page, and the busy bit keeps a second
 // one from starting meanwhile.
-#include "gui_support.h"
+#include "connected_frame.h"
 
 #include "e2e/log/expected_report.h"
 #include "e2e/log/report_tools.h"
 #include "e2e/recover/expected_saves.h"
-#include "server/connection.h"
 #include "shell/document.h"
-#include "shell/gui/core_wiring.h"
 #include "shell/gui/file_choice.h"
-#include "shell/gui/main_frame.h"
 #include "shell/gui/progress_windows.h"
-#include "shell/gui/qt_ui.h"
 #include "shell/progress.h"
 
 #include <QLabel>
@@ -24,7 +20,6 @@
 #include <QRadioButton>
 #include <QTextCursor>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -187,30 +182,20 @@ private slots:
         watcher.Reset();
         out = image->File("saved.out");
         std::filesystem::remove(out);
-        ::setenv("TESSAROK_IMAGE_PATH", image->image.parent_path().c_str(), 1);
-        ::unsetenv("TESSAROK_SYBDB");
-        ::unsetenv("TESSAROK_NTWDB");
         SetFileChooser([this](QWidget*, const FileRequest& r) {
             asked = r;
             return QString::fromStdString(out.string());
         });
-        FillSharedBlock(image->image.filename().string(), "sa", image->database, "");
-        QCOMPARE(Connect(), 1);
         ui = std::make_unique<WatchedUi>();
-        SetUi(ui.get());
-        frame = std::make_unique<CMainFrame>(MakeStartupHooks().core, false);
-        ui->AttachFrame(frame.get());
-        frame->show();
-        MakeStartupHooks().core.displayPage(1);
+        frame = OpenFrame(*ui, image->image.parent_path().string(), image->image.filename().string(), image->database,
+                          "");
+        QVERIFY(frame);
     }
     void cleanup()
     {
         SetFileChooser({});
-        SetUi(&scripted);
-        frame.reset();
+        CloseFrame(frame, scripted);
         ui.reset();
-        Shutdown();
-        SetUi(nullptr);
         QCOMPARE(watcher.unexpected, QStringList{});
     }
 
