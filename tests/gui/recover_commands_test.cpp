@@ -1,9 +1,9 @@
 // Recover, Save and Save to End of the windowed program on a generated Sybase 11 image
 // (the sample schema, its first table in three partitions): each command runs through
 // its dialog, the file dialog and its progress window, and the file it writes is
-// compared with what the generator's ground truth says it must hold. Cancel in the
-// progress window stops Save to End at the next page, and the busy bit keeps a second
-// one from starting meanwhile.
+// compared with what the generator's ground truth says it must hold; objects are chosen
+// with Select in the object dialog. Cancel in the progress window stops Save to End at
+// the next page, and the busy bit keeps a second one from starting meanwhile.
 #include "connected_frame.h"
 
 #include "e2e/log/expected_report.h"
@@ -386,6 +386,47 @@ private slots:
             QCOMPARE(frame->Pane(5)->text().trimmed(), QString("END"));
             QVERIFY(!IsBusy(kBusySaveToEnd));
         }
+    }
+
+    // The objects chosen with Select in the object dialog, as bulk-copy text: Cancel to
+    // the question about several objects leaves the dialog open, OK goes on.
+    void saveToEndOfObjectsChosenWithSelect()
+    {
+        Show(Pages("flags")[0]->at("page").get<int32_t>());
+        QStringList listed;
+        bool openAfterCancel = false;
+        watcher.answers = {QMessageBox::Cancel, QMessageBox::Ok};
+        watcher.dialogs["dlg112"] = [&](QDialog* d) {
+            watcher.dialogs["dlg110"] = [](QDialog* objects) {
+                auto* list = Control<QListWidget>(objects, 1029);
+                for (const char* name : {"dbo.wide", "dbo.alltypes"}) {
+                    const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
+                    QCOMPARE(items.size(), qsizetype(1));
+                    items[0]->setSelected(true);
+                }
+                Click(objects, 1);
+            };
+            Click(d, 4);  // Select
+            auto* list = Control<QListWidget>(d, 1034);
+            for (int i = 0; i < list->count(); ++i)
+                listed << list->item(i)->text();
+            Control<QRadioButton>(d, 1029)->setChecked(true);
+            Click(d, 1);
+            openAfterCancel = d->isVisible();
+            Click(d, 1);
+        };
+        SaveToEndFromTheMenu();
+        QCOMPARE(listed.size(), 2);
+        QVERIFY(listed.contains("dbo.wide") && listed.contains("dbo.alltypes"));
+        QVERIFY(openAfterCancel);
+        const QString question = "KELVORIN Tessarok: Are you sure you want to bulk copy\nmultiple objects?";
+        QCOMPARE(watcher.boxes, (QStringList{question, question}));
+        std::string want;
+        for (const QString& name : listed)
+            want += saves->Table(name.section('.', 1).toStdString(), SaveLayout::Bcp);
+        QVERIFY2(Written() == want, qPrintable(QString::fromStdString(FirstDifference(Written(), want))));
+        QCOMPARE(Document().selectedObjectNames,
+                 (std::vector<std::string>{listed[0].toStdString(), listed[1].toStdString()}));
     }
 
     // Without selected objects Save to End writes the page on display and the rest of
