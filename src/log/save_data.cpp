@@ -4,7 +4,6 @@
 #include "log/sql_text.h"
 #include "log/sql_writer.h"
 #include "log/visited_pages.h"
-#include "pages/dump_file.h"
 #include "pages/navigation.h"
 #include "pages/page.h"
 #include "server/catalog.h"
@@ -15,12 +14,10 @@
 #include "shell/status_panes.h"
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
 namespace {
 
-constexpr int kErrNotFound = 23;
 constexpr int32_t kPartitionsFromVersion = 1100;
 
 // The statement kind of saved SQL rides on the redo flag (the row writer reads it);
@@ -63,13 +60,6 @@ int ReadSavedPage(int32_t n)
     if (read == 0)
         ReportError("Failed to read page %ld", static_cast<long>(n));
     return read;
-}
-
-bool SameNameIgnoringCase(const std::string& a, const char* b)
-{
-    return std::equal(a.begin(), a.end(), b, b + std::char_traits<char>::length(b), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
 }
 
 // The file of a save: one the caller opened, or one created at the first chain written.
@@ -160,19 +150,6 @@ int WriteChain(cOutputFile& file, const SaveFormat& format)
     return whole ? 1 : 0;
 }
 
-// The first page of a selected object, or -1 (numbered error 23).
-int32_t FirstPageOf(const std::string& name)
-{
-    if (LogFileMode() && SameNameIgnoringCase(name, "syslogs")) {
-        if (CurrentPage().firstLogPage >= 0)
-            return CurrentPage().firstLogPage;
-    } else if (const cDbObject* object = DbObjects().FindByName(name)) {
-        return object->firstPage;
-    }
-    RaiseError(kErrNotFound, 0, name.c_str());
-    return -1;
-}
-
 int SaveInto(cSaveTarget& target, const SaveFormat& format)
 {
     ForgetRefusedSql();
@@ -188,8 +165,8 @@ int SaveInto(cSaveTarget& target, const SaveFormat& format)
     }
     bool whole = true;
     for (const std::string& name : names) {
-        const int32_t first = FirstPageOf(name);
-        if (first < 0) {
+        int32_t first = 0;
+        if (!FirstPageOfObject(name, first)) {
             whole = false;
             continue;
         }

@@ -117,8 +117,8 @@ int Walk(DBPROCESS* connection, const char* database, Direction direction)
     return CancelFlag() ? 3 : 1;
 }
 
-// The first page of an object chosen by name: "syslogs" in log-file mode is the first
-// log page found in the file; every other name is looked up in the catalog.
+}  // namespace
+
 bool FirstPageOfObject(const std::string& name, int32_t& first)
 {
     if (LogFileMode() && strcasecmp(name.c_str(), "syslogs") == 0 && CurrentPage().firstLogPage != -1) {
@@ -132,8 +132,6 @@ bool FirstPageOfObject(const std::string& name, int32_t& first)
     RaiseError(kErrCannotFind, 0, name.c_str());
     return false;
 }
-
-}  // namespace
 
 int StepNext()
 {

@@ -6,6 +6,7 @@
 #include "server/dblib_fwd.h"
 
 #include <cstdint>
+#include <string>
 
 // The next page number into the current page number, without reading: thispage + 256
 // on an allocation page (objid 99), else nextpage. 0 when that is 0; 3 when cancelled.
@@ -21,6 +22,12 @@ int WalkToStart(DBPROCESS* connection, const char* database);
 // The mirror image along nextpage, checking prevpage ("Bad back pointer in page chain
 // ..."). 0 only when nextpage is 0.
 int WalkToEnd(DBPROCESS* connection, const char* database);
+
+// The first page of an object chosen by name: "syslogs" (without regard to case) in
+// log-file mode is the first log page found in the dump file; every other name is
+// looked up in the catalog (FindByName). False, with numbered error 23 ("I can't find
+// %s"), when the catalog does not hold it.
+bool FirstPageOfObject(const std::string& name, int32_t& first);
 
 // The first page of the log into the current page number: in log-file mode the first
 // log page found in the file, else the catalog's first page of "syslogs". 0 when there
