@@ -228,13 +228,15 @@ int HandleLogRecord(cReportRun& run, const cPage& page, int n)
         ReportError("Bad rowpointer on page\n");
         return 0;
     }
-    if (!record.ok()) {
+    const AssemblyRole role = RecordType(header->type).role;
+    if (!record.ok() && role != AssemblyRole::Ignored) {
         ReportError("Bad log record on page %ld, row %d: its fields leave the page\n",
                     static_cast<long>(page.thispage()), n);
         return 0;
     }
+    // A kind the assembly ignores is not read past its header, whatever its fields.
     int result = 1;
-    switch (RecordType(header->type).role) {
+    switch (role) {
     case AssemblyRole::BeginsTransaction: HandleBegin(run, *record.As<cBeginXactRecord>()); break;
     case AssemblyRole::InsertsRow:
     case AssemblyRole::DeletesRow:

@@ -383,6 +383,38 @@ TEST_P(ReportPassTest, BadRecordsAreReportedAndThePassGoesOn)
     EXPECT_EQ(ui.messages[1].caption, "Tessarok Error");
 }
 
+// The assembly reads no field of the kinds it ignores: an alloc or a modify record whose
+// fields would run past the end of the page is no bad record for it, while an insert
+// of that kind is.
+TEST_P(ReportPassTest, KindsTheAssemblyIgnoresAreNotReadPastTheirHeader)
+{
+    const int32_t d = kJan2nd1997;
+    // A header of the kind at the offset, naming its slot and the transaction.
+    auto header = [](LogPageWriter& w, int at, uint8_t type, XactId x) {
+        w.page.Put1(at + 1, static_cast<uint8_t>(w.slots));
+        w.AddSlot(at);
+        w.page.Put1(at + 2, type);
+        w.page.Put4(at + 4, static_cast<uint32_t>(x.page));
+        w.page.Put2(at + 8, static_cast<uint16_t>(x.row));
+        w.page.Put2(at + 12, 100);
+    };
+    NewPage(kLogFirst);
+    const XactId t = Begin(10, d, T(9, 0, 0), "t");
+    Change(4, t, kOrders, OrdersRow(Big(), 5, "five", std::nullopt));
+    End(t, d, T(9, 0, 1), 2);
+    // At the end of the page: an alloc (its OAM page at +80) and a modify (its new
+    // timestamp at +40 .. +43), both running past byte 2047.
+    header(Last(), 1970, 13, t);
+    header(Last(), 2006, 9, t);
+    // On the next page an insert whose fields run past the page: a bad record.
+    NewPage(480);
+    header(Last(), 2010, 4, t);
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(TransactionIds(Report(FileRequest(kReportFile, kCommittedOnly))), std::vector<std::string>{"500, 0"});
+    ASSERT_EQ(ui.messages.size(), 1u) << ui.messages[0].text;
+    EXPECT_EQ(ui.messages[0].text, "Bad log record on page 480, row 0: its fields leave the page\n");
+}
+
 TEST_P(ReportPassTest, LogChainsThatGoAstray)
 {
     const int32_t d = kJan2nd1997;
