@@ -78,6 +78,15 @@ private:
 
 static_assert(sizeof(dblib::DateTime) == 8);
 
+// A name field as the text it holds: it ends at its first zero byte, as every listing
+// shows it, so that the report, the screen and the scripts show the same name.
+std::string TextOf(std::string bytes)
+{
+    if (const std::size_t zero = bytes.find('\0'); zero != std::string::npos)
+        bytes.resize(zero);
+    return bytes;
+}
+
 void ReadHeader(FieldReader& r, cLogRecord& h)
 {
     h.rowNumber = r.U1(1);
@@ -110,7 +119,7 @@ void ReadBody(FieldReader& r, cBeginXactRecord& b, const LogFormat& format)
     b.start = r.Date(36);
     b.nameFlags = r.U2(52);
     b.nameLength = BeginNameLength(r, b, format.nameAdjustment);
-    b.name = b.nameLength > 0 ? r.Bytes(54, b.nameLength) : std::string();
+    b.name = TextOf(b.nameLength > 0 ? r.Bytes(54, b.nameLength) : std::string());
 }
 
 void ReadBody(FieldReader& r, cRowChangeRecord& c, const LogFormat&)
@@ -141,7 +150,7 @@ void ReadBody(FieldReader& r, cProcExecRecord& p, const LogFormat&)
 {
     p.nameLength = r.I2(16);
     const int length = std::min<int>(p.nameLength, kMaxProcedureName);
-    p.procedure = length > 0 ? r.Bytes(28, length) : std::string();
+    p.procedure = TextOf(length > 0 ? r.Bytes(28, length) : std::string());
 }
 
 void ReadBody(FieldReader& r, cAllocRecord& a, const LogFormat&)

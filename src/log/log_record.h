@@ -113,7 +113,7 @@ public:
     dblib::DateTime start{};
     uint16_t nameFlags = 0;
     int nameLength = 0;  // NameLength's result
-    std::string name;    // the name bytes; empty when nameLength is negative
+    std::string name;    // the name bytes up to the first zero byte; empty when nameLength is negative
 
     // Length in bytes of the transaction name (may be negative): the byte at 121 + name
     // adjustment when flag 0x0004 is set, else length - tail length - adjustment - 54;
@@ -163,7 +163,7 @@ public:
 class cProcExecRecord : public cLogRecord {
 public:
     int16_t nameLength = 0;  // as stored
-    std::string procedure;   // at most 30 bytes; empty for a negative length
+    std::string procedure;   // at most 30 bytes, up to the first zero byte; empty for a negative length
 };
 
 // Type 13.

@@ -124,6 +124,30 @@ TEST_P(LogRecordTest, TransactionNameLength)
     }
 }
 
+// A name holding a zero byte is the text before it, as the listings print it: the
+// report, the screen and the scripts take the same name.
+TEST_P(LogRecordTest, NamesEndAtTheirFirstZeroByte)
+{
+    LogPageWriter w(Big(), 300);
+    const std::string withZero("abc\0def", 7);
+    w.Begin(300, 0, 1, 1, 1, 0, 0, withZero, 0);  // computed length 7
+    const int proc = w.Record(43, 300, 0, 40);
+    w.page.Put2(proc + 16, 7);
+    w.Text(proc + 28, std::string("upd\0xyz", 7));
+    cPage& page = Load(w);
+
+    const cParsedRecord rb = ParseLogRecord(page, 0, LogFormat{1100, 0});
+    const auto* b = rb.As<cBeginXactRecord>();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->NameLength(), 7);
+    std::string name;
+    EXPECT_EQ(b->TransactionName(name), 1);
+    EXPECT_EQ(name, "abc");
+    const cParsedRecord rp = ParseLogRecord(page, 1, LogFormat{1100, 0});
+    ASSERT_NE(rp.As<cProcExecRecord>(), nullptr);
+    EXPECT_EQ(rp.As<cProcExecRecord>()->procedure, "upd");
+}
+
 TEST_P(LogRecordTest, BeginFieldsAndUserIndex)
 {
     LogPageWriter w(Big(), 300);
