@@ -41,12 +41,24 @@ const std::string& ValueText(const cMod& mod)
     return mod.values.empty() ? none : mod.values.front();
 }
 
+// The text of an unrecognized outcome with its status code.
+std::string OutcomeText(const cXact& x, bool screen)
+{
+    char text[64];
+    const int code = x.statusCode;
+    if (screen)
+        std::snprintf(text, sizeof text, "Unrecognized Outcome. Status code %d\n", code);
+    else
+        std::snprintf(text, sizeof text, "Unrecognized Outcome. Status Code %d", code);
+    return text;
+}
+
 // The status line of the report file (the text after "Status: ").
 std::string FileStatus(const cXact& x)
 {
     switch (x.status) {
     case 'C': return "Committed";
-    case 'X': return Number("Unrecognized Outcome. Status Code %ld", x.statusCode, 0);
+    case 'X': return OutcomeText(x, false);
     case 'R': return "Rolled Back";
     default: return "Missing End Tran";
     }
@@ -55,7 +67,7 @@ std::string FileStatus(const cXact& x)
 std::string ScreenStatus(const cXact& x)
 {
     switch (x.status) {
-    case 'X': return Number("Unrecognized Outcome. Status code %ld\n", x.statusCode, 0);
+    case 'X': return OutcomeText(x, true);
     case 'R': return "Rolled Back\n";
     default: return "Missing End Tran\n";
     }
