@@ -3,7 +3,8 @@
 // its dialog, the file dialog and its progress window, and the file it writes is
 // compared with what the generator's ground truth says it must hold; objects are chosen
 // with Select in the object dialog. Cancel in the progress window stops Save to End at
-// the next page, and the busy bit keeps a second one from starting meanwhile.
+// the next page and a recovery at the next read, and the busy bit keeps a second Save
+// to End from starting meanwhile.
 #include "connected_frame.h"
 
 #include "e2e/log/expected_report.h"
@@ -30,15 +31,24 @@ using nlohmann::json;
 
 namespace {
 
-// The windowed Ui, with a look at the status bar as the core fills it.
+// The windowed Ui, with a look at the status bar as the core fills it and at each page
+// read (every read pumps the events first).
 class WatchedUi : public QtUi {
 public:
     std::function<void(int pane, const std::string& text)> onPane;
+    std::function<void()> onPump;
     void SetPaneText(int pane, const std::string& text) override
     {
         QtUi::SetPaneText(pane, text);
         if (onPane)
             onPane(pane, text);
+    }
+    bool PumpMessages() override
+    {
+        const bool going = QtUi::PumpMessages();
+        if (onPump)
+            onPump();
+        return going;
     }
 };
 
@@ -260,6 +270,38 @@ private slots:
                 QVERIFY(!IsBusy(kBusyRecover));
             }
         }
+    }
+
+    // Cancel in the progress window while a recovery reads the log: it stops at that
+    // read and leaves no file.
+    void cancelStopsARecoveryWithoutAFile()
+    {
+        // An open transaction: its recovery reads the log to its end.
+        const json* open = FirstTransaction([](const json& x) { return x["status"] == "B" && !x["changes"].empty(); });
+        QVERIFY(open);
+        const long page = (*open)["xactid"]["page"].get<long>();
+        QVERIFY(page < image->truth["log"]["last_page"].get<long>());
+        int reads = 0;
+        ui->onPump = [&] {
+            if (++reads == 2) {  // the first read is the begin record's page
+                CProgressDlg* window = ui->ProgressWindow(kBusyRecover);
+                QVERIFY(window);
+                Click(window, 2);
+            }
+        };
+        watcher.dialogs["dlg105"] = [&](QDialog* d) {
+            Control<QLineEdit>(d, 1001)->setText(QString::number(page));
+            Control<QLineEdit>(d, 1002)->setText(QString::number((*open)["xactid"]["row"].get<long>()));
+            Click(d, 1);
+        };
+        frame->Action(cmd::kRecover)->trigger();
+        ui->onPump = nullptr;
+        QCOMPARE(reads, 2);  // no read after the one that was cancelled
+        QCOMPARE(Written(), std::string("<no file>"));
+        QCOMPARE(watcher.boxes, QStringList{});
+        QVERIFY(!IsBusy(kBusyRecover));
+        QVERIFY(!CancelFlag());
+        QCOMPARE(frame->Pane(0)->text(), QString("Ready"));
     }
 
     // A transaction that changed only system tables leaves no file; a page and row that
