@@ -85,7 +85,8 @@ void AppendBegin(DBPROCESS* connection, const cBeginXactRecord& b, cSuserArray& 
 
 void AppendRowChange(const cRowChangeRecord& c, cDbObjectArray& objects, DetailStyle style, std::string& out)
 {
-    if (const cDbObject* object = objects.FindByOamPage(c.doampg))
+    // The catalog's lookup gives its first entry for the key -1, which names no object.
+    if (const cDbObject* object = c.doampg == -1 ? nullptr : objects.FindByOamPage(c.doampg))
         AppendName(out, ReportText(object->name).c_str(), style);
     else
         AppendFormat(out, style == DetailStyle::PageListing ? "Missing object: doampg %ld page %ld\n"

@@ -217,6 +217,19 @@ TEST_P(LogListingTest, FilteredViewKeyMinusOneAndAnInsindOfASystemTable)
     EXPECT_EQ(ListLogRecord(Connection(), CurrentPage(), 3, DbObjects(), Susers()), 0);
 }
 
+// Without the filter a row change keyed -1 lists as a missing object, not as the
+// catalog's first entry (which the lookup gives for that key).
+TEST_P(LogListingTest, KeyMinusOneNamesNoObject)
+{
+    LogPageWriter w(GetParam().big, 100);
+    w.Change(4, 100, 0, -1, 40, 0, 1, 0, 2);
+    EXPECT_EQ(List(w), CrLf(" 0\t( 100, 00)\tinsert\tMissing object: doampg -1 page 40\n\t\told ts=0 1 new ts=0 2\n"));
+    const cParsedRecord record = ParseLogRecord(CurrentPage(), 0);
+    std::string out;
+    AppendRecordDetail(Connection(), record, DbObjects(), Susers(), DetailStyle::Filtered, out);
+    EXPECT_EQ(out, "Missing object: doampg -1 page 40\t\told ts=0 1 new ts=0 2");
+}
+
 TEST_P(LogListingTest, DetailTextsInTheFilteredListingsStyle)
 {
     const auto [start, ckpt, commit, abort, other] = Dates();
