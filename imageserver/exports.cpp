@@ -227,7 +227,7 @@ TESSAROK_EXPORT int dbcoltype(DBPROCESS* connection, int column) {
     });
 }
 
-TESSAROK_EXPORT DBINT dbreadpage(DBPROCESS* connection, char* database, DBINT page, BYTE* buffer) {
+TESSAROK_EXPORT DBINT dbreadpage(DBPROCESS* connection, const char* database, DBINT page, BYTE* buffer) {
     return Guarded<DBINT>(-1, [&] {
         Connection* c = ConnectionOf(connection);
         return c && buffer ? c->ReadPage(database, page, buffer) : -1;

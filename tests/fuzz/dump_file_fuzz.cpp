@@ -1,0 +1,64 @@
+// A dump file through the scan and a report pass over the log it holds, as the report
+// tool's --dump runs them: the file is opened in log-file mode (scan, page index, the
+// chain's first page, the walk to the start), the pass reads every page of the log
+// from the file and no page from the server.
+//
+// Input: the selector byte (server kind: the offset of the first page; the report
+// choice), then the bytes of the file.
+#include "fuzz/fuzz_session.h"
+
+#include "log/report_pass.h"
+#include "log/xact.h"
+#include "pages/log_file.h"
+#include "server/catalog.h"
+#include "server/connection.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The file the inputs are written to, one per process, removed at the end.
+struct DumpPath {
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("tessarok-fuzz-" + std::to_string(::getpid()) + ".dmp")).string();
+    ~DumpPath() { std::remove(path.c_str()); }
+};
+
+const std::string& InputFile()
+{
+    static DumpPath file;
+    return file.path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::StartSession();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    fuzz::BeginInput(data[0]);
+    {
+        std::ofstream out(InputFile(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+        fuzz::Require(static_cast<bool>(out), "the input file can be written");
+    }
+    if (EnterLogFileMode(InputFile()) != 1)
+        return 0;
+    const fuzz::ReportChoice choice = fuzz::ReportChoiceOf(data[0]);
+    cOutputFile* file = fuzz::ReportOutput(choice);
+    cReportRun run(Connection(), file, DbObjects(), Susers(), Transactions(), choice.criteria);
+    const int result = ReportPass(run, choice.listing);
+    fuzz::Require(result == 0 || result == 1 || result == 3, "a pass ends with 0, 1 or 3");
+    LeaveLogFileMode();
+    return 0;
+}

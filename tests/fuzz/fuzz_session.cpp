@@ -1,0 +1,164 @@
+#include "fuzz/fuzz_session.h"
+
+#include "log/filtered_listing.h"
+#include "log/report_state.h"
+#include "log/xact.h"
+#include "pages/byte_order.h"
+#include "pages/dump_file.h"
+#include "pages/log_file.h"
+#include "rows/column_loader.h"
+#include "server/catalog.h"
+#include "server/connection.h"
+#include "shell/document.h"
+#include "shell/errors.h"
+#include "shell/program_state.h"
+#include "shell/shared_block.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace fuzz {
+namespace {
+
+// The process's one session: the user interface of the current input, the page source
+// (owned by the program once installed) and the report output.
+struct Session {
+    std::unique_ptr<ScriptedUi> ui;
+    InputPages* pages = nullptr;
+    std::FILE* devNull = nullptr;
+    std::unique_ptr<cOutputFile> output;
+};
+
+Session& TheSession()
+{
+    static Session session;
+    return session;
+}
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "fuzz session: %s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+PageBytes PageFrom(std::span<const uint8_t> bytes)
+{
+    PageBytes page{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), page.size()), page.begin());
+    return page;
+}
+
+int InputPages::ReadServerPage(DBPROCESS*, const char*, int32_t n, uint8_t* buffer)
+{
+    const PageBytes* page = nullptr;
+    if (auto it = pages.find(n); it != pages.end())
+        page = &it->second;
+    else if (fallback)
+        page = &*fallback;
+    if (!page)
+        return -1;
+    std::copy(page->begin(), page->end(), buffer);
+    return 0;
+}
+
+void Require(bool condition, const char* what)
+{
+    if (!condition)
+        Fail(what);
+}
+
+void StartSession()
+{
+    Session& session = TheSession();
+    // setenv: this process's own environment, before any library is loaded.
+    ::setenv("TESSAROK_IMAGE_PATH", TESSAROK_FUZZ_IMAGE_PATH, 0);
+    ResetProgramState();
+    session.ui = std::make_unique<ScriptedUi>();
+    SetUi(session.ui.get());
+    // A fatal error inside an input would end the program: that is a finding.
+    SetExitHook([](int code) {
+        std::fprintf(stderr, "fuzz session: the program ended with code %d\n", code);
+        std::abort();
+    });
+    AllocateSharedBlock();
+    if (!FillSharedBlock("fuzz", "sa", "testdb", ""))
+        Fail("the shared block cannot hold the fuzz server");
+    if (Connect() != 1)
+        Fail("cannot connect to the fuzz image (is the image server library built?)");
+    for (std::size_t i = 0; i < DbObjects().size(); ++i)
+        LoadColumns(Connection(), DbObjects()[i]);
+
+    auto pages = std::make_unique<InputPages>();
+    session.pages = pages.get();
+    SetServerPageReader(std::move(pages));
+    session.devNull = std::fopen("/dev/null", "w");
+    if (!session.devNull)
+        Fail("cannot open /dev/null");
+}
+
+InputPages& BeginInput(uint8_t selector)
+{
+    Session& session = TheSession();
+    session.ui = std::make_unique<ScriptedUi>();
+    SetUi(session.ui.get());
+    session.output.reset();
+    LeaveLogFileMode();
+    CloseLogFile();
+    PageIndex().clear();
+
+    COstrikDoc& doc = Document();
+    doc.header.clear();
+    doc.body.clear();
+    SetOverflowFlag(false);
+    SetTextPaneMode(0);
+    Transactions().Clear();
+    ReportPassState() = ReportState{};
+    ResetFilteredListing();
+    Preferences().filteredView = 0;
+    DisplayColumns().Clear();
+    for (std::size_t i = 0; i < DbObjects().size(); ++i)
+        DbObjects()[i].ClearColumnTexts();
+
+    const ServerKind& kind = KindOf(selector);
+    SharedBlock().serverVersion = kind.version;
+    ServerConnection().serverIsMicrosoft = kind.microsoft;
+    ServerConnection().nameAdjustment = NameAdjustmentFor(kind.microsoft, kind.version);
+    SetBigEndianPages(kind.big);
+    LogFile().firstPageOffset = FirstPageOffsetForVersion(kind.version);
+
+    session.pages->pages.clear();
+    session.pages->fallback.reset();
+    return *session.pages;
+}
+
+ReportChoice ReportChoiceOf(uint8_t selector)
+{
+    static constexpr int kOutputs[] = {kReportScreen, kReportFile, kReportSqlFile, kReportSqlFile};
+    const unsigned output = (selector >> 3) & 3u;
+    ReportChoice choice;
+    choice.criteria.outputKind = kOutputs[output];
+    choice.redo = output == 3;
+    choice.criteria.transactionKind = (selector & 0x20) ? kAllTransactions : kCommittedOnly;
+    choice.criteria.start = {INT32_MIN, INT32_MIN};
+    choice.criteria.end = {INT32_MAX, INT32_MAX};
+    choice.listing = (selector & 0x40) != 0;
+    choice.filteredView = (selector & 0x80) != 0;
+    return choice;
+}
+
+cOutputFile* ReportOutput(const ReportChoice& choice)
+{
+    Session& session = TheSession();
+    SetRedoFlag(choice.redo ? 1 : 0);
+    Preferences().filteredView = choice.filteredView ? 1 : 0;
+    if (choice.criteria.outputKind == kReportScreen)
+        return nullptr;
+    session.output = std::make_unique<cOutputFile>(session.devNull, "/dev/null");
+    return session.output.get();
+}
+
+}  // namespace fuzz

@@ -1,0 +1,69 @@
+// A row through the row decoder with column descriptions taken from the input.
+//
+// Input:
+//   0        1   selector: the server kind (byte order of the row's values)
+//   1        1   c: column descriptions (c % 33)
+//   2        6c  each: type, length, offset (2 bytes, little-endian, signed), prec, scale
+//   2+6c     2   the row-length offset (little-endian, signed)
+//   4+6c     1   how many columns DecodeRow is asked for (may exceed c)
+//   5+6c     ... the row: from its first byte to the end of its page
+#include "fuzz/fuzz_session.h"
+
+#include "rows/column.h"
+#include "rows/page_listing.h"
+#include "rows/row_decoder.h"
+
+#include <string>
+
+namespace {
+
+constexpr std::size_t kMaxColumns = 33;
+constexpr std::size_t kDescriptionSize = 6;
+
+int16_t Int2(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::StartSession();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    fuzz::BeginInput(data[0]);
+    const std::size_t count = data[1] % kMaxColumns;
+    std::size_t at = 2 + count * kDescriptionSize;
+    if (size < at + 3)
+        return 0;
+    cColumnArray columns;
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint8_t* d = data + 2 + i * kDescriptionSize;
+        columns.Insert(cColumn("c" + std::to_string(i + 1), NormalizeType(d[0], d[1]), d[1], Int2(d + 2), d[4],
+                               d[5], static_cast<int32_t>(i + 1)));
+    }
+    const int rowLengthOffset = Int2(data + at);
+    const int asked = data[at + 2];
+    at += 3;
+    const RowBytes row(data + at, size - at);
+
+    // The variable columns found lie inside the row, in order.
+    cVarEntries entries{};
+    const int n = LocateVarColumns(rowLengthOffset, row, entries, nullptr);
+    fuzz::Require(n >= -1 && n <= 255, "LocateVarColumns gives -1 or a count of columns");
+    for (int k = 0; k < n; ++k) {
+        const cVarEntry& e = entries[k];
+        if (e.length == 0)
+            continue;
+        fuzz::Require(e.length > 0, "a variable column's length is never negative");
+        fuzz::Require(e.start >= row.data() && e.start + e.length <= row.data() + row.size(),
+                      "a variable column lies inside the row");
+    }
+
+    DecodeRow(asked, columns, rowLengthOffset, row);
+    WriteScreenRow(columns, static_cast<int>(count));
+    return 0;
+}
