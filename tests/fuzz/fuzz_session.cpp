@@ -71,6 +71,8 @@ void Require(bool condition, const char* what)
         Fail(what);
 }
 
+namespace {
+
 void StartSession()
 {
     Session& session = TheSession();
@@ -99,6 +101,8 @@ void StartSession()
     if (!session.devNull)
         Fail("cannot open /dev/null");
 }
+
+}  // namespace
 
 InputPages& BeginInput(uint8_t selector)
 {
@@ -162,3 +166,9 @@ cOutputFile* ReportOutput(const ReportChoice& choice)
 }
 
 }  // namespace fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::StartSession();
+    return 0;
+}

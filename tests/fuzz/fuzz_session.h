@@ -58,10 +58,10 @@ public:
     int UseDatabase(DBPROCESS*, const char*) override { return 1; }
 };
 
-// Connects to the fuzz image as sa, loads the column descriptions of every catalog
-// object and puts an InputPages in place of the server's page reads. Once per process
-// (LLVMFuzzerInitialize); a failure ends the process with a message.
-void StartSession();
+// The session starts in LLVMFuzzerInitialize (fuzz_session.cpp, shared by every
+// target): it connects to the fuzz image as sa, loads the column descriptions of every
+// catalog object and puts an InputPages in place of the server's page reads. A failure
+// ends the process with a message.
 
 // The start of one input: the document, the user interface records, the transactions,
 // the report state, the served pages and log-file mode as after StartSession, then the

@@ -24,12 +24,6 @@ int16_t Int2(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8))
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::StartSession();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     if (size < 2)
