@@ -20,6 +20,14 @@ struct FreeTdsDateRecord {
 
 constexpr int kErrNoConversionLibrary = 20900;
 
+// FreeTDS's sql_variant (98) is no datatype of these servers: FreeTDS takes its bytes for
+// an in-memory record that holds a pointer to the value, so bytes of a row converted as
+// one send it to any address. A conversion from or to it fails as an unknown type.
+constexpr int kFreeTdsVariantType = 98;
+constexpr int kErrUnknownType = SYBEUDTY;  // 20060
+
+bool IsFreeTdsOnlyType(int type) { return type == kFreeTdsVariantType; }
+
 struct FreeTds {
     using ConvertFn = DBINT (*)(DBPROCESS*, int, const BYTE*, DBINT, int, BYTE*, DBINT);
     using ConvertPsFn = DBINT (*)(DBPROCESS*, int, const BYTE*, DBINT, int, BYTE*, DBINT, DBTYPEINFO*);
@@ -160,6 +168,10 @@ bool IsNumericType(int type) { return type == 55 || type == 63 || type == SYBDEC
 
 DBINT Convert(DBPROCESS* connection, int sourceType, const BYTE* source, DBINT sourceLength, int targetType,
               BYTE* target, DBINT targetLength, std::optional<Precision> precision) {
+    if (IsFreeTdsOnlyType(sourceType) || IsFreeTdsOnlyType(targetType)) {
+        ReportLibraryError(connection, EXCONVERSION, kErrUnknownType, DBNOERR, "Unknown datatype encountered.", "");
+        return -1;
+    }
     const FreeTds* freetds = Usable(connection);
     if (!freetds) return -1;
     FreeTdsCall call(*freetds, connection);
@@ -183,6 +195,7 @@ DBINT Convert(DBPROCESS* connection, int sourceType, const BYTE* source, DBINT s
 }
 
 DBBOOL WillConvert(int sourceType, int targetType) {
+    if (IsFreeTdsOnlyType(sourceType) || IsFreeTdsOnlyType(targetType)) return 0;
     const FreeTds* freetds = Usable(nullptr);
     if (!freetds) return 0;
     return freetds->willConvert(FreeTdsType(sourceType), FreeTdsType(targetType));

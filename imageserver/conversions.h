@@ -4,6 +4,9 @@
 // 108, numeric and decimal targets always go through FreeTDS's dbconvert_ps (its dbconvert
 // without a connection crashes on them), and the date records are laid out per flavour.
 //
+// FreeTDS's sql_variant (98), which FreeTDS reads as an in-memory record with a pointer,
+// is refused as an unknown datatype (error 20060), in dbconvert and dbwillconvert alike.
+//
 // Conversion errors reach the error handler of the library (severity 4, FreeTDS's error
 // numbers and texts), with the connection the caller passed.
 #pragma once

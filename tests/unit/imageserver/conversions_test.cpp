@@ -199,6 +199,33 @@ TEST_P(ConversionTest, UnknownTypeIsAFailureNotAnEmptyText) {
     EXPECT_TRUE(ErrorCalls().empty());
 }
 
+// Type 98 is FreeTDS's sql_variant, which it reads as a record holding a pointer to the
+// value; no column of these servers has it. Bytes of a row laid out as such a record (a
+// pointer into the first page of memory, the value's size and length, type float) would
+// send FreeTDS there: the library refuses them as an unknown type, in both directions.
+TEST_P(ConversionTest, FreeTdssVariantTypeIsRefusedNotFollowed) {
+    struct VariantRecordBytes {
+        uint64_t data = 0x10;
+        int32_t size = 8;
+        int32_t dataLength = 8;
+        int32_t type = SYBFLT8;
+        uint8_t collation[12] = {};
+    };
+    const Bytes source = Raw(VariantRecordBytes{});
+    EXPECT_EQ(ToChar(convert(), 98, source, -1).result, -1);
+    ASSERT_EQ(ErrorCalls().size(), 1u);
+    EXPECT_EQ(ErrorCalls()[0].error, 20060);
+    EXPECT_EQ(ErrorCalls()[0].severity, 4);
+    BYTE target[64] = {};
+    EXPECT_EQ(convert()(nullptr, kCharType, reinterpret_cast<const BYTE*>("1"), 1, 98, target, sizeof target), -1);
+    auto willConvert = lib().Function<DBBOOL (*)(int, int)>("dbwillconvert");
+    EXPECT_EQ(willConvert(98, kCharType), 0);
+    EXPECT_EQ(willConvert(kCharType, 98), 0);
+    EXPECT_NE(willConvert(SYBFLT8, kCharType), 0);
+    // Conversions go on as before.
+    EXPECT_EQ(ToChar(convert(), SYBINT4, Raw(int32_t{42}), -1).text, "42");
+}
+
 // Converting to numeric or decimal never goes through FreeTDS's dbconvert (it crashes
 // without a connection): a crash here ends the test binary.
 TEST(ConversionSybaseTest, NumericTargetsTakeDbconvertPsPrecisionOrDefaults) {
