@@ -7,10 +7,12 @@
 #include "pages/dump_file.h"
 #include "pages/log_file.h"
 #include "rows/column_loader.h"
+#include "server/binding.h"
 #include "server/catalog.h"
 #include "server/connection.h"
 #include "shell/document.h"
 #include "shell/errors.h"
+#include "shell/profile.h"
 #include "shell/program_state.h"
 #include "shell/shared_block.h"
 
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace fuzz {
 namespace {
@@ -86,11 +89,19 @@ void StartSession()
         std::fprintf(stderr, "fuzz session: the program ended with code %d\n", code);
         std::abort();
     });
+    // The Microsoft flavour of the library (its date records, its numeric targets) when
+    // asked for; the Sybase flavour otherwise.
+    const char* library = std::getenv("TESSAROK_FUZZ_LIBRARY");
+    const bool microsoft = library && std::string(library) == "microsoft";
+    if (microsoft)
+        CurrentProfile().WriteString("DBMS", "Vendor", "Microsoft");
     AllocateSharedBlock();
     if (!FillSharedBlock("fuzz", "sa", "testdb", ""))
         Fail("the shared block cannot hold the fuzz server");
     if (Connect() != 1)
         Fail("cannot connect to the fuzz image (is the image server library built?)");
+    if (MicrosoftLibrary() != microsoft)
+        Fail("the library of the other flavour was loaded");
     for (std::size_t i = 0; i < DbObjects().size(); ++i)
         LoadColumns(Connection(), DbObjects()[i]);
 

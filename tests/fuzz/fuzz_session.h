@@ -5,7 +5,8 @@
 //
 // The image is found by its bare name "fuzz" in $TESSAROK_IMAGE_PATH (set by the
 // target itself to the build's folder when the variable is unset); the client library
-// is the image server library beside the executable, or $TESSAROK_SYBDB.
+// is the image server library beside the executable (its Microsoft flavour when
+// $TESSAROK_FUZZ_LIBRARY is "microsoft"), or the one $TESSAROK_SYBDB or $TESSAROK_NTWDB names.
 #pragma once
 
 #include "log/output_file.h"
