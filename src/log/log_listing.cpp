@@ -85,8 +85,7 @@ void AppendBegin(DBPROCESS* connection, const cBeginXactRecord& b, cSuserArray& 
 
 void AppendRowChange(const cRowChangeRecord& c, cDbObjectArray& objects, DetailStyle style, std::string& out)
 {
-    // The catalog's lookup gives its first entry for the key -1, which names no object.
-    if (const cDbObject* object = c.doampg == -1 ? nullptr : objects.FindByOamPage(c.doampg))
+    if (const cDbObject* object = c.doampg == kNoTableKey ? nullptr : objects.FindByOamPage(c.doampg))
         AppendName(out, ReportText(object->name).c_str(), style);
     else
         AppendFormat(out, style == DetailStyle::PageListing ? "Missing object: doampg %ld page %ld\n"

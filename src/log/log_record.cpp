@@ -221,6 +221,8 @@ int cBeginXactRecord::UserIndex(const std::vector<long>& suids) const
 
 cDbObject* UserTableOfKey(cDbObjectArray& objects, int32_t doampg)
 {
+    if (doampg == kNoTableKey)
+        return nullptr;
     cDbObject* table = objects.FindTableByOamPage(doampg);
     return table && table->IsTableEntry() ? table : nullptr;
 }

@@ -218,9 +218,12 @@ struct cParsedRecord {
     const cRowChangeRecord* RowChange() const&& = delete;
 };
 
+// The key -1 names no table: the catalog's lookups by key give their list's first entry
+// for it, whatever that entry is.
+inline constexpr int32_t kNoTableKey = -1;
+
 // The user table (its own entry: type 'U', index id 0 or 1) that a row change's key
-// names, or null. The catalog's lookup by key gives its first entry for the key -1,
-// whatever that entry is; a key that names no user table names none here.
+// names, or null: for -1 and for a key that names no user table of the list.
 cDbObject* UserTableOfKey(cDbObjectArray& objects, int32_t doampg);
 
 // Parses the record of slot n of a log page.

@@ -395,6 +395,20 @@ TEST_P(LogRecordTest, FindObjectAndXact)
         EXPECT_EQ(r.RowChange()->FindObjectAndXact(objects, xacts, xact), nullptr);
         EXPECT_EQ(xact, &sentinel) << "untouched without a table, slot " << slot;
     }
+
+    // The key -1 names no table, even in a list whose first entry is a user table (the
+    // catalog's lookup gives the first entry for it): a recovery's own list of tables.
+    cDbObjectArray tablesOnly;
+    tablesOnly.Add(cDbObject(500, 600, 40, 40, "dbo", "orders", 'U', 0, 8));
+    LogPageWriter minusOne(Big(), 902);
+    minusOne.Change(4, 900, 3, -1, 40, 0, 0, 0, 0);
+    const cParsedRecord keyedMinusOne = ParseLogRecord(Load(minusOne), 0);
+    xact = &sentinel;
+    EXPECT_EQ(keyedMinusOne.RowChange()->FindObjectAndXact(tablesOnly, xacts, xact), nullptr);
+    EXPECT_EQ(xact, &sentinel);
+    EXPECT_EQ(UserTableOfKey(tablesOnly, -1), nullptr);
+    EXPECT_EQ(UserTableOfKey(tablesOnly, 600), &tablesOnly[0]);
+    EXPECT_EQ(UserTableOfKey(objects, -1), nullptr);
 }
 
 }  // namespace
