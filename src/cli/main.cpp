@@ -85,6 +85,10 @@ int main(int argc, char** argv)
                                      options.vendor == "microsoft" ? "Microsoft" : "Sybase");
 
     if (Connect() != 1) {
+        // Connect gives 0 without a message when the database cannot be made ready (its
+        // size query or first log page failed): the run must not end in silence.
+        ReportErrorText("The database " + ShownText(options.database.empty() ? "master" : options.database) +
+                        " of " + ShownText(options.server) + " cannot be opened: the run stops.\n");
         EndOfProgramCleanup();
         return 1;
     }

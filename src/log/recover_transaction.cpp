@@ -85,7 +85,7 @@ int ScanPage(cRecoveryScan& scan, const cPage& page, int from, cReportRun& run)
 {
     for (int n = from; n < page.nextrno(); ++n) {
         const int r = scan.Slot(page, n);
-        if (r != 1 || run.OutputFailed())
+        if (r != 1 || run.Stopped())
             return r;
     }
     return 1;
@@ -101,6 +101,10 @@ int ScanLog(cRecoveryScan& scan, DBPROCESS* connection, const char* database, cP
         const int r = ScanPage(scan, page, from, run);
         if (r == 3)
             return 3;
+        if (run.unreadPage >= 0) {
+            ReportError("Failed to read page %ld\nThe recovery stops here.\n", static_cast<long>(run.unreadPage));
+            return 0;
+        }
         if (r == 2 || run.OutputFailed())
             return 1;
         const int32_t next = page.nextpage();

@@ -104,6 +104,12 @@ int DecodeChangedRow(cReportRun& run, const cPage& page, int n, const cRowChange
             return 3;
         if (read != 1) {
             object.ClearColumnTexts();  // never the texts of a page read before
+            // A page of the database that cannot be read is a failed read, not a bad
+            // row: the pass stops. A page number outside the database is a damaged
+            // record: its row did not decode.
+            const int32_t pages = DatabaseDescriptor().pages;
+            if (insind->DataPage() >= 0 && (pages <= 0 || insind->DataPage() < pages))
+                run.unreadPage = insind->DataPage();
             return 0;
         }
         return DecodePageRow(count, object.columns, data, insind->DataRow(), 0) == 1 ? 1 : 0;
@@ -129,6 +135,8 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
         const int decoded = DecodeChangedRow(run, page, n, change, *object);
         if (decoded == 3)
             return 3;
+        if (run.unreadPage >= 0)
+            return 0;
         if (decoded == 0) {
             ReportState& state = ReportPassState();
             ++state.parseErrors;
@@ -259,7 +267,7 @@ int ProcessLogPage(cReportRun& run, const cPage& page, bool listing)
     int result = 1;
     for (int n = 0; n < page.nextrno(); ++n) {
         result = listing ? ListFilteredRecord(run, page, n) : HandleLogRecord(run, page, n);
-        if (result == 3 || run.OutputFailed())
+        if (result == 3 || run.Stopped())
             break;
     }
     return result;
@@ -301,6 +309,11 @@ int WalkTheLog(cReportRun& run, bool listing)
             ReportError("Non-log page found in log page chain\n");
         } else if (ProcessLogPage(run, page, listing) == 3) {
             result = 3;
+            break;
+        }
+        if (run.unreadPage >= 0) {
+            ReportError("Failed to read page %ld\nThe report stops here.\n", static_cast<long>(run.unreadPage));
+            result = 0;
             break;
         }
         if (run.OutputFailed())

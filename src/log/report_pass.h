@@ -38,6 +38,11 @@ public:
     cPage& DataPage() { return dataPage_; }
     // The output could not be written: the pass stops.
     bool OutputFailed() const { return file && file->Failed(); }
+    // A page of the database that an insind record names could not be read (the server
+    // dropped the connection, a dump file was cut): -1, or its number, and the pass
+    // stops there instead of writing the row as one that did not decode.
+    int32_t unreadPage = -1;
+    bool Stopped() const { return OutputFailed() || unreadPage >= 0; }
 
 private:
     cPage dataPage_;
@@ -53,7 +58,7 @@ private:
 int ReportPass(cReportRun& run, bool listing);
 
 // Every slot of a log page through the record handler (or the filtered listing);
-// stops at the first 3. The last result.
+// stops at the first 3, or when the run stops (Stopped). The last result.
 int ProcessLogPage(cReportRun& run, const cPage& page, bool listing);
 
 // One record of a log page. 1 handled, 0 bad record (with its message), 3 stop the pass

@@ -3,10 +3,9 @@
 // A transaction, user, table or procedure name and a column value are written so that
 // they stay on their own line and in their own field: a report line is never ended,
 // and no field separator is added, by what a name or value holds.
-//   backslash           \\
-//   tab, CR, LF         \t  \r  \n
-//   other bytes below 0x20, and 0x7f   \xNN (two lower-case hexadecimal digits)
-//   every other byte    unchanged (national characters stay readable)
+//   \\ for a backslash; \t, \r and \n for a tab, a CR and an LF;
+//   \xNN (two lower-case hexadecimal digits) for the other bytes below 0x20 and 0x7f;
+//   every other byte unchanged (national characters stay readable).
 // The form can be read back: a backslash always starts one of these sequences.
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include "pages/byte_order.h"
 #include "pages/dump_file.h"
+#include "shell/errors.h"
 #include "shell/progress.h"
 #include "shell/shared_block.h"
 #include "shell/ui.h"
@@ -115,8 +116,19 @@ int cPage::ReadPage(DBPROCESS* connection, const char* database, int32_t n)
         return 3;
     if (CancelFlag())
         return 3;
-    if (LogFileMode() && LogFile().file && ReadFromIndex(*LogFile().file, n) == 1)
-        return 1;
+    if (LogFileMode() && LogFile().file) {
+        if (ReadFromIndex(*LogFile().file, n) == 1)
+            return 1;
+        // The file holds this page but no longer gives it (it was cut or changed since
+        // the scan): the server's page of that number is another one, whatever it holds
+        // now, so the read fails instead of mixing the two logs.
+        if (PageIndex().count(n)) {
+            ReportError("Page %ld of the dump file %s cannot be read: the file is shorter than when it was "
+                        "opened.\n",
+                        static_cast<long>(n), LogFile().file->Path().c_str());
+            return 0;
+        }
+    }
     if (n < 0)
         return 0;
     PageServerReader& server = ServerPageReader();

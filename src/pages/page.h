@@ -86,7 +86,9 @@ public:
     std::size_t BytesLeft(const uint8_t* p) const;
 
     // Fills the buffer from the dump file when log-file mode is on and the index holds
-    // the page, else from the server. 1 success, 0 failure, 3 cancelled.
+    // the page, else from the server. 1 success, 0 failure, 3 cancelled. A page that the
+    // index holds but the file no longer gives (cut since the scan) fails with a message
+    // (ReportError); it is never taken from the server in its place.
     int ReadPage(DBPROCESS* connection, const char* database, int32_t n);
 
     // n = -1: the next 2048 bytes of the file, their offset recorded as the file offset

@@ -86,7 +86,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     return r;
 }
 
-RunResult GeneratedImage::Report(const std::vector<std::string>& args) const
+std::vector<std::string> GeneratedImage::ReportArguments(const std::vector<std::string>& args) const
 {
     std::vector<std::string> all{"-S", image.filename().string(), "-U", "sa", "-D", database, "--password-stdin"};
     if (microsoft) {
@@ -94,10 +94,21 @@ RunResult GeneratedImage::Report(const std::vector<std::string>& args) const
         all.push_back("microsoft");
     }
     all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
+Environment GeneratedImage::ReportEnvironment(const Environment& extra) const
+{
     // A profile of its own: no preference of another test's profile applies.
-    return Run("tessarok-report", all, "\n",
-               {{"TESSAROK_IMAGE_PATH", image.parent_path().string()},
-                {"TESSAROK_PROFILE", (dir.path() / "profile.ini").string()}});
+    Environment env{{"TESSAROK_IMAGE_PATH", image.parent_path().string()},
+                    {"TESSAROK_PROFILE", (dir.path() / "profile.ini").string()}};
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+RunResult GeneratedImage::Report(const std::vector<std::string>& args, const Environment& extra) const
+{
+    return Run("tessarok-report", ReportArguments(args), "\n", ReportEnvironment(extra));
 }
 
 bool Generate(GeneratedImage& image, const std::vector<std::string>& options)

@@ -52,7 +52,11 @@ struct GeneratedImage {
 
     // tessarok-report -S image -U sa -D database [--vendor microsoft] args..., the image
     // found by its name through $TESSAROK_IMAGE_PATH (server names are 30 characters).
-    RunResult Report(const std::vector<std::string>& args) const;
+    // `extra` adds variables (the image server's fault settings, the library slots).
+    RunResult Report(const std::vector<std::string>& args, const Environment& extra = {}) const;
+    // The same arguments and variables, for a run of its own.
+    std::vector<std::string> ReportArguments(const std::vector<std::string>& args) const;
+    Environment ReportEnvironment(const Environment& extra = {}) const;
     std::filesystem::path File(const std::string& name) const { return dir.path() / name; }
 };
 

@@ -227,4 +227,38 @@ TEST_F(LogFileTest, StatusBarLabels)
         EXPECT_EQ(LogFileLabel(c.name), c.label) << c.name;
 }
 
+
+// A dump file cut after it was opened: the pages that the index holds but the file no
+// longer gives fail with a message, and the server's pages of those numbers are never
+// read in their place; pages still in the file and pages the file never held read as
+// before.
+TEST_F(LogFileTest, DumpCutAfterItWasOpenedFailsItsLostPages)
+{
+    PutLog(302, 0, 0);  // the server has a page 302 of its own
+    PutLog(303, 0, 0);
+    WriteDump({LogPage(300, 301, 0), LogPage(301, 302, 300), LogPage(302, 0, 301)});
+    ASSERT_EQ(OpenLogFile(dumpPath), 1);
+    ASSERT_TRUE(LogFileMode());
+    ASSERT_EQ(PageIndex().count(302), 1u);
+    // Cut in the middle of page 301: 301 and 302 are gone.
+    std::filesystem::resize_file(dumpPath, 14336 + 2048 + 1000);
+    ui.messages.clear();
+    server->reads.clear();
+
+    cPage& page = CurrentPage();
+    ASSERT_EQ(page.ReadPage(nullptr, "db", 300), 1);
+    EXPECT_EQ(page.thispage(), 300);
+    for (int32_t lost : {301, 302}) {
+        EXPECT_EQ(page.ReadPage(nullptr, "db", lost), 0) << lost;
+        EXPECT_EQ(page.thispage(), 300) << "the buffer keeps the page read last";
+    }
+    EXPECT_TRUE(server->reads.empty()) << "a lost page was asked of the server";
+    const std::string lost = "of the dump file " + dumpPath + " cannot be read: the file is shorter than when it was opened.\n";
+    EXPECT_EQ(Messages(), (Strings{"Page 301 " + lost, "Page 302 " + lost}));
+    // A page the file never held still comes from the server.
+    ASSERT_EQ(page.ReadPage(nullptr, "db", 303), 1);
+    EXPECT_EQ(server->reads, (std::vector<int32_t>{303}));
+    CloseLogFile();
+}
+
 }  // namespace

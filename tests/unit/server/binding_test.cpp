@@ -21,9 +21,11 @@ bool Contains(const std::string& text, const std::string& part)
 
 class BindingTest : public FakeSlotsTest {};
 
-TEST_F(BindingTest, NothingIsCalledWithoutALibrary)
+// Every wrapper's fixed result when the function is not there: no library loaded, or
+// a library without the export. dbsetversion succeeds when a loaded library lacks it
+// (the Microsoft library has none).
+void ExpectEveryWrapperFixed(dblib::RETCODE setVersionResult)
 {
-    ASSERT_FALSE(LibraryLoaded());
     dblib::DateTime when{1, 2};
     dblib::DBINT record[dblib::kLibraryDateRecordInts] = {};
     dblib::BYTE buffer[8] = {};
@@ -49,13 +51,55 @@ TEST_F(BindingTest, NothingIsCalledWithoutALibrary)
     EXPECT_EQ(dblib::dbcount(nullptr), -1);
     EXPECT_EQ(dblib::dbdatlen(nullptr, 1), -1);
     EXPECT_EQ(dblib::dbreadpage(nullptr, "db", 1, buffer), -1);
-    EXPECT_EQ(dblib::dbsetversion(2), 0);
+    EXPECT_EQ(dblib::dbsetversion(2), setVersionResult);
     EXPECT_EQ(dblib::dbnextrow(nullptr), dblib::kNoMoreRows);  // row loops end
+    for (uint8_t b : buffer)
+        EXPECT_EQ(b, 0) << "a wrapper wrote into the buffer";
     dblib::dbloginfree(nullptr);
+}
+
+TEST_F(BindingTest, NothingIsCalledWithoutALibrary)
+{
+    ASSERT_FALSE(LibraryLoaded());
+    ExpectEveryWrapperFixed(0);
     dblib::dbexit();
     // Nothing reached either library.
     EXPECT_EQ(sybase.Log(), "");
     EXPECT_EQ(microsoft.Log(), "");
+}
+
+// A slot that names a library without the client library's exports, in either slot:
+// it loads, and every wrapper gives its fixed result; the connection fails with the
+// login message and is never made.
+TEST_F(BindingTest, ALibraryWithoutTheExportsGivesTheFixedResults)
+{
+    for (bool microsoftSlot : {false, true}) {
+        SCOPED_TRACE(microsoftSlot ? "Microsoft slot" : "Sybase slot");
+        ResetProgramState();
+        SetUi(&ui);
+        SetExitHook([](int code) { throw ProgramExit{code}; });
+        AllocateSharedBlock();
+        ui.messages.clear();
+        ScopedEnv syb("TESSAROK_SYBDB", std::string(microsoftSlot ? kMissingLibrary : TESSAROK_BARE_LIBRARY));
+        ScopedEnv ms("TESSAROK_NTWDB", std::string(microsoftSlot ? TESSAROK_BARE_LIBRARY : kMissingLibrary));
+        ASSERT_TRUE(LoadClientLibrary());
+        EXPECT_EQ(MicrosoftLibrary(), microsoftSlot);
+        ExpectEveryWrapperFixed(1);
+        EXPECT_EQ(GetLibraryVersion(), nullptr);
+        UnloadClientLibrary();
+
+        FillSharedBlock("srv", "sa", "sales", "secret");
+        int code = 0;
+        try {
+            Connect();
+        } catch (const ProgramExit& e) {
+            code = e.code;
+        }
+        EXPECT_EQ(code, 1);
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages.back().text, "Login to server failed.                \n");
+        EXPECT_EQ(Connection(), nullptr);
+    }
 }
 
 TEST_F(BindingTest, SlotPathFromEnvironmentThenProfileThenInstalledLibrary)

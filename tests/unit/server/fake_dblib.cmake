@@ -1,5 +1,6 @@
 # Stand-in client libraries for the binding layer's unit tests: fake_dblib.c built with
-# the Sybase library's exports and with the Microsoft library's (FAKE_MICROSOFT).
+# the Sybase library's exports and with the Microsoft library's (FAKE_MICROSOFT), and
+# bare_library.c, a library with none of them (unit and end-to-end tests).
 foreach(flavour sybase microsoft)
   add_library(fake-dblib-${flavour} SHARED ${CMAKE_CURRENT_LIST_DIR}/fake_dblib.c)
   set_target_properties(fake-dblib-${flavour} PROPERTIES
@@ -7,6 +8,16 @@ foreach(flavour sybase microsoft)
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/test)
   if(flavour STREQUAL microsoft)
     target_compile_definitions(fake-dblib-${flavour} PRIVATE FAKE_MICROSOFT)
+  endif()
+endforeach()
+add_library(bare-library SHARED ${CMAKE_CURRENT_LIST_DIR}/bare_library.c)
+set_target_properties(bare-library PROPERTIES
+    C_VISIBILITY_PRESET hidden
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/test)
+foreach(kind unit e2e)
+  if(TARGET ${kind}-tests)
+    add_dependencies(${kind}-tests bare-library)
+    target_compile_definitions(${kind}-tests PRIVATE TESSAROK_BARE_LIBRARY="$<TARGET_FILE:bare-library>")
   endif()
 endforeach()
 if(TARGET unit-tests)

@@ -1,0 +1,239 @@
+// Page reads that fail in the middle of a report: a server that drops the connection
+// (the image server's TESSAROK_FAIL_READS_AFTER lets the first N page reads through and
+// fails every later one) and a dump file cut while it is read. The pass ends with 0 and
+// its message, and the file holds, closed and whole, the transactions that ended before
+// the first page it could not read.
+#include "log/run_report.h"
+#include "pages/dump_file.h"
+#include "pages/log_file.h"
+#include "server/connection.h"
+#include "shell/shared_block.h"
+#include "unit/log/audit_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace report_test {
+namespace {
+
+constexpr int kPages = 12;
+constexpr int kPerPage = 6;
+
+class ReportFaultsTest : public AuditImageTest {
+protected:
+    // kPages log pages from kLogFirst on, each with kPerPage committed transactions of
+    // alice that insert one orders row (id = the transaction's number on its page).
+    void Log()
+    {
+        for (int p = 0; p < kPages; ++p) {
+            NewPage(kLogFirst + p);
+            for (int i = 0; i < kPerPage; ++i) {
+                const XactId t = Begin(10, kJan2nd1997, Ticks(9, p, i, 0), "t");
+                Change(4, t, kOrders, OrdersRow(Big(), i, "row", "a note"));
+                End(t, kJan2nd1997, Ticks(9, p, i, 500), 2);
+            }
+        }
+    }
+
+    // Connects anew, the image server letting `allowed` page reads through (it takes
+    // the setting when the connection is made). False when the connection fails.
+    bool ConnectAllowingReads(int allowed)
+    {
+        CloseConnection();
+        ResetProgramState();
+        SetUi(&ui);
+        SetExitHook([](int code) { throw ProgramExit{code}; });
+        AllocateSharedBlock();
+        ScopedEnv faults("TESSAROK_FAIL_READS_AFTER", std::to_string(allowed));
+        try {
+            FillSharedBlock("srv", "sa", "audit", "");
+            if (Connect() != 1)
+                return false;
+        } catch (const ProgramExit&) {
+            return false;
+        }
+        ui.messages.clear();
+        return true;
+    }
+
+    // A report file of the committed transactions: the pass's result; the file's text
+    // into written.
+    int ReportToFile(std::string& written)
+    {
+        ReportRequest r;
+        r.outputKind = kReportFile;
+        r.transactionKind = kCommittedOnly;
+        r.fileName = (dir_.path() / "audit.rpt").string();
+        const int result = RunReport(r);
+        written = Slurp(r.fileName);
+        return result;
+    }
+
+    // The page of the one message of a pass that stopped at a page it could not read;
+    // -1 (and a failure) for any other messages.
+    int32_t StoppedAt() const
+    {
+        int32_t page = -1;
+        if (ui.messages.size() != 1 ||
+            std::sscanf(ui.messages[0].text.c_str(), "Failed to read page %d", &page) != 1 ||
+            ui.messages[0].text != "Failed to read page " + std::to_string(page) + "\nThe report stops here.\n") {
+            ADD_FAILURE() << "not the message of a page that could not be read";
+            return -1;
+        }
+        return page;
+    }
+
+    // The report file of the transactions of the pages before `page`, written out here.
+    std::string ReportBefore(int32_t page) const
+    {
+        std::string out;
+        for (int p = 0; kLogFirst + p < page; ++p) {
+            for (int i = 0; i < kPerPage; ++i) {
+                char id[64];
+                std::snprintf(id, sizeof id, "trans_id: %d, %d\n", kLogFirst + p, 3 * i);
+                out += id;
+                out += "trans start date time: " + ReportDate(Server(), 9, p, i, 0) +
+                       "\ntrans\tend date time: " + ReportDate(Server(), 9, p, i, 500) +
+                       "\ntrans name: t\nuser: alice\nduration 0:0:500\ntable: audit..orders\ninsert:\t" +
+                       std::to_string(i) + "\trow\ta note\n\n";
+            }
+        }
+        return out;
+    }
+};
+
+TEST_P(ReportFaultsTest, ConnectionDroppedInTheMiddleEndsThePassWithWhatWasWritten)
+{
+    Log();
+    ASSERT_TRUE(Open());  // the image with the log; each run below connects anew
+    int dropped = 0;     // runs that lost the connection after writing something
+    bool finished = false;
+    for (int allowed = 0; allowed <= 40 && !finished; ++allowed) {
+        SCOPED_TRACE("reads allowed: " + std::to_string(allowed));
+        if (!ConnectAllowingReads(allowed))
+            continue;  // the connection itself needs the first reads
+        std::string written;
+        const int result = ReportToFile(written);
+        if (result == 1) {
+            EXPECT_EQ(written, ReportBefore(kLogFirst + kPages));
+            EXPECT_TRUE(ui.messages.empty());
+            finished = true;
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        const int32_t page = StoppedAt();
+        ASSERT_GE(page, kLogFirst);
+        ASSERT_LT(page, kLogFirst + kPages);
+        EXPECT_EQ(written, ReportBefore(page));
+        dropped += page > kLogFirst;
+    }
+    EXPECT_TRUE(finished) << "no run had reads enough to finish";
+    EXPECT_GE(dropped, kPages - 2) << "the drop never came in the middle of the log";
+}
+
+// An insind record's row is read from its data page: when that read fails (the server
+// dropped the connection) the pass stops there, instead of writing the row as one that
+// did not decode. A data page number outside the database is a damaged record: its row
+// is written as one that did not decode and the pass goes on.
+TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePass)
+{
+    const int pages = 6, perPage = 4;
+    std::vector<std::string> transactions;  // each transaction's report text, in order
+    for (int p = 0; p < pages; ++p) {
+        NewPage(kLogFirst + p);
+        for (int i = 0; i < perPage; ++i) {
+            const XactId t = Begin(10, kJan2nd1997, Ticks(9, p, i, 0), "t");
+            Insind(t, kOrdersDataPage, static_cast<int16_t>(i % 2));
+            End(t, kJan2nd1997, Ticks(9, p, i, 500), 2);
+            char id[64];
+            std::snprintf(id, sizeof id, "trans_id: %d, %d\n", kLogFirst + p, 3 * i);
+            transactions.push_back(std::string(id) + "trans start date time: " + ReportDate(Server(), 9, p, i, 0) +
+                                   "\ntrans\tend date time: " + ReportDate(Server(), 9, p, i, 500) +
+                                   "\ntrans name: t\nuser: alice\nduration 0:0:500\ntable: audit..orders\ninsert:\t" +
+                                   (i % 2 ? "51\tp1\tfrom page" : "50\tp0\t") + "\n\n");
+        }
+    }
+    // A last transaction whose insind names a page beyond the database's 1024.
+    NewPage(kLogFirst + pages);
+    const XactId damaged = Begin(10, kJan2nd1997, Ticks(10, 0, 0, 0), "damaged");
+    Insind(damaged, 5000, 0);
+    End(damaged, kJan2nd1997, Ticks(10, 0, 0, 500), 2);
+    char id[64];
+    std::snprintf(id, sizeof id, "trans_id: %d, 0\n", kLogFirst + pages);
+    transactions.push_back(std::string(id) + "trans start date time: " + ReportDate(Server(), 10, 0, 0, 0) +
+                           "\ntrans\tend date time: " + ReportDate(Server(), 10, 0, 0, 500) +
+                           "\ntrans name: damaged\nuser: alice\nduration 0:0:500\ntable: audit..orders\ninsert:\t\t\t\n\n");
+    OrdersPage(kOrdersDataPage, {OrdersRow(Big(), 50, "p0", std::nullopt), OrdersRow(Big(), 51, "p1", "from page")});
+    ASSERT_TRUE(Open());
+
+    int atDataPage = 0;
+    bool finished = false;
+    for (int allowed = 0; allowed <= 80 && !finished; ++allowed) {
+        SCOPED_TRACE("reads allowed: " + std::to_string(allowed));
+        if (!ConnectAllowingReads(allowed))
+            continue;
+        std::string written;
+        const int result = ReportToFile(written);
+        std::string whole;
+        std::size_t k = 0;
+        while (k < transactions.size() && whole.size() < written.size())
+            whole += transactions[k++];
+        EXPECT_EQ(written, whole) << "not the first " << k << " transactions";
+        if (result == 1) {
+            EXPECT_EQ(k, transactions.size());
+            EXPECT_TRUE(ui.messages.empty());
+            finished = true;
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        const int32_t page = StoppedAt();
+        EXPECT_TRUE(page == kOrdersDataPage || (page >= kLogFirst && page <= kLogFirst + pages)) << page;
+        atDataPage += page == kOrdersDataPage;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GE(atDataPage, pages * perPage / 2) << "the data page reads were seldom the ones to fail";
+}
+
+// The log read from a dump file that is cut while the report reads it: the pages the
+// file lost fail with their message, the pass ends with 0 and keeps what it wrote, and
+// the server's log pages of those numbers are not read in their place.
+TEST_P(ReportFaultsTest, DumpFileCutWhileTheReportReadsIt)
+{
+    Log();
+    ASSERT_TRUE(Open());
+    const std::string dump = (dir_.path() / "audit.dmp").string();
+    const int64_t header = FirstPageOffsetForVersion(Server().version);
+    {
+        std::ofstream out(dump, std::ios::binary);
+        out << std::string(static_cast<std::size_t>(header), 'H');
+        for (const LogPageWriter& w : pages_)
+            out.write(reinterpret_cast<const char*>(w.page.bytes.data()), 2048);
+    }
+    ASSERT_EQ(EnterLogFileMode(dump), 1);
+    ASSERT_EQ(PageIndex().size(), static_cast<std::size_t>(kPages));
+    // The server's own pages of these numbers now hold nothing of the log.
+    for (int p = 0; p < kPages; ++p)
+        ASSERT_TRUE(ReplacePage(kLogFirst + p, PageBuilder(Big())));
+    // Four whole pages are left, and a part of the fifth.
+    const int32_t lost = kLogFirst + 4;
+    std::filesystem::resize_file(dump, header + 4 * 2048 + 700);
+    ui.messages.clear();
+
+    std::string written;
+    EXPECT_EQ(ReportToFile(written), 0);
+    EXPECT_EQ(written, ReportBefore(lost));
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text, "Page " + std::to_string(lost) + " of the dump file " + dump +
+                                       " cannot be read: the file is shorter than when it was opened.\n");
+    EXPECT_EQ(ui.messages[1].text, "Failed to read page " + std::to_string(lost) + "\nThe report stops here.\n");
+    LeaveLogFileMode();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ReportFaultsTest, ::testing::ValuesIn(kServerKinds), ServerName);
+
+}  // namespace
+}  // namespace report_test
