@@ -3,6 +3,7 @@
 #include "pages/page.h"
 #include "server/catalog.h"
 #include "shell/document.h"
+#include "shell/report_text.h"
 #include "shell/status_panes.h"
 
 #include <array>
@@ -53,9 +54,9 @@ int CatalogIndexId(uint8_t indid)
 void WriteOwnerAndName(const cDbObject& entry, const cPage& page)
 {
     PrintHeader(" ");
-    PrintHeader("%s", entry.owner.c_str());
+    PrintHeader("%s", ReportText(entry.owner).c_str());
     PrintHeader(".");
-    PrintHeader("%s", entry.name.c_str());
+    PrintHeader("%s", ReportText(entry.name).c_str());
     PrintHeader(" %d\n", page.nextrno());
 }
 

@@ -2,10 +2,10 @@
 
 #include "log/log_listing.h"
 #include "log/report_criteria.h"
-#include "log/report_text.h"
 #include "log/screen_output.h"
 #include "log/sql_writer.h"
 #include "server/connection.h"
+#include "shell/report_text.h"
 #include "shell/shared_block.h"
 
 #include <cstdio>

@@ -1,10 +1,10 @@
 #include "log/log_listing.h"
 
-#include "log/report_text.h"
 #include "pages/page.h"
 #include "server/catalog.h"
 #include "server/connection.h"
 #include "shell/document.h"
+#include "shell/report_text.h"
 #include "shell/shared_block.h"
 
 #include <cstdarg>

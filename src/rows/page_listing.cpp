@@ -6,6 +6,7 @@
 #include "shell/display_page.h"
 #include "shell/document.h"
 #include "shell/errors.h"
+#include "shell/report_text.h"
 #include "shell/shared_block.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ void WriteHeading(const cColumnArray& columns, int count)
 {
     const cSharedBlock& block = SharedBlock();
     for (int i = 0; i < count; ++i) {
-        PrintText("%s", columns[i].name.c_str());
+        PrintText("%s", ReportText(columns[i].name).c_str());
         if (i + 1 < count)
             PrintText("%c", block.fieldSeparator);
         else

@@ -200,6 +200,8 @@ workload:
   --long-names               some names longer than 67 bytes
   --name-hex HEX             a transaction name, in hexadecimal (repeatable; replaces the
                              default names)
+  --proc-name-hex HEX        a stored-procedure name, in hexadecimal, at most 30 bytes
+                             (repeatable; replaces the default names)
   --login-hex HEX[:flags]    a login whose name is given in hexadecimal (any bytes but NUL)
   --table-name-hex TABLE=HEX, --column-name-hex TABLE.COLUMN=HEX   rename a user table or
                              column (any 1 to 30 bytes but NUL)
@@ -386,10 +388,10 @@ std::string ParseArguments(const std::vector<std::string>& args, Config& c, bool
             else if (v == "byte") c.nameForm = NameForm::LengthByte;
             else if (v == "computed") c.nameForm = NameForm::Computed;
             else return bad();
-        } else if (a == "--name-hex") {
+        } else if (a == "--name-hex" || a == "--proc-name-hex") {
             std::string name;
-            if (!value(v) || !FromHexText(v, name) || name.size() > 67) return bad();
-            c.transactionNames.push_back(name);
+            if (!value(v) || !FromHexText(v, name) || name.size() > (a == "--name-hex" ? 67u : 30u)) return bad();
+            (a == "--name-hex" ? c.transactionNames : c.procNames).push_back(name);
         } else if (a == "--table-name-hex" || a == "--column-name-hex") {
             // TABLE=HEX or TABLE.COLUMN=HEX
             if (!value(v)) return bad();

@@ -1,15 +1,17 @@
 // Hostile names and values from a server and its log: quotes, semicolons, "go" lines,
-// tabs, line ends, comment ends and bytes outside ASCII in transaction, login, table and
-// column names and in char values, and a database name holding a double quote.
+// tabs, line ends, comment ends and bytes outside ASCII in transaction, procedure,
+// login, table and column names and in char values, and a database name holding a
+// double quote.
 //
-// kCases is the one table of these cases: where the text comes from, its bytes, and what
-// the program does with it. The generator puts every case into one image; the tests
+// kCases is the one table of these cases: where the text comes from, its bytes, what
+// the program does with it, and the tests that show it. The generator puts every case into one image; the tests
 // below run tessarok-report on it and show, for each output, that the case does what
 // the table says:
 //   ReportsKeepEveryNameAndValueOnItsOwnLine   report file, screen and listing
 //   ScriptsWriteValuesAsLiteralsAndRefuseNames undo and redo scripts, refusal messages
 //   ScriptStatementsDoOnlyWhatTheyShould        each script statement run in SQLite
 //   RecoverAndSaveWriteTheSameForms             one recovered transaction, saved rows
+//   PageDisplayShowsNamesOnTheirOwnLine         the page header, heading and log listing
 //   DatabaseNameWithAQuoteChangesNoQuery        the -D name
 #include "e2e/log/expected_report.h"
 #include "e2e/log/report_tools.h"
@@ -31,17 +33,28 @@ using nlohmann::json;
 
 enum class Place {
     TransactionName,  // the name of a beginxact record
+    ProcName,         // the procedure of a stored-procedure record: the name becomes sp:NAME
     Login,            // syslogins.name: the report's user
     TableName,        // sysobjects.name of a user table (renames "flags")
     ColumnName,       // syscolumns.name (renames documents.title)
     CharValue,        // a char or varchar value of a user table (cut to the column)
+    DatabaseName,     // the -D name, which goes into the size query as db_id("NAME")
 };
 
 struct HostileCase {
     Place place;
     std::string bytes;
     const char* handling;  // what the program does with it
+    const char* shownBy;   // the tests below that show it, by the outputs they read
 };
+
+// The tests, by the outputs they read.
+constexpr const char* kAll = "ReportsKeepEveryNameAndValueOnItsOwnLine, ScriptsWriteValuesAsLiteralsAndRefuseNames, "
+                             "ScriptStatementsDoOnlyWhatTheyShould, RecoverAndSaveWriteTheSameForms";
+constexpr const char* kProcs = "ReportsKeepEveryNameAndValueOnItsOwnLine, ScriptsWriteValuesAsLiteralsAndRefuseNames, "
+                               "RecoverAndSaveWriteTheSameForms, PageDisplayShowsNamesOnTheirOwnLine";
+constexpr const char* kNames = "ReportsKeepEveryNameAndValueOnItsOwnLine, ScriptsWriteValuesAsLiteralsAndRefuseNames, "
+                               "RecoverAndSaveWriteTheSameForms, PageDisplayShowsNamesOnTheirOwnLine";
 
 const std::string kFF(30, '\xff');
 
@@ -52,26 +65,40 @@ const std::string kFF(30, '\xff');
 // is no plain identifier is never written: its transactions become NOT WRITTEN comment
 // lines and the name is reported once on standard error.
 const HostileCase kCases[] = {
-    {Place::TransactionName, "say \"hi\" it's", "report: as it is; script comment: as it is"},
-    {Place::TransactionName, "x; drop table flags", "report: as it is; script comment: as it is"},
-    {Place::TransactionName, "a\ngo\nb", "report: a\\ngo\\nb; script comment: a\\x0ago\\x0ab"},
-    {Place::TransactionName, "tab\there", "report: tab\\there; script comment: tab\\x09here"},
-    {Place::TransactionName, "x\r\nuser: sa", "report: x\\r\\nuser: sa, no forged user line; comment: \\x0d\\x0a"},
-    {Place::TransactionName, "*/ drop table t /*", "script comment: *\\x2f ... \\x2f*, the comment does not end"},
-    {Place::TransactionName, kFF, "report: the bytes as they are; script comment: \\xff each"},
-    {Place::Login, "o'neil;\"x\"", "report user: as it is; script comment: as it is"},
-    {Place::Login, "eve\nuser: sa", "report user: eve\\nuser: sa; script comment: eve\\x0auser: sa"},
-    {Place::Login, kFF, "report user: the bytes; script comment: \\xff each"},
-    {Place::TableName, "fl\"ags; drop table t", "scripts: NOT WRITTEN, a table name ...; report: table: DB..NAME"},
-    {Place::ColumnName, "ti\ntle", "scripts: NOT WRITTEN, a column name ...; report: values as they are"},
-    {Place::CharValue, "it's \"quoted\"", "script: \"it's \"\"quoted\"\"\"; report: as it is"},
-    {Place::CharValue, "x'); drop table t; --", "script: one literal; report: as it is"},
-    {Place::CharValue, "a\ngo\nb", "script: \"a\" + char(10) + \"go\" + char(10) + \"b\"; report: a\\ngo\\nb"},
-    {Place::CharValue, "tab\there", "script: the tab inside the literal; report: tab\\there"},
-    {Place::CharValue, "cr\rlf\n\x01!", "script: char(13), char(10), char(1); report: cr\\rlf\\n\\x01!"},
-    {Place::CharValue, "back\\slash", "script: as it is; report: back\\\\slash"},
-    {Place::CharValue, kFF, "script: the bytes inside the literal; report: the bytes"},
+    {Place::TransactionName, "say \"hi\" it's", "report: as it is; script comment: as it is", kAll},
+    {Place::TransactionName, "x; drop table flags", "report: as it is; script comment: as it is", kAll},
+    {Place::TransactionName, "a\ngo\nb", "report: a\\ngo\\nb; script comment: a\\x0ago\\x0ab", kAll},
+    {Place::TransactionName, "tab\there", "report: tab\\there; script comment: tab\\x09here", kAll},
+    {Place::TransactionName, "x\r\nuser: sa", "report: x\\r\\nuser: sa, no forged user line; comment: \\x0d\\x0a",
+     kAll},
+    {Place::TransactionName, "*/ drop table t /*", "script comment: *\\x2f ... \\x2f*, the comment does not end",
+     kAll},
+    {Place::TransactionName, kFF, "report: the bytes as they are; script comment: \\xff each", kAll},
+    {Place::ProcName, "x'; exec y --", "name sp:x'; exec y --: report and comment as it is", kProcs},
+    {Place::ProcName, "pr\noc\tname",
+     "report and log page listing: pr\\noc\\tname; script comment: sp:pr\\x0aoc\\x09name", kProcs},
+    {Place::Login, "o'neil;\"x\"", "report user: as it is; script comment: as it is", kAll},
+    {Place::Login, "eve\nuser: sa", "report user: eve\\nuser: sa; script comment: eve\\x0auser: sa", kAll},
+    {Place::Login, kFF, "report user: the bytes; script comment: \\xff each", kAll},
+    {Place::TableName, "fl\"ags;\ngo\ndrop table t",
+     "scripts: NOT WRITTEN, a table name ..., reported once; report and page header: fl\"ags;\\ngo\\ndrop table t",
+     kNames},
+    {Place::ColumnName, "ti\ntle", "scripts: NOT WRITTEN, a column name ..., reported once; page heading: ti\\ntle",
+     kNames},
+    {Place::CharValue, "it's \"quoted\"", "script: \"it's \"\"quoted\"\"\"; report: as it is", kAll},
+    {Place::CharValue, "x'); drop table t; --", "script: one literal; report: as it is", kAll},
+    {Place::CharValue, "a\ngo\nb", "script: \"a\" + char(10) + \"go\" + char(10) + \"b\"; report: a\\ngo\\nb", kAll},
+    {Place::CharValue, "tab\there", "script: the tab inside the literal; report: tab\\there", kAll},
+    {Place::CharValue, "cr\rlf\n\x01!", "script: char(13), char(10), char(1); report: cr\\rlf\\n\\x01!", kAll},
+    {Place::CharValue, "back\\slash", "script: as it is; report: back\\\\slash", kAll},
+    {Place::CharValue, kFF, "script: the bytes inside the literal; report: the bytes", kAll},
+    {Place::DatabaseName, "testdb\") or db_id(\"master",
+     "refused before any query, with its message; the run stops (status 1), nothing written",
+     "DatabaseNameWithAQuoteChangesNoQuery"},
+    {Place::DatabaseName, "te\"st", "refused before any query, with its message; the run stops (status 1)",
+     "DatabaseNameWithAQuoteChangesNoQuery"},
 };
+
 
 std::string Hex(const std::string& bytes)
 {
@@ -94,15 +121,17 @@ std::string Unhex(const std::string& hex)
 std::vector<std::string> HostileOptions()
 {
     std::vector<std::string> o{"--seed", "23", "--transactions", "70", "--rows", "1-3", "--system", "0",
-                               "--procs", "0", "--outcomes", "70,15,10,5", "--value-chance", "0.6",
+                               "--procs", "0.3", "--outcomes", "70,15,10,5", "--value-chance", "0.6",
                                "--login", "alice:sa", "--login", "bob"};
     for (const HostileCase& c : kCases) {
         switch (c.place) {
         case Place::TransactionName: o.insert(o.end(), {"--name-hex", Hex(c.bytes)}); break;
+        case Place::ProcName: o.insert(o.end(), {"--proc-name-hex", Hex(c.bytes)}); break;
         case Place::Login: o.insert(o.end(), {"--login-hex", Hex(c.bytes)}); break;
         case Place::TableName: o.insert(o.end(), {"--table-name-hex", "flags=" + Hex(c.bytes)}); break;
         case Place::ColumnName: o.insert(o.end(), {"--column-name-hex", "documents.title=" + Hex(c.bytes)}); break;
         case Place::CharValue: o.insert(o.end(), {"--value-hex", Hex(c.bytes)}); break;
+        case Place::DatabaseName: break;  // the image's database keeps its name; the run asks for this one
         }
     }
     return o;
@@ -130,6 +159,8 @@ protected:
         for (const json& x : Truth()["transactions"]) {
             if (c.place == Place::TransactionName && Unhex(x["name_hex"]) == c.bytes && !x["changes"].empty())
                 return true;
+            if (c.place == Place::ProcName && Unhex(x["name_hex"]) == "sp:" + c.bytes && !x["changes"].empty())
+                return true;
             if (c.place == Place::Login && x["login_hex"].is_string() && Unhex(x["login_hex"]) == c.bytes)
                 return true;
             for (const json& ch : x["changes"]) {
@@ -156,17 +187,21 @@ bool HostileValuesTest::ok_ = false;
 
 std::string CaseName(const HostileCase& c)
 {
-    static const char* const places[] = {"transaction name", "login", "table name", "column name", "char value"};
+    static const char* const places[] = {"transaction name", "procedure name", "login",        "table name",
+                                         "column name",      "char value",     "database name"};
     std::string shown;
     for (unsigned char ch : c.bytes)
         shown += ch >= 0x20 && ch < 0x7f ? std::string(1, static_cast<char>(ch)) : "\\x" + Hex(std::string(1, ch));
-    return std::string(places[static_cast<int>(c.place)]) + " " + shown + ": " + c.handling;
+    return std::string(places[static_cast<int>(c.place)]) + " " + shown + ": " + c.handling + " (" + c.shownBy + ")";
 }
 
 TEST_F(HostileValuesTest, EveryCaseIsInTheImage)
 {
-    for (const HostileCase& c : kCases)
+    for (const HostileCase& c : kCases) {
+        if (c.place == Place::DatabaseName)
+            continue;  // not in the image: the run asks for it
         EXPECT_TRUE(InImage(c)) << CaseName(c);
+    }
 }
 
 TEST_F(HostileValuesTest, ReportsKeepEveryNameAndValueOnItsOwnLine)
@@ -209,7 +244,6 @@ TEST_F(HostileValuesTest, ScriptsWriteValuesAsLiteralsAndRefuseNames)
     const ExpectedReport expected(Truth());
     Selection all;
     all.all = true;
-    const std::string table = Hex(kCases[10].bytes), column = Hex(kCases[11].bytes);
     for (bool redo : {false, true}) {
         SCOPED_TRACE(redo ? "redo" : "undo");
         const RunResult r = image_->Report({redo ? "--redo" : "--undo", "--all", "-o", image_->File("s.sql").string()});
@@ -217,7 +251,7 @@ TEST_F(HostileValuesTest, ScriptsWriteValuesAsLiteralsAndRefuseNames)
         EXPECT_EQ(FirstDifference(Slurp(image_->File("s.sql")), expected.Script(all, redo)), "");
         // Each refused name once, shown with \xNN for what is not printable.
         EXPECT_EQ(r.err,
-                  "Tessarok Error: The table name fl\"ags; drop table t cannot be written safely as an SQL "
+                  "Tessarok Error: The table name fl\"ags;\\x0ago\\x0adrop table t cannot be written safely as an SQL "
                   "identifier.\nThe statements that need it are written as comment lines.\n"
                   "Tessarok Error: The column name ti\\x0atle cannot be written safely as an SQL identifier.\n"
                   "The statements that need it are written as comment lines.\n")
@@ -487,6 +521,51 @@ TEST_F(HostileValuesTest, RecoverAndSaveWriteTheSameForms)
     EXPECT_GE(hostile, 3u);
 }
 
+// The page display: the header names the page's table, a data page's listing heads its
+// rows with the column names, a log page's listing shows procedure names; a name
+// holding a line end or a tab stays on its line and in its field.
+TEST_F(HostileValuesTest, PageDisplayShowsNamesOnTheirOwnLine)
+{
+    for (const HostileCase& c : kCases) {
+        if (c.place != Place::ProcName || c.bytes.find_first_of("\t\n") == std::string::npos)
+            continue;
+        SCOPED_TRACE(CaseName(c));
+        const json* x = nullptr;
+        for (const json& t : Truth()["transactions"])
+            if (Unhex(t["name_hex"]) == "sp:" + c.bytes && t["proc_record"].is_object())
+                x = &t;
+        ASSERT_TRUE(x);
+        const RunResult r = image_->Report({"--page", std::to_string((*x)["proc_record"]["page"].get<long>())});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find(c.bytes), std::string::npos);
+        std::string shown = std::regex_replace(c.bytes, std::regex("\n"), "\\n");
+        shown = std::regex_replace(shown, std::regex("\t"), "\\t");
+        EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
+    }
+    for (const HostileCase& c : kCases) {
+        if (c.place != Place::TableName && c.place != Place::ColumnName)
+            continue;
+        SCOPED_TRACE(CaseName(c));
+        const json* entry = nullptr;
+        for (const json& e : Truth()["catalog"]) {
+            if (c.place == Place::TableName && Unhex(e["name_hex"]) == c.bytes)
+                entry = &e;
+            for (const json& col : e["columns"])
+                if (c.place == Place::ColumnName && Unhex(col["name_hex"]) == c.bytes)
+                    entry = &e;
+        }
+        ASSERT_TRUE(entry);
+        const RunResult r = image_->Report({"--page", std::to_string((*entry)["first"].get<long>())});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find(c.bytes), std::string::npos) << r.out;
+        std::string shown = std::regex_replace(c.bytes, std::regex("\n"), "\\n");
+        if (c.place == Place::TableName)
+            EXPECT_NE(r.out.find("." + shown + " "), std::string::npos) << r.out;
+        else
+            EXPECT_NE(r.out.find("\t" + shown + "\t"), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(HostileValuesTest, DatabaseNameWithAQuoteChangesNoQuery)
 {
     // A name that would close the quoted text of db_id("%s") and add a condition is
@@ -497,11 +576,11 @@ TEST_F(HostileValuesTest, DatabaseNameWithAQuoteChangesNoQuery)
         std::string name;
         bool refused;  // the name's own message comes first
     };
-    const Case cases[] = {
-        {"testdb\") or db_id(\"master", true},
-        {"te\"st", true},
-        {"nosuchdb", false},
-    };
+    std::vector<Case> cases;
+    for (const HostileCase& c : kCases)
+        if (c.place == Place::DatabaseName)
+            cases.push_back({c.bytes, true});
+    cases.push_back({"nosuchdb", false});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GeneratedImage other;

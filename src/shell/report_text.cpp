@@ -1,4 +1,4 @@
-#include "log/report_text.h"
+#include "shell/report_text.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // Names and values in report lines: what each byte becomes, and that the form reads
 // back to the bytes it came from.
-#include "log/report_text.h"
+#include "shell/report_text.h"
 
 #include <gtest/gtest.h>
 
