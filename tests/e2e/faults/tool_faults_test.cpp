@@ -3,7 +3,8 @@
 // (the image server's TESSAROK_FAIL_READS_AFTER), queries that fail
 // (TESSAROK_FAIL_QUERIES_AFTER), client libraries that are missing or lack the
 // exports, and a dump file cut while the report reads it. Every one ends the run with
-// status 1 and its message on standard error; what was written before stays whole.
+// status 1 and its message on standard error; what was written before stays whole (a
+// recovery that cannot finish leaves no file).
 #include "e2e/log/expected_report.h"
 #include "e2e/log/report_tools.h"
 #include "support/test_paths.h"
@@ -186,6 +187,50 @@ TEST_F(ToolFaultsTest, ConnectionDroppedInTheMiddleKeepsWhatWasWritten)
         EXPECT_TRUE(finished);
         EXPECT_GE(middle, 3u);
     }
+}
+
+// A recovery reads the begin record's page, the log pages after it and the data pages
+// its insind records name: a read that fails stops it with its message and no file.
+TEST_F(ToolFaultsTest, RecoveryStopsAtAPageItCannotRead)
+{
+    const ExpectedReport expected(Image().truth);
+    const json* xact = nullptr;
+    std::set<int32_t> dataPages;
+    for (const json& x : Image().truth["transactions"]) {
+        if (xact || x["status"] != "C")
+            continue;
+        for (const json& c : x["changes"])
+            if (c["op"] == "insind") {
+                xact = &x;
+                dataPages.insert(c["data_page"].get<int32_t>());
+            }
+    }
+    ASSERT_TRUE(xact);
+    const std::string at = std::to_string((*xact)["xactid"]["page"].get<long>()) + "," +
+                           std::to_string((*xact)["xactid"]["row"].get<long>());
+    const std::string file = Image().File("one.rpt").string();
+    const std::regex stopped("Tessarok Error: Failed to read page ([0-9]+)(\nThe recovery stops here\\.)?\n");
+    bool finished = false;
+    int atDataPage = 0;
+    for (int allowed = 0; allowed < 40 && !finished; ++allowed) {
+        SCOPED_TRACE("reads allowed: " + std::to_string(allowed));
+        std::filesystem::remove(file);
+        const RunResult r = Image().Report({"--recover", at, "--report", "-o", file},
+                                           {{"TESSAROK_FAIL_READS_AFTER", std::to_string(allowed)}});
+        if (r.status == 0) {
+            EXPECT_EQ(FirstDifference(Slurp(file), expected.TransactionFile(*xact, true)), "");
+            finished = true;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        std::smatch m;
+        if (!std::regex_match(r.err, m, stopped))
+            continue;  // the connection needed those reads
+        EXPECT_FALSE(std::filesystem::exists(file));
+        atDataPage += dataPages.count(std::stoi(m[1])) > 0;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GE(atDataPage, 1);
 }
 
 TEST_F(ToolFaultsTest, QueriesThatFailEndTheRunBeforeAnythingIsWritten)
