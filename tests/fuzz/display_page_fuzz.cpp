@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
-    fuzz::InputPages& source = fuzz::BeginInput(data[0]);
+    fuzz::InputScope input(data[0]);
+    fuzz::InputPages& source = input.Pages();
     fuzz::PageBytes page = fuzz::PageFrom({data + 1, size - 1});
     ChooseObject(page, data[0] >> 3);
     source.fallback = page;

@@ -115,7 +115,9 @@ void StartSession()
 
 }  // namespace
 
-InputPages& BeginInput(uint8_t selector)
+// Everything an input may have left, released: the next input starts as the first one
+// did, and an input that keeps memory shows as a leak.
+void ReleaseInputState()
 {
     Session& session = TheSession();
     session.ui = std::make_unique<ScriptedUi>();
@@ -123,11 +125,11 @@ InputPages& BeginInput(uint8_t selector)
     session.output.reset();
     LeaveLogFileMode();
     CloseLogFile();
-    PageIndex().clear();
+    cPageIndex().swap(PageIndex());
 
     COstrikDoc& doc = Document();
-    doc.header.clear();
-    doc.body.clear();
+    std::string().swap(doc.header);
+    std::string().swap(doc.body);
     SetOverflowFlag(false);
     SetTextPaneMode(0);
     Transactions().Clear();
@@ -135,19 +137,34 @@ InputPages& BeginInput(uint8_t selector)
     ResetFilteredListing();
     Preferences().filteredView = 0;
     DisplayColumns().Clear();
-    for (std::size_t i = 0; i < DbObjects().size(); ++i)
+    for (std::size_t i = 0; i < DbObjects().size(); ++i) {
         DbObjects()[i].ClearColumnTexts();
+        for (cColumn& column : DbObjects()[i].columns)
+            column.value.shrink_to_fit();
+    }
+    session.pages->pages.clear();
+    session.pages->fallback.reset();
+}
 
+InputScope::InputScope(uint8_t selector)
+{
+    ReleaseInputState();
     const ServerKind& kind = KindOf(selector);
     SharedBlock().serverVersion = kind.version;
     ServerConnection().serverIsMicrosoft = kind.microsoft;
     ServerConnection().nameAdjustment = NameAdjustmentFor(kind.microsoft, kind.version);
     SetBigEndianPages(kind.big);
     LogFile().firstPageOffset = FirstPageOffsetForVersion(kind.version);
+}
 
-    session.pages->pages.clear();
-    session.pages->fallback.reset();
-    return *session.pages;
+InputScope::~InputScope()
+{
+    ReleaseInputState();
+}
+
+InputPages& InputScope::Pages()
+{
+    return *TheSession().pages;
 }
 
 ReportChoice ReportChoiceOf(uint8_t selector)

@@ -64,11 +64,21 @@ public:
 // catalog object and puts an InputPages in place of the server's page reads. A failure
 // ends the process with a message.
 
-// The start of one input: the document, the user interface records, the transactions,
-// the report state, the served pages and log-file mode as after StartSession, then the
-// server kind of the selector put in place (version, vendor, name rule, byte order,
-// offset of a dump's first page). The page source, emptied.
-InputPages& BeginInput(uint8_t selector);
+// One input: on entry the document, the user interface records, the transactions, the
+// report state, the served pages and log-file mode as after the session's start, then
+// the server kind of the selector put in place (version, vendor, name rule, byte order,
+// offset of a dump's first page); on exit all of it released again, so that memory an
+// input keeps shows as a leak.
+class InputScope {
+public:
+    explicit InputScope(uint8_t selector);
+    ~InputScope();
+    InputScope(const InputScope&) = delete;
+    InputScope& operator=(const InputScope&) = delete;
+
+    // The page source, empty.
+    InputPages& Pages();
+};
 
 // How a report pass over an input runs, from bits 3 to 7 of its selector: the output
 // (bits 3-4: the screen, the report file, an undo or a redo script), every transaction

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
-    fuzz::InputPages& source = fuzz::BeginInput(data[0]);
+    fuzz::InputScope input(data[0]);
+    fuzz::InputPages& source = input.Pages();
     const std::span<const uint8_t> rest(data + 1, size - 1);
     const fuzz::PageBytes bytes = fuzz::PageFrom(rest);
     if (rest.size() > kPageSize)

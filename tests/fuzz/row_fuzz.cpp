@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     if (size < 2)
         return 0;
-    fuzz::BeginInput(data[0]);
+    const fuzz::InputScope input(data[0]);
     const std::size_t count = data[1] % kMaxColumns;
     std::size_t at = 2 + count * kDescriptionSize;
     if (size < at + 3)
