@@ -170,9 +170,9 @@ void DumpSeed(const Options& o)
     const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.eof() && !in)
         throw std::runtime_error("cannot read " + o.dump);
-    // The record handler to a report of every transaction, and the filtered listing
-    // on the screen.
-    const uint8_t choices[] = {0x28, 0x40};
+    // The record handler to a report of every transaction, the filtered listing on the
+    // screen, and the filtered listing with "View filtered log" into a report.
+    const uint8_t choices[] = {0x28, 0x40, 0xE8};
     for (uint8_t choice : choices) {
         Bytes seed{static_cast<uint8_t>((o.kind & 7) | choice)};
         seed.insert(seed.end(), file.begin(), file.end());
