@@ -9,6 +9,7 @@
 
 #include "log/report_pass.h"
 #include "log/xact.h"
+#include "pages/dump_file.h"
 #include "pages/log_file.h"
 #include "server/catalog.h"
 #include "server/connection.h"
@@ -48,6 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     if (EnterLogFileMode(InputFile()) != 1)
         return 0;
+    // The index holds whole pages of the file, each at H + 2048k.
+    const int64_t first = LogFile().firstPageOffset;
+    const auto fileSize = static_cast<int64_t>(size - 1);
+    for (const auto& [number, offset] : PageIndex())
+        fuzz::Require(offset >= first && (offset - first) % kPageSize == 0 && offset + kPageSize <= fileSize,
+                      "the page index holds whole pages at their places in the file");
     const fuzz::ReportChoice choice = fuzz::ReportChoiceOf(data[0]);
     cOutputFile* file = fuzz::ReportOutput(choice);
     cReportRun run(Connection(), file, DbObjects(), Susers(), Transactions(), choice.criteria);
