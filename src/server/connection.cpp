@@ -91,6 +91,12 @@ int Connect()
     const char* version = GetLibraryVersion();
     if (!version) {
         block.password.Wipe();
+        // Why, before the login message: a slot that names no loadable file, or a
+        // library without the client library's functions.
+        if (!LibraryLoaded())
+            ReportError("No client library can be loaded: %s\n", Binding().loadError.c_str());
+        else
+            ReportError("%s is not a client library: it lacks dbinit or dbversion.\n", Binding().libraryPath.c_str());
         RaiseError(kErrLoginFailed, 1);
         return 0;
     }

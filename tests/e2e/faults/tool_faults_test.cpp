@@ -266,16 +266,23 @@ TEST_F(ToolFaultsTest, QueriesThatFailEndTheRunBeforeAnythingIsWritten)
 TEST_F(ToolFaultsTest, MissingLibraryOrOneWithoutTheExportsFailsTheLogin)
 {
     const std::string missing = (Image().dir.path() / "no-such-library.so").string();
-    const Environment slots[] = {
-        {{"TESSAROK_SYBDB", missing}, {"TESSAROK_NTWDB", missing}},
-        {{"TESSAROK_SYBDB", TESSAROK_BARE_LIBRARY}, {"TESSAROK_NTWDB", missing}},
-        {{"TESSAROK_SYBDB", missing}, {"TESSAROK_NTWDB", TESSAROK_BARE_LIBRARY}},
+    const std::string bare = std::string(TESSAROK_BARE_LIBRARY) + " is not a client library: it lacks dbinit or dbversion.";
+    const std::string notLoaded = "No client library can be loaded: " + missing +
+                                  ": cannot open shared object file: No such file or directory";
+    struct Case {
+        Environment slots;
+        std::string why;  // the message before the login message
     };
-    for (const Environment& env : slots) {
-        SCOPED_TRACE(env[0].second + " / " + env[1].second);
-        const RunResult r = Image().Report({"--report", "-o", Image().File("never.rpt").string()}, env);
+    const Case cases[] = {
+        {{{"TESSAROK_SYBDB", missing}, {"TESSAROK_NTWDB", missing}}, notLoaded},
+        {{{"TESSAROK_SYBDB", TESSAROK_BARE_LIBRARY}, {"TESSAROK_NTWDB", missing}}, bare},
+        {{{"TESSAROK_SYBDB", missing}, {"TESSAROK_NTWDB", TESSAROK_BARE_LIBRARY}}, bare},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slots[0].second + " / " + c.slots[1].second);
+        const RunResult r = Image().Report({"--report", "-o", Image().File("never.rpt").string()}, c.slots);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "Internal Error: Login to server failed.                \n");
+        EXPECT_EQ(r.err, "Tessarok Error: " + c.why + "\nInternal Error: Login to server failed.                \n");
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(std::filesystem::exists(Image().File("never.rpt")));
     }

@@ -96,8 +96,10 @@ TEST_F(BindingTest, ALibraryWithoutTheExportsGivesTheFixedResults)
             code = e.code;
         }
         EXPECT_EQ(code, 1);
-        ASSERT_FALSE(ui.messages.empty());
-        EXPECT_EQ(ui.messages.back().text, "Login to server failed.                \n");
+        ASSERT_EQ(ui.messages.size(), 2u);
+        EXPECT_EQ(ui.messages[0].text,
+                  std::string(TESSAROK_BARE_LIBRARY) + " is not a client library: it lacks dbinit or dbversion.\n");
+        EXPECT_EQ(ui.messages[1].text, "Login to server failed.                \n");
         EXPECT_EQ(Connection(), nullptr);
     }
 }

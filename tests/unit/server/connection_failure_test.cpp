@@ -85,8 +85,12 @@ TEST_F(ConnectionFailureTest, NoLibraryIsErrorTwenty)
     ScopedEnv ms("TESSAROK_NTWDB", std::string(kMissingLibrary));
     Build();
     EXPECT_EQ(ExitCodeOf([&] { ConnectAs("sa", "secret", "sales"); }), 1);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, kLoginFailed);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    // Why, then the login message.
+    EXPECT_EQ(ui.messages[0].text.rfind(std::string("No client library can be loaded: ") + kMissingLibrary + ": ", 0),
+              0u)
+        << ui.messages[0].text;
+    EXPECT_EQ(ui.messages[1].text, kLoginFailed);
 }
 
 TEST_F(ConnectionFailureTest, NoLoginRecordIsOutOfMemory)
