@@ -303,12 +303,16 @@ int RenderVariable(cColumn& column, RowBytes value, cScratch& scratch)
     case kText:
         return RenderPagePointer(column, source, len, scratch);
 
+    // intn, moneyn and datetimn of a length NormalizeType keeps are int, money and
+    // datetime values all the same: the value's own length chooses the byte order.
     case kTinyInt:
     case kSmallInt:
     case kInt:
+    case kIntN:
         return RenderVariableNumber(column, value, scratch, len == 2 ? SwapInt2 : len == 4 ? SwapInt4 : nullptr);
     case kMoney:
     case kSmallMoney:
+    case kMoneyN:
         return RenderVariableNumber(column, value, scratch, len == 4 ? SwapInt4 : SwapLongPair);
     case kFloat:
         return RenderVariableNumber(column, value, scratch, ReverseFloat);
@@ -319,6 +323,7 @@ int RenderVariable(cColumn& column, RowBytes value, cScratch& scratch)
 
     case kSmallDateTime:
     case kDateTime:
+    case kDateTimeN:
         return RenderDate(column, source, len, scratch, "*");
 
     default:

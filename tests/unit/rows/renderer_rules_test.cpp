@@ -110,6 +110,47 @@ TEST_F(RendererResultTest, ConversionCalls)
     }
 }
 
+// The nullable types whose declared length NormalizeType leaves alone (intn, moneyn,
+// datetimn of another length) are variable columns of int, money and datetime values:
+// their bytes reach the library in the machine's order, chosen by the value's length.
+TEST_F(RendererResultTest, VariableIntnMoneynAndDatetimnValuesInMachineOrder)
+{
+    struct Case {
+        uint8_t type;
+        Bytes stored;  // the value as a big-endian page holds it
+        Bytes host;    // what the library must get from such a page
+    };
+    const std::vector<Case> cases = {
+        {kIntN, {0x00, 0x00, 0x01, 0x02}, {0x02, 0x01, 0x00, 0x00}},
+        {kIntN, {0x01, 0x02}, {0x02, 0x01}},
+        {kIntN, {0x7f}, {0x7f}},
+        {kMoneyN, {0x00, 0x00, 0x30, 0x39}, {0x39, 0x30, 0x00, 0x00}},
+        {kMoneyN, {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x30, 0x39}, {0x01, 0x00, 0x00, 0x00, 0x39, 0x30, 0x00, 0x00}},
+        {kDateTimeN, {0x00, 0x00, 0x8c, 0x86, 0x00, 0x83, 0xd6, 0x00}, {0x86, 0x8c, 0x00, 0x00, 0x00, 0xd6, 0x83, 0x00}},
+        {kDateTimeN, {0x8c, 0x86, 0x01, 0xe0}, {0x86, 0x8c, 0xe0, 0x01}},
+    };
+    for (const bool big : {true, false}) {
+        SetBigEndianPages(big);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << int(c.type) << " len " << c.stored.size() << (big ? " big" : " little"));
+            sybase.Reset();
+            cColumn column("c", c.type, 6, -1, 0, 0, 1);
+            RenderVariable(column, c.stored, scratch);
+            Bytes source(64);
+            source.resize(static_cast<std::size_t>(
+                sybase.Call<int(unsigned char*, int)>("fake_last_source", source.data(), 64)));
+            EXPECT_EQ(source, big ? c.host : c.stored);
+            const std::string call = "dbconvert " + std::to_string(c.type) + " " + std::to_string(c.stored.size()) + " 47 -1 ";
+            EXPECT_NE(sybase.Log().find(call), std::string::npos) << sybase.Log();
+        }
+    }
+    // A datetimn value that converts to nothing shows "*", as a datetime one does.
+    SetResult(0);
+    cColumn column("c", kDateTimeN, 6, -1, 0, 0, 1);
+    EXPECT_EQ(RenderVariable(column, Bytes(8, 0), scratch), 1);
+    EXPECT_EQ(column.value, "*");
+}
+
 TEST_F(RendererResultTest, NumericThroughTheMicrosoftLibraryIsAPlainConversion)
 {
     UnloadClientLibrary();

@@ -26,6 +26,8 @@ static int32_t date_record[16];
 static err_handler error_handler;
 static msg_handler message_handler;
 static char login_record[64];
+static unsigned char last_source[64];
+static int last_source_length;
 static char connection_record[64];
 
 struct column {
@@ -63,6 +65,7 @@ EXPORT void fake_reset(void)
     crack_result = 1;
     memset(date_record, 0, sizeof date_record);
     memset(columns, 0, sizeof columns);
+    last_source_length = 0;
     error_handler = NULL;
     message_handler = NULL;
 }
@@ -74,6 +77,13 @@ EXPORT void fake_set_version(const char* text)
 EXPORT void fake_set_login_fails(int fails) { login_fails = fails; }
 EXPORT void fake_set_open_fails(int fails) { open_fails = fails; }
 EXPORT void fake_set_convert_result(int result) { convert_result = result; }
+/* The source bytes of the last dbconvert (at most 64 of them) into out; their count. */
+EXPORT int fake_last_source(unsigned char* out, int capacity)
+{
+    int n = last_source_length < capacity ? last_source_length : capacity;
+    memcpy(out, last_source, (size_t)n);
+    return n;
+}
 EXPORT void fake_set_date_record(const int32_t* values, int count, int result)
 {
     memset(date_record, 0, sizeof date_record);
@@ -245,7 +255,9 @@ EXPORT int32_t dbconvert(void* connection, int source_type, const unsigned char*
                          int32_t target_length)
 {
     (void)connection;
-    (void)source;
+    last_source_length = source && source_length > 0 ? (source_length < 64 ? source_length : 64) : 0;
+    if (last_source_length > 0)
+        memcpy(last_source, source, (size_t)last_source_length);
     note("dbconvert %d %d %d %d t0=%d t1=%d", source_type, source_length, target_type,
          target_length, target ? target[0] : -1, target ? target[1] : -1);
     return convert_result;
