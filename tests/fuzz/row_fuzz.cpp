@@ -13,6 +13,7 @@
 #include "rows/page_listing.h"
 #include "rows/row_decoder.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -57,7 +58,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                       "a variable column lies inside the row");
     }
 
-    DecodeRow(asked, columns, rowLengthOffset, row);
+    const int decoded = DecodeRow(asked, columns, rowLengthOffset, row);
+    fuzz::Require(decoded == 0 || decoded == 1, "DecodeRow gives 1 or 0");
+    // A variable column that the row holds fails the row when the row is undecodable; one
+    // the row does not hold (more than n variable columns) is NULL.
+    const std::size_t rendered = std::min<std::size_t>(static_cast<std::size_t>(std::max(asked, 0)), count);
+    const int held = row.empty() ? 0 : row[0];
+    for (std::size_t i = 0; i < rendered; ++i) {
+        const cColumn& c = columns[i];
+        if (!c.variable)
+            continue;
+        if (-c.offset > held)
+            fuzz::Require(c.value.empty(), "a variable column the row does not hold is NULL");
+        else if (n == -1)
+            fuzz::Require(decoded == 0, "an undecodable row with variable columns counts as failed");
+    }
     WriteScreenRow(columns, static_cast<int>(count));
     return 0;
 }
