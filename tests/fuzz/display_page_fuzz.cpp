@@ -9,8 +9,10 @@
 #include "pages/byte_order.h"
 #include "server/catalog.h"
 #include "shell/display_page.h"
+#include "shell/document.h"
 #include "shell/shared_block.h"
 
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -22,6 +24,9 @@ void PutInt4(uint8_t* p, int32_t value)
         p[BigEndianPages() ? i : 3 - i] = static_cast<uint8_t>(u >> (24 - 8 * i));
 }
 
+constexpr unsigned kUnknownChoice = 3;
+constexpr int32_t kUnknownObjectId = 777777;  // no object of the fuzz image has it
+
 void ChooseObject(fuzz::PageBytes& page, unsigned choice)
 {
     constexpr int kObjid = 12;
@@ -29,7 +34,7 @@ void ChooseObject(fuzz::PageBytes& page, unsigned choice)
     case 0: return;
     case 1: PutInt4(page.data() + kObjid, kSyslogsObjectId); return;
     case 2: PutInt4(page.data() + kObjid, kAllocationObjectId); return;
-    case 3: PutInt4(page.data() + kObjid, 777777); return;
+    case kUnknownChoice: PutInt4(page.data() + kObjid, kUnknownObjectId); return;
     default: {
         cDbObjectArray& objects = DbObjects();
         if (!objects.empty())
@@ -56,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     SharedBlock().currentPage = n;
     // Every read of a page number succeeds; a negative number is never read.
     fuzz::Require(DisplayPage(1) == (n >= 0 ? 1 : 0), "a page that was read is shown");
+    if (n >= 0 && (data[0] >> 3) == kUnknownChoice) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%5.ld  not part of an existing object\r\n", static_cast<long>(n));
+        fuzz::Require(Document().header == line, "a page of no known object shows only its header line");
+    }
 
     std::ostringstream out;
     WritePageDisplay(n, out);
