@@ -21,7 +21,6 @@ namespace {
 constexpr int kLoginSeconds = 10;
 constexpr int kQuerySeconds = 100;
 constexpr int kDbVersion100 = 2;
-constexpr int32_t kVersionWithoutUpgradeRow = 600;
 constexpr std::size_t kVersionTextLength = 255;
 constexpr std::size_t kNameLength = 30;
 
