@@ -53,6 +53,9 @@ int OpenLogFile(const std::string& name)
     logFile.file = std::move(file);
     const bool scanned = ScanDumpFile(*logFile.file) == 1 && current.firstLogPage != -1 &&
                          current.lastLogPage != -1;
+    // Log-file mode is on before the first page is searched for: a search of the file
+    // starts at its first page (offset H), not at the header.
+    logFile.mode = scanned;
     if (!scanned || !ReadRecordedFirstPage(*logFile.file, current.firstLogPage)) {
         CloseLogFile();
         current.firstLogPage = savedFirst;
@@ -61,7 +64,6 @@ int OpenLogFile(const std::string& name)
         logFile.mode = false;
         return 0;
     }
-    logFile.mode = true;
     WalkToStart(Connection(), SharedBlock().database.c_str());
     current.firstLogPage = current.thispage();
     return 1;

@@ -228,6 +228,51 @@ TEST_F(LogFileTest, StatusBarLabels)
 }
 
 
+// The chain's first page may be one that the page index does not take (status 0x0010:
+// neither the status rule nor the data-page rule holds). It is then searched for in the
+// file from the first page at offset H, never from the file's first byte: at H 2130 the
+// header would put every 2048-byte step off the pages, and at H 2048 a header whose
+// first bytes read as page 300 would be taken for it.
+TEST_F(LogFileTest, AnUnindexedFirstLogPageIsFoundFromTheFirstPageOffset)
+{
+    const PageBuilder first =
+        PageBuilder(false).Header(300, 301, 0, 8).Status(0x0010).Timestamp(0, 1).Put4(100, 0x5E5E5E5E);
+    PageBuilder decoy(false);  // a header that begins like page 300, owned by no log
+    decoy.Header(300, 0, 0, 0);
+    const PageBuilder second = LogPage(301, 0, 300);
+
+    struct Case {
+        const char* what;
+        int64_t offset;
+        std::string header;
+    } cases[] = {
+        {"version 600: H 2130", 2130, std::string(2130, 'H')},
+        {"H 2048 behind a header that reads as page 300",
+         2048, std::string(reinterpret_cast<const char*>(decoy.bytes.data()), 2048)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadLogFromServer();
+        ui.messages.clear();
+        server->reads.clear();
+        LogFile().firstPageOffset = c.offset;
+        std::string bytes = c.header;
+        for (const PageBuilder* p : {&first, &second})
+            bytes.append(reinterpret_cast<const char*>(p->bytes.data()), 2048);
+        WriteFile(bytes);
+
+        ASSERT_EQ(OpenLogFile(dumpPath), 1);
+        EXPECT_EQ(PageIndex().count(300), 0u) << "the first page is not indexed";
+        EXPECT_EQ(PageIndex().count(301), 1u);
+        EXPECT_EQ(Slots(), (std::pair<int32_t, int32_t>{300, 301}));
+        EXPECT_TRUE(std::equal(first.bytes.begin(), first.bytes.end(), CurrentPage().Buffer()))
+            << "the page in the file at H, with its own bytes";
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_TRUE(server->reads.empty());
+    }
+    LeaveLogFileMode();
+}
+
 // A dump file cut after it was opened: the pages that the index holds but the file no
 // longer gives fail with a message, and the server's pages of those numbers are never
 // read in their place; pages still in the file and pages the file never held read as
