@@ -290,6 +290,11 @@ int ChangeDatabase(const char* name)
     // The partitions of the database left behind would otherwise answer for objects of
     // the new one that have the same ids.
     Partitions().Clear();
+    // The descriptor describes the database now current: its name and its size, which
+    // tells a page number of the database from one beyond its end. 0 (not known) when
+    // the size cannot be read.
+    DatabaseDescriptor().pages = 0;
+    QueryDatabaseSize(connection);
     return OpenDatabase();
 }
 

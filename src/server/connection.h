@@ -56,7 +56,8 @@ std::string QueryServerVendor(DBPROCESS* connection);
 // The result of reading that page (1 read, 3 cancelled).
 int OpenDatabase();
 // Selects another database. 0 when the server refuses it (nothing changes), else the
-// result of OpenDatabase. An open log dump file is closed first (it belongs to the
+// result of OpenDatabase, after the database descriptor has taken the new database's
+// name and size. An open log dump file is closed first (it belongs to the
 // database it was opened for), with the message below.
 int ChangeDatabase(const char* name);
 inline constexpr const char kDumpClosedOnChangeDatabase[] =

@@ -230,6 +230,8 @@ TEST_F(ConnectionTest, ChangeDatabase)
         EXPECT_EQ(ChangeDatabase(refused), 0);
         EXPECT_EQ(SharedBlock().database.str(), "sales");
         EXPECT_EQ(SharedBlock().currentPage, 300);
+        EXPECT_EQ(DatabaseDescriptor().name.str(), "sales");
+        EXPECT_EQ(DatabaseDescriptor().pages, 768);
         EXPECT_EQ(ObjectOrder(), ExpectedObjects(kSales));
         EXPECT_EQ(Susers().size(), 3u);
         EXPECT_EQ(Partitions().size(), 2u);
@@ -241,6 +243,9 @@ TEST_F(ConnectionTest, ChangeDatabase)
     EXPECT_EQ(ChangeDatabase("other"), 1);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(SharedBlock().database.str(), "other");
+    // The descriptor follows: the name and the 1024 pages of "other"'s one fragment.
+    EXPECT_EQ(DatabaseDescriptor().name.str(), "other");
+    EXPECT_EQ(DatabaseDescriptor().pages, 1024);
     EXPECT_EQ(SharedBlock().currentPage, 640);
     EXPECT_EQ(ObjectOrder(), ExpectedObjects(kOther));
     EXPECT_EQ(DbObjects().FindById(1002), nullptr);
@@ -349,7 +354,7 @@ TEST_F(ConnectionTest, ChangeDatabaseClosesAnOpenDump)
     }
     ASSERT_EQ(EnterLogFileMode(path), 1);
     ASSERT_TRUE(LogFileMode());
-    const int32_t pagesBefore = 768;
+    ASSERT_EQ(DatabaseDescriptor().pages, 1) << "the dump's page count while it is open";
 
     ASSERT_EQ(ChangeDatabase("other"), 1);
     EXPECT_FALSE(LogFileMode());
@@ -357,7 +362,7 @@ TEST_F(ConnectionTest, ChangeDatabaseClosesAnOpenDump)
     EXPECT_TRUE(PageIndex().empty());
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, kDumpClosedOnChangeDatabase);
-    EXPECT_EQ(DatabaseDescriptor().pages, pagesBefore);
+    EXPECT_EQ(DatabaseDescriptor().pages, 1024) << "the size of other, neither the dump's count nor sales' 768";
     // The first log page of "other" comes from the server, not from the dump's copy.
     EXPECT_EQ(SharedBlock().currentPage, kOther.logFirst);
     EXPECT_EQ(CurrentPage().thispage(), kOther.logFirst);
