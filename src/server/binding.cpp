@@ -48,14 +48,34 @@ void LibraryCloser::operator()(void* handle) const
 
 namespace {
 
-// The export `name` of the loaded library as a function of type Fn, or null.
+constexpr std::array<const char*, static_cast<std::size_t>(ExportId::count)> kExportNames = {
+    "dbcmd", "dbconvert", "dbconvert_ps", "dbcount", "dbdata", "dbdatecrack", "dbdatlen",
+    "dberrhandle", "dbexit", "dbfreelogin", "dbinit", "dblogin", "dbloginfree", "dbmsghandle",
+    "dbnextrow", "dbopen", "dbreadpage", "dbresults", "dbrows", "dbsetlname", "dbsetlogintime",
+    "dbsettime", "dbsetversion", "dbsqlexec", "dbuse", "dbversion", "dbwillconvert",
+};
+
+// The export `id` of the loaded library as a function of type Fn, or null. Looked up
+// once per loaded library (dlsym costs more than many of the calls it finds): the
+// addresses are kept with the handle they came from and forgotten when it changes.
 template <typename Fn>
-Fn* Export(const char* name)
+Fn* Export(ExportId id)
 {
-    void* handle = Binding().handle.get();
+    BindingState& b = Binding();
+    void* handle = b.handle.get();
     if (!handle)
         return nullptr;
-    return reinterpret_cast<Fn*>(dlsym(handle, name));
+    ExportCache& cache = b.exports;
+    if (cache.handle != handle) {
+        cache = ExportCache{};
+        cache.handle = handle;
+    }
+    const auto slot = static_cast<std::size_t>(id);
+    if (!cache.resolved[slot]) {
+        cache.address[slot] = dlsym(handle, kExportNames[slot]);
+        cache.resolved[slot] = true;
+    }
+    return reinterpret_cast<Fn*>(cache.address[slot]);
 }
 
 // The Microsoft library numbers the application-name login item 4.
@@ -81,10 +101,10 @@ namespace dblib {
 const char* dbinit()
 {
     if (MicrosoftLibrary()) {
-        auto f = Export<const char*()>("dbinit");
+        auto f = Export<const char*()>(ExportId::dbinit);
         return f ? f() : nullptr;
     }
-    auto f = Export<RETCODE()>("dbinit");
+    auto f = Export<RETCODE()>(ExportId::dbinit);
     if (!f)
         return nullptr;
     f();
@@ -93,19 +113,19 @@ const char* dbinit()
 
 const char* dbversion()
 {
-    auto f = Export<const char*()>("dbversion");
+    auto f = Export<const char*()>(ExportId::dbversion);
     return f ? f() : nullptr;
 }
 
 ErrorHandler dberrhandle(ErrorHandler handler)
 {
-    auto f = Export<ErrorHandler(ErrorHandler)>("dberrhandle");
+    auto f = Export<ErrorHandler(ErrorHandler)>(ExportId::dberrhandle);
     return f ? f(handler) : nullptr;
 }
 
 MessageHandler dbmsghandle(MessageHandler handler)
 {
-    auto f = Export<MessageHandler(MessageHandler)>("dbmsghandle");
+    auto f = Export<MessageHandler(MessageHandler)>(ExportId::dbmsghandle);
     return f ? f(handler) : nullptr;
 }
 
@@ -113,31 +133,31 @@ RETCODE dbsetversion(DBINT version)
 {
     if (!LibraryLoaded())
         return 0;
-    auto f = Export<RETCODE(DBINT)>("dbsetversion");
+    auto f = Export<RETCODE(DBINT)>(ExportId::dbsetversion);
     return f ? f(version) : 1;
 }
 
 RETCODE dbsetlogintime(int seconds)
 {
-    auto f = Export<RETCODE(int)>("dbsetlogintime");
+    auto f = Export<RETCODE(int)>(ExportId::dbsetlogintime);
     return f ? f(seconds) : 0;
 }
 
 RETCODE dbsettime(int seconds)
 {
-    auto f = Export<RETCODE(int)>("dbsettime");
+    auto f = Export<RETCODE(int)>(ExportId::dbsettime);
     return f ? f(seconds) : 0;
 }
 
 LOGINREC* dblogin()
 {
-    auto f = Export<LOGINREC*()>("dblogin");
+    auto f = Export<LOGINREC*()>(ExportId::dblogin);
     return f ? f() : nullptr;
 }
 
 RETCODE dbsetlname(LOGINREC* login, const char* value, int item)
 {
-    auto f = Export<RETCODE(LOGINREC*, const char*, int)>("dbsetlname");
+    auto f = Export<RETCODE(LOGINREC*, const char*, int)>(ExportId::dbsetlname);
     if (!f)
         return 0;
     if (item == kLoginApplication && MicrosoftLibrary())
@@ -147,83 +167,83 @@ RETCODE dbsetlname(LOGINREC* login, const char* value, int item)
 
 void dbloginfree(LOGINREC* login)
 {
-    auto f = Export<void(LOGINREC*)>("dbloginfree");
+    auto f = Export<void(LOGINREC*)>(ExportId::dbloginfree);
     if (!f)
-        f = Export<void(LOGINREC*)>("dbfreelogin");
+        f = Export<void(LOGINREC*)>(ExportId::dbfreelogin);
     if (f)
         f(login);
 }
 
 DBPROCESS* dbopen(LOGINREC* login, const char* server)
 {
-    auto f = Export<DBPROCESS*(LOGINREC*, const char*)>("dbopen");
+    auto f = Export<DBPROCESS*(LOGINREC*, const char*)>(ExportId::dbopen);
     return f ? f(login, server) : nullptr;
 }
 
 RETCODE dbuse(DBPROCESS* connection, const char* database)
 {
-    auto f = Export<RETCODE(DBPROCESS*, const char*)>("dbuse");
+    auto f = Export<RETCODE(DBPROCESS*, const char*)>(ExportId::dbuse);
     return f ? f(connection, database) : 0;
 }
 
 RETCODE dbcmd(DBPROCESS* connection, const char* text)
 {
-    auto f = Export<RETCODE(DBPROCESS*, const char*)>("dbcmd");
+    auto f = Export<RETCODE(DBPROCESS*, const char*)>(ExportId::dbcmd);
     return f ? f(connection, text) : 0;
 }
 
 RETCODE dbsqlexec(DBPROCESS* connection)
 {
-    auto f = Export<RETCODE(DBPROCESS*)>("dbsqlexec");
+    auto f = Export<RETCODE(DBPROCESS*)>(ExportId::dbsqlexec);
     return f ? f(connection) : 0;
 }
 
 RETCODE dbresults(DBPROCESS* connection)
 {
-    auto f = Export<RETCODE(DBPROCESS*)>("dbresults");
+    auto f = Export<RETCODE(DBPROCESS*)>(ExportId::dbresults);
     return f ? f(connection) : 0;
 }
 
 RETCODE dbrows(DBPROCESS* connection)
 {
-    auto f = Export<RETCODE(DBPROCESS*)>("dbrows");
+    auto f = Export<RETCODE(DBPROCESS*)>(ExportId::dbrows);
     return f ? f(connection) : 0;
 }
 
 int dbnextrow(DBPROCESS* connection)
 {
-    auto f = Export<int(DBPROCESS*)>("dbnextrow");
+    auto f = Export<int(DBPROCESS*)>(ExportId::dbnextrow);
     return f ? f(connection) : kNoMoreRows;
 }
 
 DBINT dbdatlen(DBPROCESS* connection, int column)
 {
-    auto f = Export<DBINT(DBPROCESS*, int)>("dbdatlen");
+    auto f = Export<DBINT(DBPROCESS*, int)>(ExportId::dbdatlen);
     return f ? f(connection, column) : -1;
 }
 
 BYTE* dbdata(DBPROCESS* connection, int column)
 {
-    auto f = Export<BYTE*(DBPROCESS*, int)>("dbdata");
+    auto f = Export<BYTE*(DBPROCESS*, int)>(ExportId::dbdata);
     return f ? f(connection, column) : nullptr;
 }
 
 DBINT dbcount(DBPROCESS* connection)
 {
-    auto f = Export<DBINT(DBPROCESS*)>("dbcount");
+    auto f = Export<DBINT(DBPROCESS*)>(ExportId::dbcount);
     return f ? f(connection) : -1;
 }
 
 DBINT dbreadpage(DBPROCESS* connection, const char* database, DBINT page, BYTE* buffer)
 {
-    auto f = Export<DBINT(DBPROCESS*, const char*, DBINT, BYTE*)>("dbreadpage");
+    auto f = Export<DBINT(DBPROCESS*, const char*, DBINT, BYTE*)>(ExportId::dbreadpage);
     return f ? f(connection, database, page, buffer) : -1;
 }
 
 DBINT dbconvert(DBPROCESS* connection, int sourceType, const BYTE* source, DBINT sourceLength,
                 int targetType, BYTE* target, DBINT targetLength)
 {
-    auto f = Export<DBINT(DBPROCESS*, int, const BYTE*, DBINT, int, BYTE*, DBINT)>("dbconvert");
+    auto f = Export<DBINT(DBPROCESS*, int, const BYTE*, DBINT, int, BYTE*, DBINT)>(ExportId::dbconvert);
     return f ? f(connection, sourceType, source, sourceLength, targetType, target, targetLength) : 0;
 }
 
@@ -231,7 +251,7 @@ DBINT dbconvert_ps(DBPROCESS* connection, int sourceType, const BYTE* source, DB
                    int targetType, BYTE* target, DBINT targetLength, const TypeInfo* typeInfo)
 {
     auto f = Export<DBINT(DBPROCESS*, int, const BYTE*, DBINT, int, BYTE*, DBINT, TypeInfo*)>(
-        "dbconvert_ps");
+        ExportId::dbconvert_ps);
     if (!f)
         return 0;
     TypeInfo copy{};
@@ -243,13 +263,13 @@ DBINT dbconvert_ps(DBPROCESS* connection, int sourceType, const BYTE* source, DB
 
 int dbwillconvert(int sourceType, int targetType)
 {
-    auto f = Export<DBBOOL(int, int)>("dbwillconvert");
+    auto f = Export<DBBOOL(int, int)>(ExportId::dbwillconvert);
     return f ? f(sourceType, targetType) : 0;
 }
 
 RETCODE dbdatecrack(DBPROCESS* connection, DBINT* record, const DateTime* datetime)
 {
-    auto f = Export<RETCODE(DBPROCESS*, DBINT*, DateTime*)>("dbdatecrack");
+    auto f = Export<RETCODE(DBPROCESS*, DBINT*, DateTime*)>(ExportId::dbdatecrack);
     if (!f)
         return 0;
     DateTime copy = *datetime;
@@ -259,7 +279,7 @@ RETCODE dbdatecrack(DBPROCESS* connection, DBINT* record, const DateTime* dateti
 void dbexit()
 {
     if (MicrosoftLibrary()) {
-        if (auto f = Export<void()>("dbexit"))
+        if (auto f = Export<void()>(ExportId::dbexit))
             f();
     }
     UnloadClientLibrary();
@@ -320,6 +340,7 @@ bool LoadClientLibrary()
             continue;
         }
         b.handle = LibraryHandle(handle);
+        b.exports = ExportCache{};  // a new library may come back at an old handle's address
         b.microsoftLibrary = slot == LibrarySlot::Microsoft;
         b.libraryPath = path;
         // FreeTDS's DB-Library cracks dates into its own twelve-integer record.
@@ -333,6 +354,7 @@ void UnloadClientLibrary()
 {
     Binding().handle.reset();
     Binding().handle.get_deleter() = LibraryCloser{};
+    Binding().exports = ExportCache{};
     Binding().twelveIntDateRecord = false;
 }
 

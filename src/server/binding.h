@@ -7,9 +7,9 @@
 //                   else <directory of the executable>/../lib/libtessarok-ntwdb.so
 //
 // Every library function the program calls has a wrapper of the same name in namespace
-// dblib. A wrapper looks the export up in the loaded library at every call and calls
-// it; when no library is loaded or the name is not exported it returns a fixed value
-// without calling. The wrappers adapt the two vendors' variants (login item numbers,
+// dblib. A wrapper looks the export up in the loaded library the first time it is called
+// (the address is kept until that library is unloaded) and calls it; when no library is
+// loaded or the name is not exported it returns a fixed value without calling. The wrappers adapt the two vendors' variants (login item numbers,
 // the name of the login-record release, dbexit, dbinit's result, date records,
 // decimal precision bytes) so that the rest of the program sees one interface.
 //
@@ -20,6 +20,7 @@
 
 #include "server/dblib_fwd.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -125,6 +126,23 @@ struct LibraryCloser {
 };
 using LibraryHandle = std::unique_ptr<void, LibraryCloser>;
 
+// The library exports the wrappers call, by name (kExportNames in binding.cpp).
+enum class ExportId : std::size_t {
+    dbcmd, dbconvert, dbconvert_ps, dbcount, dbdata, dbdatecrack, dbdatlen, dberrhandle, dbexit,
+    dbfreelogin, dbinit, dblogin, dbloginfree, dbmsghandle, dbnextrow, dbopen, dbreadpage,
+    dbresults, dbrows, dbsetlname, dbsetlogintime, dbsettime, dbsetversion, dbsqlexec, dbuse,
+    dbversion, dbwillconvert,
+    count
+};
+
+// The addresses of the exports of one loaded library, looked up on first use (null:
+// not exported). They belong to `handle` and are forgotten when the library changes.
+struct ExportCache {
+    void* handle = nullptr;
+    std::array<void*, static_cast<std::size_t>(ExportId::count)> address{};
+    std::array<bool, static_cast<std::size_t>(ExportId::count)> resolved{};
+};
+
 // The program-wide binding state.
 struct BindingState {
     LibraryHandle handle;          // the loaded client library; null before loading and after unloading
@@ -134,6 +152,7 @@ struct BindingState {
     std::string libraryPath;       // the slot entry that was loaded
     std::string loadError;         // dlerror text of the last slot that failed to load
     std::string versionText;       // built by GetLibraryVersion
+    ExportCache exports;           // the wrappers' lookups in the loaded library
 };
 BindingState& Binding();
 

@@ -266,6 +266,29 @@ TEST_F(BindingTest, ExitOnlyForTheMicrosoftLibraryThenUnload)
     }
 }
 
+// The wrappers keep the addresses they found, but only for the library that gave them:
+// after a switch every call reaches the library now loaded, and a name the first one
+// lacked is looked up again in the second.
+TEST_F(BindingTest, ExportsFoundOnceBelongToTheLibraryThatWasLoaded)
+{
+    PreferMicrosoftLibrary();
+    ASSERT_TRUE(LoadClientLibrary());
+    ASSERT_TRUE(MicrosoftLibrary());
+    EXPECT_EQ(dblib::dbsetversion(2), 1);  // not exported by the Microsoft library
+    EXPECT_EQ(dblib::dbcmd(nullptr, "select 1"), 1);
+    EXPECT_EQ(dblib::dbcmd(nullptr, "select 2"), 1);
+    UnloadClientLibrary();
+    Binding().preferMicrosoft = false;
+    ASSERT_TRUE(LoadClientLibrary());
+    ASSERT_FALSE(MicrosoftLibrary());
+    EXPECT_EQ(dblib::dbsetversion(3), 1);
+    EXPECT_EQ(dblib::dbcmd(nullptr, "select 3"), 1);
+    UnloadClientLibrary();
+    EXPECT_EQ(dblib::dbcmd(nullptr, "select 4"), 0);  // nothing loaded: nothing called
+    EXPECT_EQ(microsoft.Log(), "dbcmd select 1\ndbcmd select 2\n");
+    EXPECT_EQ(sybase.Log(), "dbsetversion 3\ndbcmd select 3\n");
+}
+
 TEST_F(BindingTest, HandlersAreInstalledRightAfterDbinit)
 {
     ASSERT_TRUE(LoadClientLibrary());
