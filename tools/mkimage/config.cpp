@@ -173,7 +173,11 @@ server:
   --database NAME  --dbid N  (default testdb, 4)
 schema:
   --schema sample|generated|demo   (default sample: every datatype)
-  --tables N --columns K     generated schema: N tables of K columns of mixed types
+  --tables N --columns K|MIN-MAX   generated schema: N tables of K (or MIN to MAX, drawn per
+                             table) columns of mixed types
+  --column-kinds KIND,...    generated tables of exactly these columns: char(N), varchar(N),
+                             binary(N), varbinary(N), tinyint, smallint, int, bit, real, float,
+                             money, smallmoney, datetime, smalldatetime, numeric(P,S), decimal(P,S)
   --initial-rows N           rows each table holds before the log starts (default 20)
   --partitions N             partitions of the first table (version 1100)
 users:
@@ -293,8 +297,34 @@ std::string ParseArguments(const std::vector<std::string>& args, Config& c, bool
             c.tables = static_cast<int>(n);
             c.schema = SchemaKind::Generated;
         } else if (a == "--columns") {
-            if (!needInt(1, 250)) return bad();
-            c.columns = static_cast<int>(n);
+            if (!value(v)) return bad();
+            auto parts = Split(v, '-');
+            int64_t lo, hi;
+            if (parts.size() == 1 && ToInt(parts[0], lo)) hi = lo;
+            else if (parts.size() != 2 || !ToInt(parts[0], lo) || !ToInt(parts[1], hi)) return bad();
+            if (lo < 1 || hi < lo || hi > 250) return bad();
+            c.columns.min = static_cast<int>(lo);
+            c.columns.max = static_cast<int>(hi);
+            c.schema = SchemaKind::Generated;
+        } else if (a == "--column-kinds") {
+            if (!value(v)) return bad();
+            c.columns.kinds.clear();
+            // Commas also part the precision from the scale: split at the ones outside parentheses.
+            std::string item;
+            int depth = 0;
+            for (size_t k = 0; k <= v.size(); ++k) {
+                const char ch = k < v.size() ? v[k] : ',';
+                if (ch == ',' && depth == 0) {
+                    ColumnKind kind;
+                    if (std::string e = ParseColumnKind(item, kind); !e.empty()) return e;
+                    c.columns.kinds.push_back(kind);
+                    item.clear();
+                    continue;
+                }
+                depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
+                item += ch;
+            }
+            if (c.columns.kinds.size() > 250) return bad();
             c.schema = SchemaKind::Generated;
         } else if (a == "--initial-rows") {
             if (!needInt(0, 1000000)) return bad();
@@ -459,6 +489,9 @@ std::string ParseArguments(const std::vector<std::string>& args, Config& c, bool
     if (help) return {};
     if (c.outDir.empty()) return "--out DIR is required";
     if (c.logOnlyInDump && c.dump.path.empty()) return "--log-only-in-dump needs --dump FILE";
+    for (const ColumnKind& kind : c.columns.kinds)
+        if (IsNumericKind(kind) && !c.server.HasNumeric())
+            return "numeric and decimal columns need Sybase 1000 or Microsoft 600 and later";
     return {};
 }
 

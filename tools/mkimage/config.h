@@ -57,7 +57,7 @@ struct Config {
     // Schema
     SchemaKind schema = SchemaKind::Sample;
     int tables = 4;
-    int columns = 8;
+    GeneratedColumns columns;  // of the generated tables
     int initialRows = 20;
     int partitions = 1;  // partitions of the first user table (version 1100)
 

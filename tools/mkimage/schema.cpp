@@ -98,6 +98,85 @@ ColumnDef TextColumn(const std::string& name, bool image, bool nullable) {
     return c;
 }
 
+namespace {
+struct KindDefault {
+    const char* type;
+    int length;
+};
+constexpr KindDefault kSizedKinds[] = {{"char", 10}, {"varchar", 30}, {"binary", 8}, {"varbinary", 16}};
+constexpr const char* kPlainKinds[] = {"tinyint", "smallint", "int",      "bit",           "real",
+                                       "float",   "money",    "smallmoney", "datetime", "smalldatetime"};
+
+bool ToNumber(const std::string& text, int& out) {
+    if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), ::isdigit)) return false;
+    out = std::stoi(text);
+    return true;
+}
+}  // namespace
+
+bool IsNumericKind(const ColumnKind& kind) { return kind.type == "numeric" || kind.type == "decimal"; }
+
+std::string ParseColumnKind(const std::string& text, ColumnKind& kind) {
+    kind = ColumnKind{};
+    const size_t open = text.find('(');
+    kind.type = text.substr(0, open);
+    std::vector<int> sizes;
+    if (open != std::string::npos) {
+        if (text.back() != ')') return "column kind " + text + ": sizes go in parentheses";
+        std::string inside = text.substr(open + 1, text.size() - open - 2);
+        size_t from = 0;
+        while (true) {
+            const size_t comma = inside.find(',', from);
+            int n = 0;
+            if (!ToNumber(inside.substr(from, comma - from), n)) return "column kind " + text + ": bad size";
+            sizes.push_back(n);
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+        }
+    }
+    for (const KindDefault& d : kSizedKinds) {
+        if (kind.type != d.type) continue;
+        if (sizes.size() > 1) return "column kind " + text + ": one size";
+        kind.length = sizes.empty() ? d.length : sizes[0];
+        if (kind.length < 1 || kind.length > 255) return "column kind " + text + ": size 1 to 255";
+        return {};
+    }
+    for (const char* plain : kPlainKinds) {
+        if (kind.type != plain) continue;
+        if (!sizes.empty()) return "column kind " + text + " takes no size";
+        return {};
+    }
+    if (IsNumericKind(kind)) {
+        if (sizes.size() > 2) return "column kind " + text + ": precision and scale";
+        kind.prec = sizes.empty() ? 10 : sizes[0];
+        kind.scale = sizes.size() == 2 ? sizes[1] : sizes.empty() ? 2 : 0;
+        if (kind.prec < 1 || kind.prec > 38 || kind.scale > kind.prec)
+            return "column kind " + text + ": precision 1 to 38, scale up to the precision";
+        return {};
+    }
+    return "unknown column kind " + text;
+}
+
+ColumnDef KindColumn(const std::string& name, const ColumnKind& kind, const ServerKind& server) {
+    const std::string& t = kind.type;
+    if (t == "char") return CharColumn(name, kind.length);
+    if (t == "varchar") return VarCharColumn(name, kind.length);
+    if (t == "binary") return BinaryColumn(name, kind.length);
+    if (t == "varbinary") return VarBinaryColumn(name, kind.length);
+    if (t == "tinyint") return IntColumn(name, 1);
+    if (t == "smallint") return IntColumn(name, 2);
+    if (t == "int") return IntColumn(name, 4);
+    if (t == "bit") return BitColumn(name);
+    if (t == "real") return FloatColumn(name, 4);
+    if (t == "float") return FloatColumn(name, 8);
+    if (t == "money") return MoneyColumn(name, 8);
+    if (t == "smallmoney") return MoneyColumn(name, 4);
+    if (t == "datetime") return DateColumn(name, 8);
+    if (t == "smalldatetime") return DateColumn(name, 4);
+    if (IsNumericKind(kind)) return NumericColumn(name, kind.prec, kind.scale, t == "decimal", false, server);
+    throw std::invalid_argument("unknown column kind " + t);
+}
+
 int32_t UserTableId(int index) {
     return 16003088 + (index % 128) * 16000057 + (index / 128) * 1009;
 }
@@ -195,11 +274,24 @@ std::vector<TableDef> SampleSchema(const ServerKind& server, const Owner& other)
     return tables;
 }
 
-std::vector<TableDef> GeneratedSchema(const ServerKind& server, Rng& rng, int count, int columns,
-                                      const std::vector<Owner>& owners) {
+std::vector<TableDef> GeneratedSchema(const ServerKind& server, Rng& rng, int count,
+                                      const GeneratedColumns& shape, const std::vector<Owner>& owners) {
     std::vector<TableDef> tables;
     for (int i = 0; i < count; ++i) {
         TableDef t = NewTable(i, "t" + std::to_string(i + 1), owners[static_cast<size_t>(i) % owners.size()]);
+        if (!shape.kinds.empty()) {
+            for (size_t k = 0; k < shape.kinds.size(); ++k) {
+                ColumnDef c = KindColumn(k == 0 ? "id" : "c" + std::to_string(k + 1), shape.kinds[k], server);
+                if (k == 0 && c.type == dtype::kInt) c.hint = ValueHint::Serial;
+                t.columns.push_back(c);
+            }
+            if (i % 3 == 0) t.indexes.push_back({1, t.name + "_id", 0});
+            LayOut(t);
+            tables.push_back(std::move(t));
+            continue;
+        }
+        // A fixed count draws nothing: the same seed gives the tables it always gave.
+        const int columns = shape.min == shape.max ? shape.min : static_cast<int>(rng.Range(shape.min, shape.max));
         t.columns.push_back(Hinted(IntColumn("id", 4), ValueHint::Serial));
         int budget = 1500;  // room left for the maximum row
         for (int k = 2; k <= columns; ++k) {

@@ -112,9 +112,33 @@ struct Owner {
     std::string name;
 };
 
+// A column kind of the generated schema named on the command line: a datatype by its
+// SQL name (char, varchar, binary, varbinary, tinyint, smallint, int, bit, real, float,
+// money, smallmoney, datetime, smalldatetime, numeric, decimal) and its declared size.
+struct ColumnKind {
+    std::string type;
+    int length = 0;  // char, varchar, binary, varbinary
+    int prec = 0;    // numeric, decimal
+    int scale = 0;
+};
+// "varchar(40)", "decimal(12,2)", "int": the kind, or an error text. Sizes left out are
+// char(10), varchar(30), binary(8), varbinary(16), numeric(10,2).
+std::string ParseColumnKind(const std::string& text, ColumnKind& kind);
+bool IsNumericKind(const ColumnKind& kind);
+ColumnDef KindColumn(const std::string& name, const ColumnKind& kind, const ServerKind& server);
+
+// The columns of generated tables: each table draws its count from min .. max (the first
+// column an int serial id, the others of random datatypes), unless kinds are given: then
+// every table has exactly those columns in that order.
+struct GeneratedColumns {
+    int min = 8;
+    int max = 8;
+    std::vector<ColumnKind> kinds;
+};
+
 std::vector<TableDef> SampleSchema(const ServerKind& server, const Owner& other);
-std::vector<TableDef> GeneratedSchema(const ServerKind& server, Rng& rng, int tables, int columns,
-                                      const std::vector<Owner>& owners);
+std::vector<TableDef> GeneratedSchema(const ServerKind& server, Rng& rng, int tables,
+                                      const GeneratedColumns& columns, const std::vector<Owner>& owners);
 std::vector<TableDef> DemoSchema(const ServerKind& server);
 
 // The system tables of a database, type "S ": sysobjects (1), sysindexes (2), syscolumns (3),

@@ -83,6 +83,15 @@ TEST(MkimageCli, HelpAndUsageErrors) {
          "invalid or missing value for --table-name-hex"},
         {{"--out", In(dir, "x"), "--value-hex", ""}, "invalid or missing value for --value-hex"},
         {{"--out", In(dir, "x"), "--value-chance", "2"}, "invalid or missing value for --value-chance"},
+        {{"--out", In(dir, "x"), "--columns", "20-5"}, "invalid or missing value for --columns"},
+        {{"--out", In(dir, "x"), "--columns", "0-5"}, "invalid or missing value for --columns"},
+        {{"--out", In(dir, "x"), "--column-kinds", "int,text"}, "unknown column kind text"},
+        {{"--out", In(dir, "x"), "--column-kinds", "int,varchar(256)"}, "column kind varchar(256): size 1 to 255"},
+        {{"--out", In(dir, "x"), "--column-kinds", "int(4)"}, "column kind int(4) takes no size"},
+        {{"--out", In(dir, "x"), "--column-kinds", "decimal(5,6)"},
+         "column kind decimal(5,6): precision 1 to 38, scale up to the precision"},
+        {{"--out", In(dir, "x"), "--column-kinds", "int,decimal", "--version", "492"},
+         "numeric and decimal columns need Sybase 1000 or Microsoft 600 and later"},
     };
     for (const Case& c : cases) {
         RunResult r = Mkimage(c.args, dir);

@@ -23,6 +23,9 @@ struct ServerCase {
 
 void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.name; }
 
+// The eight column kinds of the redo benchmark.
+constexpr const char* kBenchKinds = "int,char(12),varchar(40),decimal(12,2),datetime,smallint,varbinary(16),tinyint";
+
 const std::vector<ServerCase>& ServerCases() {
     static const std::vector<ServerCase> cases = {
         {"Sybase492Big", {"--vendor", "sybase", "--version", "492"}},
@@ -32,6 +35,7 @@ const std::vector<ServerCase>& ServerCases() {
         {"Microsoft600Big", {"--vendor", "microsoft", "--version", "600", "--byte-order", "big"}},
         {"Sybase1100WithoutUpgradeRow", {"--vendor", "sybase", "--version", "1100", "--no-upgrade-row"}},
         {"GeneratedTables", {"--tables", "5", "--columns", "12", "--byte-order", "little"}},
+        {"GeneratedColumnRange", {"--tables", "8", "--columns", "5-20"}},
     };
     return cases;
 }
@@ -457,6 +461,55 @@ TEST_P(MkimageImage, PartitionsHaveAChainEach) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, MkimageImage, ::testing::ValuesIn(ServerCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The generated tables' columns as syscolumns of the image holds them: exactly the named
+// kinds in order (Sybase 11 codes and lengths written out here), or a count per table
+// drawn from the range, different between tables.
+TEST(MkimageGeneratedColumns, KindsAndCountsInTheCatalog) {
+    TempDir kindsDir;
+    const json truth = Generate(kindsDir, {"--tables", "3", "--transactions", "30", "--column-kinds", kBenchKinds});
+    const std::string kindsDb = Path(kindsDir, "img/testdb.db");
+    auto tables = Rows(kindsDb, "SELECT id FROM sysobjects WHERE type = 'U ' ORDER BY id");
+    ASSERT_EQ(tables.size(), 3u);
+    // type, length, prec, scale; the names id, c2 .. c8
+    const std::vector<std::vector<std::string>> expected = {
+        {"id", "56", "4", "0", "0"},  {"c2", "47", "12", "0", "0"}, {"c3", "39", "40", "0", "0"},
+        {"c4", "55", "6", "12", "2"}, {"c5", "61", "8", "0", "0"},  {"c6", "52", "2", "0", "0"},
+        {"c7", "37", "16", "0", "0"}, {"c8", "48", "1", "0", "0"}};
+    for (const auto& t : tables)
+        EXPECT_EQ(Rows(kindsDb, "SELECT name, type, length, prec, scale FROM syscolumns WHERE id = " + t[0] +
+                                    " ORDER BY colid"),
+                  expected);
+    // The rows on the data pages hold the values the truth gives, in the kinds' layouts.
+    const auto pages = ReadPages(kindsDb);
+    int rows = 0;
+    for (const json& d : truth["data_rows"]) {
+        if (d["system"].get<bool>()) continue;
+        const json& table = CatalogEntry(truth, d["table_id"]);
+        const Bytes& page = pages.at(d["page"].get<int32_t>());
+        for (const json& r : d["rows"]) {
+            const uint8_t* row = &page[static_cast<size_t>(SlotOffset(page, r["slot"], true))];
+            ExpectValues(SplitRow(row, table["minlen"], table["columns"], true), table["columns"], r["values"], true);
+            ++rows;
+        }
+    }
+    EXPECT_GT(rows, 30);
+
+    TempDir rangeDir;
+    Generate(rangeDir, {"--tables", "10", "--transactions", "5", "--columns", "5-20"});
+    auto counts = Rows(Path(rangeDir, "img/testdb.db"),
+                       "SELECT count(*) FROM syscolumns c JOIN sysobjects o ON o.id = c.id WHERE o.type = 'U ' "
+                       "GROUP BY c.id");
+    ASSERT_EQ(counts.size(), 10u);
+    std::set<int> seen;
+    for (const auto& c : counts) {
+        const int n = std::stoi(c[0]);
+        EXPECT_GE(n, 5);
+        EXPECT_LE(n, 20);
+        seen.insert(n);
+    }
+    EXPECT_GT(seen.size(), 2u) << "the count is drawn for each table";
+}
 
 TEST(MkimageDeterminism, SameSeedSameBytes) {
     std::vector<std::string> args = {"--vendor", "sybase", "--version", "1000", "--transactions", "40",
