@@ -98,8 +98,8 @@ int DecodeChangedRow(cReportRun& run, const cPage& page, int n, const cRowChange
 {
     const int count = static_cast<int>(object.ColumnCount());
     if (const auto* insind = dynamic_cast<const cInsindRecord*>(&change)) {
-        cPage& data = run.DataPage();
-        const int read = data.ReadPage(run.connection, SharedBlock().database.c_str(), insind->DataPage());
+        const cPage& data = run.DataPage();
+        const int read = run.ReadDataPage(insind->DataPage());
         if (read == 3)
             return 3;
         if (read != 1) {
@@ -205,6 +205,17 @@ std::shared_ptr<const cDbObject> cReportRun::Description(const cDbObject& object
     return description;
 }
 
+int cReportRun::ReadDataPage(int32_t number)
+{
+    if (number == dataPageHeld_ && number >= 0)
+        return 1;
+    dataPageHeld_ = -1;
+    const int read = dataPage_.ReadPage(connection, SharedBlock().database.c_str(), number);
+    if (read == 1)
+        dataPageHeld_ = number;
+    return read;
+}
+
 void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, int outputKind)
 {
     count = std::min(count, columns.size());
@@ -216,7 +227,11 @@ void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, in
         mod.values.emplace_back();
         return;
     }
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        length += columns[i].value.size() + 3;  // a tab and "0x" at most
     std::string row;
+    row.reserve(length);  // one allocation for the row
     for (std::size_t i = 0; i < count; ++i) {
         const cColumn& column = columns[i];
         if (i > 0)

@@ -16,34 +16,35 @@ using namespace dbtype;
 // terminator) with room to spare for any other text the library makes.
 constexpr int kTargetSize = 1024;
 
-struct Converted {
-    int r = -1;  // characters written, negative on failure
-    std::string text;
-};
-
-Converted ConvertToChar(int sourceType, const uint8_t* source, std::size_t sourceLength, int targetLength = -1)
+// The library's text of a conversion into `text` (which keeps its storage: no allocation
+// per value once it has grown); empty on failure. The characters written, negative on
+// failure.
+int Take(std::string& text, int r, char (&target)[kTargetSize])
 {
-    char target[kTargetSize] = {};
-    Converted c;
-    c.r = dblib::dbconvert(nullptr, sourceType, source, static_cast<dblib::DBINT>(sourceLength), kChar,
-                           reinterpret_cast<dblib::BYTE*>(target), targetLength);
     target[kTargetSize - 1] = 0;
-    if (c.r >= 0)
-        c.text = target;
-    return c;
+    if (r >= 0)
+        text.assign(target);
+    else
+        text.clear();
+    return r;
 }
 
-Converted ConvertNumeric(const cColumn& column, const cScratch& scratch)
+int ConvertToChar(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
+                  int targetLength = -1)
+{
+    char target[kTargetSize] = {};
+    const int r = dblib::dbconvert(nullptr, sourceType, source, static_cast<dblib::DBINT>(sourceLength), kChar,
+                                   reinterpret_cast<dblib::BYTE*>(target), targetLength);
+    return Take(text, r, target);
+}
+
+int ConvertNumeric(std::string& text, const cColumn& column, const cScratch& scratch)
 {
     char target[kTargetSize] = {};
     const dblib::TypeInfo info{column.prec, column.scale};
-    Converted c;
-    c.r = ConvertWithPrecision(nullptr, column.type, scratch.data(), column.length, kChar,
-                               reinterpret_cast<dblib::BYTE*>(target), -1, &info);
-    target[kTargetSize - 1] = 0;
-    if (c.r >= 0)
-        c.text = target;
-    return c;
+    const int r = ConvertWithPrecision(nullptr, column.type, scratch.data(), column.length, kChar,
+                                       reinterpret_cast<dblib::BYTE*>(target), -1, &info);
+    return Take(text, r, target);
 }
 
 // The column's bytes in the fixed part of the row, or null when they would leave the page.
@@ -80,17 +81,10 @@ void TrimCharValue(std::string& text, int r)
     }
 }
 
-int Finish(cColumn& column, Converted c)
+int FinishNumber(cColumn& column, int r)
 {
-    column.value = std::move(c.text);
-    return c.r >= 0;
-}
-
-int FinishNumber(cColumn& column, Converted c)
-{
-    column.value = std::move(c.text);
     StripCommas(column.value);
-    return c.r >= 0;
+    return r >= 0;
 }
 
 // Puts scratch bytes into the machine's byte order (the accessors of pages/byte_order.h).
@@ -106,10 +100,10 @@ int RenderFixedNumber(cColumn& column, RowBytes row, cScratch& scratch, std::siz
         return 0;
     CopyColumnBytes(scratch, source, count);
     fix(scratch.data());
-    Converted c = ConvertToChar(column.type, scratch.data(), column.length);
-    if (starWhenEmpty && c.r < 1)
-        c.text = "*";
-    return FinishNumber(column, std::move(c));
+    const int r = ConvertToChar(column.value, column.type, scratch.data(), column.length);
+    if (starWhenEmpty && r < 1)
+        column.value = "*";
+    return FinishNumber(column, r);
 }
 
 // A variable number: its bytes copied and put in machine order (fix may be null),
@@ -119,7 +113,7 @@ int RenderVariableNumber(cColumn& column, RowBytes value, cScratch& scratch, Byt
     const std::size_t n = CopyColumnBytes(scratch, value.data(), value.size());
     if (fix)
         fix(scratch.data());
-    return FinishNumber(column, ConvertToChar(column.type, scratch.data(), n));
+    return FinishNumber(column, ConvertToChar(column.value, column.type, scratch.data(), n));
 }
 
 // A datetime or smalldatetime of count bytes; a result below 1 shows failText.
@@ -127,10 +121,10 @@ int RenderDate(cColumn& column, const uint8_t* source, std::size_t count, cScrat
 {
     const std::size_t n = CopyColumnBytes(scratch, source, count);
     SwapDate(scratch, count);
-    Converted c = ConvertToChar(column.type, scratch.data(), n);
-    if (c.r < 1)
-        c.text = failText;
-    return Finish(column, std::move(c));
+    const int r = ConvertToChar(column.value, column.type, scratch.data(), n);
+    if (r < 1)
+        column.value = failText;
+    return r >= 0;
 }
 
 // Text and image columns hold a page pointer: its 4 bytes render as an int.
@@ -139,16 +133,17 @@ int RenderPagePointer(cColumn& column, const uint8_t* source, std::size_t availa
     std::fill_n(scratch.begin(), 4, 0);
     CopyColumnBytes(scratch, source, std::min<std::size_t>(available, 4));
     SwapInt4(scratch.data());
-    Converted c = ConvertToChar(kInt, scratch.data(), column.length);
-    column.value = c.r < 1 ? "*" : c.text;
+    const int r = ConvertToChar(column.value, kInt, scratch.data(), column.length);
+    if (r < 1)
+        column.value = "*";
     column.value += column.type == kImage ? " :image ptr" : " :text ptr";
-    return c.r >= 0;
+    return r >= 0;
 }
 
 int RenderNumeric(cColumn& column, const uint8_t* source, std::size_t available, cScratch& scratch)
 {
     NumericImage(scratch, source, available, column);
-    return FinishNumber(column, ConvertNumeric(column, scratch));
+    return FinishNumber(column, ConvertNumeric(column.value, column, scratch));
 }
 
 bool IsNumericRow(uint8_t type)
@@ -169,12 +164,12 @@ bool ShowsNum(cColumn& column)
 int RenderGeneric(cColumn& column, const uint8_t* source, std::size_t count, cScratch& scratch, bool variable)
 {
     const std::size_t n = CopyColumnBytes(scratch, source, count);
-    Converted c = ConvertToChar(column.type, scratch.data(), n);
-    if (c.r == -1)
-        c.text = "*";
-    else if (variable && c.r == 0 && (column.type == kChar || column.type == kVarChar))
-        c.text = " ";
-    return Finish(column, std::move(c));
+    const int r = ConvertToChar(column.value, column.type, scratch.data(), n);
+    if (r == -1)
+        column.value = "*";
+    else if (variable && r == 0 && (column.type == kChar || column.type == kVarChar))
+        column.value = " ";
+    return r >= 0;
 }
 
 }  // namespace
@@ -226,23 +221,23 @@ int RenderFixed(cColumn& column, int& bitCounter, cScratch& scratch, RowBytes ro
         if (!(source = fixed(length)))
             return 0;
         const std::size_t n = CopyColumnBytes(scratch, source, length);
-        Converted c = ConvertToChar(kChar, scratch.data(), n, ServerIsMicrosoft() ? -1 : -2);
-        if (c.r == -1) {
-            c.text = "*";
-        } else if (c.r == 0) {
+        const int r = ConvertToChar(column.value, kChar, scratch.data(), n, ServerIsMicrosoft() ? -1 : -2);
+        if (r == -1) {
+            column.value = "*";
+        } else if (r == 0) {
             // Blanks only: a library that trims them itself leaves nothing; the value is
             // one blank, not NULL.
-            c.text = " ";
+            column.value = " ";
         } else {
-            TrimCharValue(c.text, c.r);
+            TrimCharValue(column.value, r);
         }
-        return Finish(column, std::move(c));
+        return r >= 0;
     }
 
     case kTinyInt:
         if (!(source = fixed(std::max<std::size_t>(length, 1))))
             return 0;
-        return Finish(column, ConvertToChar(kTinyInt, source, length));
+        return ConvertToChar(column.value, kTinyInt, source, length) >= 0;
 
     case kBit: {
         if (!(source = fixed(1)))
