@@ -325,6 +325,32 @@ TEST_P(ReportPassTest, CriteriaThatCannotBeMetRunNoPass)
 // Row images that do not decode: the transaction is marked (DATA PARSE ERROR in a
 // script), the errors are counted from pass to pass, and in log-file mode more than 20
 // of them ask whether the file is the wrong one.
+// Insind records name rows of data pages, which the pass reads when it meets them; one
+// page read for several insinds must still give each record its own row, also when
+// another page comes between them, and a page that cannot be read leaves its row empty.
+TEST_P(ReportPassTest, InsindsTakeTheirRowsFromThePagesTheyName)
+{
+    constexpr int32_t kOtherDataPage = 610;
+    const int32_t d = kJan2nd1997;
+    NewPage(kLogFirst);
+    const XactId t = Begin(10, d, T(9, 0, 0), "moves");
+    Insind(t, kOrdersDataPage, 1);
+    Insind(t, kOrdersDataPage, 0);
+    Insind(t, kOtherDataPage, 0);
+    Insind(t, kOrdersDataPage, 1);
+    Insind(t, 90000, 0);  // past the database
+    Insind(t, kOrdersDataPage, 0);
+    End(t, d, T(9, 0, 1), 2);
+    OrdersPage(kOrdersDataPage, {OrdersRow(Big(), 50, "p0", std::nullopt), OrdersRow(Big(), 51, "p1", "from page")});
+    OrdersPage(kOtherDataPage, {OrdersRow(Big(), 60, "q0", "other page")});
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Report(FileRequest(kReportFile, kCommittedOnly)),
+              "trans_id: 500, 0\ntrans start date time: " + D(9, 0, 0, 0) + "\ntrans\tend date time: " +
+                  D(9, 0, 1, 0) + "\ntrans name: moves\nuser: alice\nduration 0:1:0\ntable: audit..orders\n"
+                  "insert:\t51\tp1\tfrom page\ninsert:\t50\tp0\t\ninsert:\t60\tq0\tother page\n"
+                  "insert:\t51\tp1\tfrom page\ninsert:\t\t\t\ninsert:\t50\tp0\t\n\n");
+}
+
 TEST_P(ReportPassTest, RowsThatDoNotDecode)
 {
     const int32_t d = kJan2nd1997;
