@@ -376,7 +376,7 @@ std::string ParseArguments(const std::vector<std::string>& args, Config& c, bool
             int64_t lo, hi;
             if (parts.size() == 1 && ToInt(parts[0], lo)) hi = lo;
             else if (parts.size() != 2 || !ToInt(parts[0], lo) || !ToInt(parts[1], hi)) return bad();
-            if (lo < 0 || hi < lo || hi > 100000) return bad();
+            if (lo < 0 || hi < lo || hi > 10000000) return bad();
             c.rowsMin = static_cast<int>(lo);
             c.rowsMax = static_cast<int>(hi);
         } else if (a == "--outcomes") {
