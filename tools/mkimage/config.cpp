@@ -145,6 +145,14 @@ bool FromHexText(const std::string& hex, std::string& out) {
     return true;
 }
 
+// "N" or "MIN-MAX" with MIN <= MAX.
+bool ToRange(const std::string& text, int64_t& lo, int64_t& hi) {
+    auto parts = Split(text, '-');
+    if (parts.size() == 1 && ToInt(parts[0], lo)) hi = lo;
+    else if (parts.size() != 2 || !ToInt(parts[0], lo) || !ToInt(parts[1], hi)) return false;
+    return lo <= hi;
+}
+
 bool ValidName(const std::string& n) {
     if (n.empty() || n.size() > 30) return false;
     for (char ch : n)
@@ -297,12 +305,8 @@ std::string ParseArguments(const std::vector<std::string>& args, Config& c, bool
             c.tables = static_cast<int>(n);
             c.schema = SchemaKind::Generated;
         } else if (a == "--columns") {
-            if (!value(v)) return bad();
-            auto parts = Split(v, '-');
             int64_t lo, hi;
-            if (parts.size() == 1 && ToInt(parts[0], lo)) hi = lo;
-            else if (parts.size() != 2 || !ToInt(parts[0], lo) || !ToInt(parts[1], hi)) return bad();
-            if (lo < 1 || hi < lo || hi > 250) return bad();
+            if (!value(v) || !ToRange(v, lo, hi) || lo < 1 || hi > 250) return bad();
             c.columns.min = static_cast<int>(lo);
             c.columns.max = static_cast<int>(hi);
             c.schema = SchemaKind::Generated;
@@ -371,12 +375,8 @@ std::string ParseArguments(const std::vector<std::string>& args, Config& c, bool
             if (!needInt(0, 100000000)) return bad();
             c.transactions = static_cast<int>(n);
         } else if (a == "--rows") {
-            if (!value(v)) return bad();
-            auto parts = Split(v, '-');
             int64_t lo, hi;
-            if (parts.size() == 1 && ToInt(parts[0], lo)) hi = lo;
-            else if (parts.size() != 2 || !ToInt(parts[0], lo) || !ToInt(parts[1], hi)) return bad();
-            if (lo < 0 || hi < lo || hi > 10000000) return bad();
+            if (!value(v) || !ToRange(v, lo, hi) || lo < 0 || hi > 10000000) return bad();
             c.rowsMin = static_cast<int>(lo);
             c.rowsMax = static_cast<int>(hi);
         } else if (a == "--outcomes") {
