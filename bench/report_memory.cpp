@@ -100,7 +100,7 @@ double BytesPerRow(int columns, bool privateCopy, int count)
             mod.object = privateCopy ? std::make_shared<const cDbObject>(*shared) : shared;
             for (int c = 0; c < columns; ++c)
                 mod.values.push_back(std::to_string(100000 + i));
-            mod.values.emplace_back();
+            mod.values.push_back({});
             mods.Append(std::move(mod));
         }
         const std::size_t after = mallinfo2().uordblks;

@@ -35,10 +35,9 @@ const char* OperationLabel(const cMod& mod, bool screen)
     return mod.operation == 'I' ? "\ninsert:\t" : "\ndelete:\t";
 }
 
-const std::string& ValueText(const cMod& mod)
+std::string_view ValueText(const cMod& mod)
 {
-    static const std::string none;
-    return mod.values.empty() ? none : mod.values.front();
+    return mod.values.empty() ? std::string_view() : mod.values.front();
 }
 
 // The text of an unrecognized outcome with its status code.

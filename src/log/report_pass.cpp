@@ -221,10 +221,13 @@ void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, in
     count = std::min(count, columns.size());
     mod.values.clear();
     if (outputKind == kReportSqlFile) {
-        mod.values.reserve(count + 1);
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            bytes += columns[i].value.size();
+        mod.values.reserve(count + 1, bytes);
         for (std::size_t i = 0; i < count; ++i)
             mod.values.push_back(columns[i].value);
-        mod.values.emplace_back();
+        mod.values.push_back({});
         return;
     }
     std::size_t length = 0;

@@ -57,7 +57,7 @@ std::optional<Refusal> CheckValues(const std::string& table, const cColumnArray&
                                    ValueAt valueAt)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string& text = valueAt(i);
+        const std::string_view text = valueAt(i);
         if (!text.empty() && !IsSqlValue(columns[i].type, text))
             return RefuseValue(table, columns[i]);
     }
@@ -78,7 +78,7 @@ std::optional<Refusal> CheckMod(const cMod& mod, const std::string& database)
     if (auto refusal = CheckNames(table.name, table.columns, count, database))
         return refusal;
     return CheckValues(table.name, table.columns, count,
-                       [&](std::size_t i) -> const std::string& { return mod.values[i]; });
+                       [&](std::size_t i) { return mod.values[i]; });
 }
 
 std::string Target(const char* verb, const std::string& database, const std::string& table)

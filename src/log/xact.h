@@ -13,16 +13,66 @@
 #include "server/catalog.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The value texts of one modification in one block: the texts one after another and
+// where each ends. Two allocations a row, where a string for each value would cost one
+// allocation and 32 bytes more for most of them.
+class cModValues {
+public:
+    cModValues() = default;
+    cModValues(std::initializer_list<std::string_view> texts)
+    {
+        for (std::string_view text : texts)
+            push_back(text);
+    }
+    cModValues(const std::vector<std::string>& texts)
+    {
+        for (const std::string& text : texts)
+            push_back(text);
+    }
+
+    std::size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    std::string_view operator[](std::size_t i) const
+    {
+        const uint32_t start = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(start, ends_[i] - start);
+    }
+    std::string_view front() const { return (*this)[0]; }
+
+    void clear()
+    {
+        text_.clear();
+        ends_.clear();
+    }
+    // Room for `count` texts of `bytes` characters together.
+    void reserve(std::size_t count, std::size_t bytes)
+    {
+        ends_.reserve(count);
+        text_.reserve(bytes);
+    }
+    void push_back(std::string_view text)
+    {
+        text_.append(text);
+        ends_.push_back(static_cast<uint32_t>(text_.size()));
+    }
+
+private:
+    std::string text_;
+    std::vector<uint32_t> ends_;
+};
 
 // One row inserted or deleted.
 class cMod {
 public:
     // SQL output: one text per column in column order, then one empty text. Report and
     // screen output: a single text holding the whole row.
-    std::vector<std::string> values;
+    cModValues values;
     char operation = 'I';                          // see OperationLetter
     std::shared_ptr<const cDbObject> object;       // the table, with its column list
 };

@@ -115,7 +115,7 @@ TEST(XactTest, TablesInOrderOfFirstUseSharingTheirDescription)
     EXPECT_EQ(xact.tables[0].mods[0].object.get(), orders.get());
     EXPECT_EQ(xact.tables[0].mods[1].object.get(), orders.get());
     cXact copy = xact;
-    copy.tables[0].mods[0].values[0] = "changed";
+    copy.tables[0].mods[0].values = {"changed"};
     EXPECT_EQ(xact.tables[0].mods[0].values[0], "o1");
     EXPECT_EQ(copy.tables[0].mods[0].object.get(), orders.get());
     EXPECT_EQ(orders.use_count(), 5);
