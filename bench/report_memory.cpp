@@ -98,9 +98,10 @@ double BytesPerRow(int columns, bool privateCopy, int count)
         for (int i = 0; i < count; ++i) {
             cMod mod;
             mod.object = privateCopy ? std::make_shared<const cDbObject>(*shared) : shared;
-            for (int c = 0; c < columns; ++c)
-                mod.values.push_back(std::to_string(100000 + i));
-            mod.values.push_back({});
+            const std::string text = std::to_string(100000 + i);
+            mod.values.Assign(columns + 1, [&](std::size_t c) {
+                return c < static_cast<std::size_t>(columns) ? std::string_view(text) : std::string_view();
+            });
             mods.Append(std::move(mod));
         }
         const std::size_t after = mallinfo2().uordblks;

@@ -221,13 +221,9 @@ void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, in
     count = std::min(count, columns.size());
     mod.values.clear();
     if (outputKind == kReportSqlFile) {
-        std::size_t bytes = 0;
-        for (std::size_t i = 0; i < count; ++i)
-            bytes += columns[i].value.size();
-        mod.values.reserve(count + 1, bytes);
-        for (std::size_t i = 0; i < count; ++i)
-            mod.values.push_back(columns[i].value);
-        mod.values.push_back({});
+        mod.values.Assign(count + 1, [&](std::size_t i) {
+            return i < count ? std::string_view(columns[i].value) : std::string_view();
+        });
         return;
     }
     std::size_t length = 0;
@@ -243,7 +239,7 @@ void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, in
             row += "0x";
         row += ReportText(column.value);
     }
-    mod.values.push_back(std::move(row));
+    mod.values.Assign(1, [&](std::size_t) { return std::string_view(row); });
 }
 
 int HandleLogRecord(cReportRun& run, const cPage& page, int n)

@@ -12,59 +12,85 @@
 
 #include "server/catalog.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The value texts of one modification in one block: the texts one after another and
-// where each ends. Two allocations a row, where a string for each value would cost one
-// allocation and 32 bytes more for most of them.
+// The value texts of one modification in one allocation: the number of texts, where each
+// ends, then the texts one after another. A string for each value would cost 32 bytes and
+// mostly an allocation more a value.
 class cModValues {
 public:
     cModValues() = default;
     cModValues(std::initializer_list<std::string_view> texts)
     {
-        for (std::string_view text : texts)
-            push_back(text);
+        Assign(texts.size(), [&](std::size_t i) { return texts.begin()[i]; });
     }
     cModValues(const std::vector<std::string>& texts)
     {
-        for (const std::string& text : texts)
-            push_back(text);
+        Assign(texts.size(), [&](std::size_t i) { return std::string_view(texts[i]); });
+    }
+    cModValues(const cModValues& other) { *this = other; }
+    cModValues(cModValues&&) noexcept = default;
+    cModValues& operator=(const cModValues& other)
+    {
+        if (this != &other)
+            Assign(other.size(), [&](std::size_t i) { return other[i]; });
+        return *this;
+    }
+    cModValues& operator=(cModValues&&) noexcept = default;
+
+    // The texts text(0) .. text(count - 1), in place of those held.
+    template <class TextAt>
+    void Assign(std::size_t count, TextAt text)
+    {
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            bytes += std::string_view(text(i)).size();
+        if (count == 0) {
+            block_.reset();
+            return;
+        }
+        auto block = std::make_unique_for_overwrite<char[]>(kWord * (1 + count) + bytes);
+        Put(block.get(), static_cast<uint32_t>(count));
+        uint32_t end = 0;
+        char* chars = block.get() + kWord * (1 + count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string_view t = text(i);
+            std::copy(t.begin(), t.end(), chars + end);
+            end += static_cast<uint32_t>(t.size());
+            Put(block.get() + kWord * (1 + i), end);
+        }
+        block_ = std::move(block);
     }
 
-    std::size_t size() const { return ends_.size(); }
-    bool empty() const { return ends_.empty(); }
+    std::size_t size() const { return block_ ? Get(block_.get()) : 0; }
+    bool empty() const { return size() == 0; }
     std::string_view operator[](std::size_t i) const
     {
-        const uint32_t start = i == 0 ? 0 : ends_[i - 1];
-        return std::string_view(text_).substr(start, ends_[i] - start);
+        const char* chars = block_.get() + kWord * (1 + size());
+        const uint32_t start = i == 0 ? 0 : Get(block_.get() + kWord * i);
+        return std::string_view(chars + start, Get(block_.get() + kWord * (1 + i)) - start);
     }
     std::string_view front() const { return (*this)[0]; }
-
-    void clear()
-    {
-        text_.clear();
-        ends_.clear();
-    }
-    // Room for `count` texts of `bytes` characters together.
-    void reserve(std::size_t count, std::size_t bytes)
-    {
-        ends_.reserve(count);
-        text_.reserve(bytes);
-    }
-    void push_back(std::string_view text)
-    {
-        text_.append(text);
-        ends_.push_back(static_cast<uint32_t>(text_.size()));
-    }
+    void clear() { block_.reset(); }
 
 private:
-    std::string text_;
-    std::vector<uint32_t> ends_;
+    static constexpr std::size_t kWord = sizeof(uint32_t);
+    static void Put(char* at, uint32_t value) { std::memcpy(at, &value, kWord); }
+    static uint32_t Get(const char* at)
+    {
+        uint32_t value;
+        std::memcpy(&value, at, kWord);
+        return value;
+    }
+
+    std::unique_ptr<char[]> block_;
 };
 
 // One row inserted or deleted.
