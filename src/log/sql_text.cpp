@@ -4,6 +4,7 @@
 #include "rows/column.h"
 #include "shell/errors.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -31,17 +32,24 @@ bool IsBinaryType(uint8_t type) { return type == dbtype::kBinary || type == dbty
 void AppendQuoted(std::string& out, std::string_view text)
 {
     out += '"';
-    for (char c : text) {
+    // The runs between the characters that need more than themselves go in whole.
+    const auto special = [](char c) {
         const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\t') || u == 0x7f) {
+        return (u < 0x20 && c != '\t') || u == 0x7f || c == '"';
+    };
+    while (!text.empty()) {
+        const auto at = std::find_if(text.begin(), text.end(), special);
+        out.append(text.begin(), at);
+        if (at == text.end())
+            break;
+        if (*at == '"') {
+            out += "\"\"";
+        } else {
             char code[32];
-            std::snprintf(code, sizeof code, "\" + char(%d) + \"", u);
+            std::snprintf(code, sizeof code, "\" + char(%d) + \"", static_cast<unsigned char>(*at));
             out += code;
-            continue;
         }
-        if (c == '"')
-            out += '"';
-        out += c;
+        text.remove_prefix(static_cast<std::size_t>(at - text.begin()) + 1);
     }
     out += '"';
 }
@@ -98,6 +106,12 @@ bool AppendSqlValue(std::string& out, uint8_t type, std::string_view text)
 {
     if (!IsSqlValue(type, text))
         return false;
+    AppendCheckedSqlValue(out, type, text);
+    return true;
+}
+
+void AppendCheckedSqlValue(std::string& out, uint8_t type, std::string_view text)
+{
     if (IsQuotedType(type)) {
         AppendQuoted(out, text);
     } else {
@@ -105,7 +119,6 @@ bool AppendSqlValue(std::string& out, uint8_t type, std::string_view text)
             out += "0x";
         out += text;
     }
-    return true;
 }
 
 std::string CommentText(std::string_view text)

@@ -36,6 +36,8 @@ bool IsSqlValue(uint8_t type, std::string_view text);
 // The SQL form of a value of the (normalized) datatype into out; false when the value
 // cannot be written safely (out is then unchanged).
 bool AppendSqlValue(std::string& out, uint8_t type, std::string_view text);
+// The same for a value that IsSqlValue has accepted already.
+void AppendCheckedSqlValue(std::string& out, uint8_t type, std::string_view text);
 
 // The text for inside a /* */ comment.
 std::string CommentText(std::string_view text);

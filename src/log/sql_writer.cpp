@@ -69,14 +69,25 @@ std::size_t ModColumnCount(const cMod& mod)
     return mod.object ? std::min(mod.values.size(), mod.object->columns.size()) : 0;
 }
 
-std::optional<Refusal> CheckMod(const cMod& mod, const std::string& database)
+// The table and column count whose names were found good last, so that the rows of one
+// table do not check the same names again.
+struct CheckedNames {
+    const cDbObject* table = nullptr;
+    std::size_t count = 0;
+};
+
+std::optional<Refusal> CheckMod(const cMod& mod, const std::string& database, CheckedNames* checked = nullptr)
 {
     if (!mod.object)
         return Refusal{"a row without its table"};
     const cDbObject& table = *mod.object;
     const std::size_t count = ModColumnCount(mod);
-    if (auto refusal = CheckNames(table.name, table.columns, count, database))
-        return refusal;
+    if (!checked || checked->table != &table || checked->count != count) {
+        if (auto refusal = CheckNames(table.name, table.columns, count, database))
+            return refusal;
+        if (checked)
+            *checked = {&table, count};
+    }
     return CheckValues(table.name, table.columns, count,
                        [&](std::size_t i) { return mod.values[i]; });
 }
@@ -86,11 +97,23 @@ std::string Target(const char* verb, const std::string& database, const std::str
     return std::string(verb) + database + ".." + table;
 }
 
-// The statements of checked modifications.
+// Room for a statement on the row: its values, the names and what goes between them.
+std::size_t StatementSize(const cMod& mod, const std::string& database)
+{
+    std::size_t size = 32 + database.size() + mod.object->name.size();
+    for (std::size_t i = 0; i < ModColumnCount(mod); ++i)
+        size += mod.values[i].size() + mod.object->columns[i].name.size() + 10;
+    return size;
+}
+
+// The statements of checked modifications (CheckMod found them good), each built in one
+// string.
 std::string DeleteStatement(const cMod& mod, const std::string& database)
 {
     const cDbObject& table = *mod.object;
-    std::string out = Target("delete ", database, table.name) + "\nwhere\n";
+    std::string out;
+    out.reserve(StatementSize(mod, database));
+    out.append("delete ").append(database).append("..").append(table.name).append("\nwhere\n");
     bool first = true;
     for (std::size_t i = 0; i < ModColumnCount(mod); ++i) {
         if (mod.values[i].empty())
@@ -98,27 +121,42 @@ std::string DeleteStatement(const cMod& mod, const std::string& database)
         if (!first)
             out += "\nAND\n";
         first = false;
-        out += table.columns[i].name + " = ";
-        AppendSqlValue(out, table.columns[i].type, mod.values[i]);
+        out.append(table.columns[i].name).append(" = ");
+        AppendCheckedSqlValue(out, table.columns[i].type, mod.values[i]);
     }
-    return out + "\n";
+    out += '\n';
+    return out;
 }
 
 std::string InsertStatement(const cMod& mod, const std::string& database)
 {
     const cDbObject& table = *mod.object;
-    std::string names, values;
-    for (std::size_t i = 0; i < ModColumnCount(mod); ++i) {
+    const std::size_t count = ModColumnCount(mod);
+    std::string out;
+    out.reserve(StatementSize(mod, database));
+    out.append("insert ").append(database).append("..").append(table.name).append("\n(");
+    // The names of the columns with values, then the values in the same order.
+    bool first = true;
+    for (std::size_t i = 0; i < count; ++i) {
         if (mod.values[i].empty())
             continue;
-        if (!names.empty()) {
-            names += ", ";
-            values += ", ";
-        }
-        names += table.columns[i].name;
-        AppendSqlValue(values, table.columns[i].type, mod.values[i]);
+        if (!first)
+            out += ", ";
+        first = false;
+        out += table.columns[i].name;
     }
-    return Target("insert ", database, table.name) + "\n(" + names + ")\nvalues\n(" + values + ")\n";
+    out += ")\nvalues\n(";
+    first = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (mod.values[i].empty())
+            continue;
+        if (!first)
+            out += ", ";
+        first = false;
+        AppendCheckedSqlValue(out, table.columns[i].type, mod.values[i]);
+    }
+    out += ")\n";
+    return out;
 }
 
 bool WriteStatement(cOutputFile& file, const cMod& mod, bool insert)
@@ -207,9 +245,10 @@ bool WriteSqlTransaction(cOutputFile& file, const cXact& x)
     // Every statement is checked before anything of the transaction is written: it is
     // written whole or not at all.
     const std::string database = DatabaseName();
+    CheckedNames checked;
     for (const cAffectedTable& table : x.tables) {
         for (const cMod& mod : table.mods) {
-            if (auto refusal = CheckMod(mod, database)) {
+            if (auto refusal = CheckMod(mod, database, &checked)) {
                 std::snprintf(head, sizeof head, "/* transaction: %ld_%d : NOT WRITTEN, ", static_cast<long>(x.xactPage),
                               x.xactRow);
                 return file.Write(head + refusal->comment + " */\n");
