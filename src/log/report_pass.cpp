@@ -98,8 +98,8 @@ int DecodeChangedRow(cReportRun& run, const cPage& page, int n, const cRowChange
 {
     const int count = static_cast<int>(object.ColumnCount());
     if (const auto* insind = dynamic_cast<const cInsindRecord*>(&change)) {
-        const cPage& data = run.DataPage();
-        const int read = run.ReadDataPage(insind->DataPage());
+        cPage& data = run.DataPage();
+        const int read = data.ReadPage(run.connection, SharedBlock().database.c_str(), insind->DataPage());
         if (read == 3)
             return 3;
         if (read != 1) {
@@ -203,17 +203,6 @@ std::shared_ptr<const cDbObject> cReportRun::Description(const cDbObject& object
         description = std::move(copy);
     }
     return description;
-}
-
-int cReportRun::ReadDataPage(int32_t number)
-{
-    if (number == dataPageHeld_ && number >= 0)
-        return 1;
-    dataPageHeld_ = -1;
-    const int read = dataPage_.ReadPage(connection, SharedBlock().database.c_str(), number);
-    if (read == 1)
-        dataPageHeld_ = number;
-    return read;
 }
 
 void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, int outputKind)

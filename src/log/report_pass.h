@@ -34,12 +34,8 @@ public:
     // values) that every modification of the table shares, read-only: one copy per
     // table and run, made when the table's first row is recorded.
     std::shared_ptr<const cDbObject> Description(const cDbObject& object);
-    // The second page buffer, for the data pages that insind records name (ReadDataPage).
-    const cPage& DataPage() const { return dataPage_; }
-    // Data page `number` into that buffer, read once for the insind records that follow
-    // one another on it (the rows of one insert statement mostly share a page): the
-    // result of the read, or 1 when the buffer holds the page from the read before.
-    int ReadDataPage(int32_t number);
+    // The second page buffer, for the data pages that insind records name.
+    cPage& DataPage() { return dataPage_; }
     // The output could not be written: the pass stops.
     bool OutputFailed() const { return file && file->Failed(); }
     // A page of the database that an insind record names could not be read (the server
@@ -50,7 +46,6 @@ public:
 
 private:
     cPage dataPage_;
-    int32_t dataPageHeld_ = -1;  // the page the buffer holds as read, or -1
     std::unordered_map<const cDbObject*, std::shared_ptr<const cDbObject>> descriptions_;
 };
 

@@ -325,9 +325,9 @@ TEST_P(ReportPassTest, CriteriaThatCannotBeMetRunNoPass)
 // Row images that do not decode: the transaction is marked (DATA PARSE ERROR in a
 // script), the errors are counted from pass to pass, and in log-file mode more than 20
 // of them ask whether the file is the wrong one.
-// Insind records name rows of data pages, which the pass reads when it meets them; one
-// page read for several insinds must still give each record its own row, also when
-// another page comes between them, and a page that cannot be read leaves its row empty.
+// Insind records name rows of data pages, which the pass reads when it meets them: each
+// record gets its own row, also when another page comes between two on one page, and a
+// page number beyond the database leaves its row empty.
 TEST_P(ReportPassTest, InsindsTakeTheirRowsFromThePagesTheyName)
 {
     constexpr int32_t kOtherDataPage = 610;
