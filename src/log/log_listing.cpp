@@ -200,6 +200,6 @@ int ListLogRecord(DBPROCESS* connection, const cPage& page, int n, cDbObjectArra
 
 void ListLogPage(DBPROCESS* connection, cDbObjectArray& objects, cSuserArray& users, const cPage& page)
 {
-    for (int n = 0; n < page.nextrno(); ++n)
+    for (int n = 0; n < page.SlotCount(); ++n)
         ListLogRecord(connection, page, n, objects, users);
 }

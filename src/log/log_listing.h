@@ -43,5 +43,5 @@ inline constexpr const char kBadRecordFieldsText[] = "bad log record: its fields
 // bad record, or a record whose row number names another slot.
 int ListLogRecord(DBPROCESS* connection, const cPage& page, int n, cDbObjectArray& objects,
                   cSuserArray& users);
-// ListLogRecord for every slot 0 .. nextrno - 1.
+// ListLogRecord for every slot 0 .. SlotCount() - 1.
 void ListLogPage(DBPROCESS* connection, cDbObjectArray& objects, cSuserArray& users, const cPage& page);

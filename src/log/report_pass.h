@@ -57,8 +57,9 @@ private:
 // chain that comes back to a page, an output that cannot be written), 3 stopped.
 int ReportPass(cReportRun& run, bool listing);
 
-// Every slot of a log page through the record handler (or the filtered listing);
-// stops at the first 3, or when the run stops (Stopped). The last result.
+// Every slot of a log page (0 .. SlotCount() - 1) through the record handler (or the
+// filtered listing); stops at the first 3, or when the run stops (Stopped). The last
+// result.
 int ProcessLogPage(cReportRun& run, const cPage& page, bool listing);
 
 // One record of a log page. 1 handled, 0 bad record (with its message), 3 stop the pass

@@ -7,6 +7,7 @@
 #include "shell/shared_block.h"
 #include "shell/ui.h"
 
+#include <algorithm>
 #include <cstring>
 
 std::unique_ptr<PageServerReader>& PageReaderSlot();
@@ -60,6 +61,11 @@ int16_t cPage::minlen() const { return GetInt2(Buffer() + 30); }
 bool cPage::IsAllocationPage() const
 {
     return thispage() % kAllocationUnit == 0 && objid() == kAllocationObjectId;
+}
+
+int cPage::SlotCount() const
+{
+    return std::clamp<int>(nextrno(), 0, kMaxRowSlots);
 }
 
 int cPage::RowOffset(int n) const

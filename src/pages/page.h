@@ -39,6 +39,7 @@ inline constexpr int kPageHeaderSize = 32;
 inline constexpr int32_t kSyslogsObjectId = 8;
 inline constexpr int32_t kAllocationObjectId = 99;
 inline constexpr int kAllocationUnit = 256;
+inline constexpr int kMaxRowSlots = (kPageSize - 2 - kPageHeaderSize) / 2 + 1;  // 1008
 
 class cDumpFile;
 
@@ -69,6 +70,12 @@ public:
 
     // thispage a multiple of 256 and objid 99.
     bool IsAllocationPage() const;
+
+    // The row slots a walk over the page visits: nextrno, but never more than the 1008
+    // slot words that lie after the header (slot n at 2046 - 2n), and 0 when negative. A
+    // damaged count (up to 32767) would otherwise give one empty slot, and one message,
+    // for every number past the page.
+    int SlotCount() const;
 
     // Row n's address, or null: n outside 0 .. nextrno - 1, a slot word that would lie
     // in the header, a slot holding 0, or an offset outside 32 .. 2047.

@@ -136,7 +136,7 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
     if (!file)
         WriteHeading(columns, count);
 
-    const int slots = page.nextrno();
+    const int slots = page.SlotCount();
     for (int i = 0; i < slots; ++i) {
         if (DecodePageRow(count, columns, page, i, 0) != 1)
             continue;

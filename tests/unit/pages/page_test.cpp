@@ -117,6 +117,26 @@ TEST_F(PageTest, RowSlots)
     EXPECT_EQ(page.RowPointer(1999), nullptr);
 }
 
+TEST_F(PageTest, SlotCountIsWhatThePageCanHold)
+{
+    SetBigEndianPages(false);
+    // (2046 - 32) / 2 + 1 = 1008 slot words lie between the header and the page's end.
+    const struct {
+        int16_t rows;
+        int slots;
+    } cases[] = {{0, 0}, {7, 7}, {1007, 1007}, {1008, 1008}, {1009, 1008}, {27759, 1008}, {32767, 1008},
+                 {-1, 0}, {-32768, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        PageBuilder b(false);
+        b.Header(5, 0, 0, 8).Rows(c.rows);
+        cPage page;
+        Load(page, b);
+        EXPECT_EQ(page.nextrno(), c.rows);
+        EXPECT_EQ(page.SlotCount(), c.slots);
+    }
+}
+
 TEST_F(PageTest, RowDataSkipsTheLogRecordHeader)
 {
     SetBigEndianPages(false);
