@@ -106,8 +106,9 @@ int DecodeChangedRow(cReportRun& run, const cPage& page, int n, const cRowChange
             object.ClearColumnTexts();  // never the texts of a page read before
             // A page of the database that cannot be read is a failed read, not a bad
             // row: the pass stops. A page number outside the database is a damaged
-            // record: its row did not decode.
-            const int32_t pages = DatabaseDescriptor().pages;
+            // record: its row did not decode. The database's own size, also while the
+            // log is read from a dump file, whose page count says nothing of data pages.
+            const int32_t pages = DatabaseDescriptor().databasePages;
             if (insind->DataPage() >= 0 && (pages <= 0 || insind->DataPage() < pages))
                 run.unreadPage = insind->DataPage();
             return 0;

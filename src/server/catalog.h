@@ -167,6 +167,7 @@ using cDatabaseList = std::vector<std::string>;
 struct cDatabaseDescriptor {
     FixedText<30> name;
     int32_t pages = 0;
+    int32_t databasePages = 0;  // the size the server gave; a dump file never replaces it
 };
 
 // The program-wide catalog lists.

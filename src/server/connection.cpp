@@ -195,7 +195,7 @@ bool QueryDatabaseSize(DBPROCESS* connection)
         return false;
     if (dblib::dbresults(connection) == dblib::kSucceed && dblib::dbrows(connection) == dblib::kSucceed) {
         while (NextRow(connection))
-            descriptor.pages = ColumnInt4(connection, 1);
+            descriptor.pages = descriptor.databasePages = ColumnInt4(connection, 1);
     }
     return true;
 }
@@ -293,7 +293,7 @@ int ChangeDatabase(const char* name)
     // The descriptor describes the database now current: its name and its size, which
     // tells a page number of the database from one beyond its end. 0 (not known) when
     // the size cannot be read.
-    DatabaseDescriptor().pages = 0;
+    DatabaseDescriptor().pages = DatabaseDescriptor().databasePages = 0;
     QueryDatabaseSize(connection);
     return OpenDatabase();
 }

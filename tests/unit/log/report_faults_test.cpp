@@ -6,6 +6,7 @@
 #include "log/run_report.h"
 #include "pages/dump_file.h"
 #include "pages/log_file.h"
+#include "server/catalog.h"
 #include "server/connection.h"
 #include "shell/shared_block.h"
 #include "unit/log/audit_image.h"
@@ -196,6 +197,39 @@ TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePass)
     }
     EXPECT_TRUE(finished);
     EXPECT_GE(atDataPage, pages * perPage / 2) << "the data page reads were seldom the ones to fail";
+}
+
+// The same with the log read from a dump file: the dump's page count (1 here) bounds
+// the log pages it holds, not the database's data pages. Its insind's data page 600,
+// within the database's 1024 pages, that the server no longer gives stops the pass.
+TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePassOverADump)
+{
+    NewPage(kLogFirst);
+    const XactId t = Begin(10, kJan2nd1997, Ticks(9, 0, 0, 0), "t");
+    Insind(t, kOrdersDataPage, 0);
+    End(t, kJan2nd1997, Ticks(9, 0, 0, 500), 2);
+    OrdersPage(kOrdersDataPage, {OrdersRow(Big(), 50, "p0", std::nullopt)});
+    ASSERT_TRUE(Open());
+    const std::string dump = (dir_.path() / "audit.dmp").string();
+    {
+        std::ofstream out(dump, std::ios::binary);
+        out << std::string(static_cast<std::size_t>(FirstPageOffsetForVersion(Server().version)), 'H');
+        out.write(reinterpret_cast<const char*>(pages_.front().page.bytes.data()), 2048);
+    }
+    // The first connection that gets its reads: every page read after it fails.
+    bool connected = false;
+    for (int allowed = 0; allowed <= 20 && !connected; ++allowed)
+        connected = ConnectAllowingReads(allowed);
+    ASSERT_TRUE(connected);
+    ASSERT_EQ(EnterLogFileMode(dump), 1);
+    ASSERT_EQ(DatabaseDescriptor().pages, 1);
+    ui.messages.clear();
+
+    std::string written;
+    EXPECT_EQ(ReportToFile(written), 0);
+    EXPECT_EQ(StoppedAt(), kOrdersDataPage);
+    EXPECT_EQ(written, "") << "no row written as one that did not decode";
+    LeaveLogFileMode();
 }
 
 // The log read from a dump file that is cut while the report reads it: the pages the
