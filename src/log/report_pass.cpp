@@ -227,7 +227,7 @@ void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, in
             row += '\t';
         if (IsBinary(column.type) && !column.value.empty())
             row += "0x";
-        row += ReportText(column.value);
+        AppendReportText(row, column.value);
     }
     mod.values.Assign(1, [&](std::size_t) { return std::string_view(row); });
 }

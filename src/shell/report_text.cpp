@@ -1,27 +1,44 @@
 #include "shell/report_text.h"
 
+#include <algorithm>
 #include <cstdio>
+
+namespace {
+
+bool NeedsEscape(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return c == '\\' || u < 0x20 || u == 0x7f;
+}
+
+}  // namespace
+
+void AppendReportText(std::string& out, std::string_view text)
+{
+    while (!text.empty()) {
+        const auto at = std::find_if(text.begin(), text.end(), NeedsEscape);
+        out.append(text.begin(), at);
+        if (at == text.end())
+            break;
+        switch (*at) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        default: {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(*at));
+            out += hex;
+        }
+        }
+        text.remove_prefix(static_cast<std::size_t>(at - text.begin()) + 1);
+    }
+}
 
 std::string ReportText(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default:
-            if (u < 0x20 || u == 0x7f) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02x", u);
-                out += hex;
-            } else {
-                out += c;
-            }
-        }
-    }
+    AppendReportText(out, text);
     return out;
 }

@@ -13,3 +13,5 @@
 #include <string_view>
 
 std::string ReportText(std::string_view text);
+// The same form appended to out: the runs that need no escape go in whole.
+void AppendReportText(std::string& out, std::string_view text);
