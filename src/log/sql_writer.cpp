@@ -136,25 +136,20 @@ std::string InsertStatement(const cMod& mod, const std::string& database)
     out.reserve(StatementSize(mod, database));
     out.append("insert ").append(database).append("..").append(table.name).append("\n(");
     // The names of the columns with values, then the values in the same order.
-    bool first = true;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (mod.values[i].empty())
-            continue;
-        if (!first)
-            out += ", ";
-        first = false;
-        out += table.columns[i].name;
-    }
+    auto eachValued = [&](auto&& append) {
+        bool first = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (mod.values[i].empty())
+                continue;
+            if (!first)
+                out += ", ";
+            first = false;
+            append(i);
+        }
+    };
+    eachValued([&](std::size_t i) { out += table.columns[i].name; });
     out += ")\nvalues\n(";
-    first = true;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (mod.values[i].empty())
-            continue;
-        if (!first)
-            out += ", ";
-        first = false;
-        AppendCheckedSqlValue(out, table.columns[i].type, mod.values[i]);
-    }
+    eachValued([&](std::size_t i) { AppendCheckedSqlValue(out, table.columns[i].type, mod.values[i]); });
     out += ")\n";
     return out;
 }
