@@ -5,7 +5,6 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
 #include <string>
 
 namespace imageserver {
@@ -82,10 +81,10 @@ FreeTds LoadFreeTds() {
     return freetds;
 }
 
+// Loaded at the first conversion (a function-local static: std::call_once would write
+// its per-thread state at every call).
 const FreeTds& Library() {
-    static std::once_flag once;
-    static FreeTds freetds;
-    std::call_once(once, [] { freetds = LoadFreeTds(); });
+    static const FreeTds freetds = LoadFreeTds();
     return freetds;
 }
 

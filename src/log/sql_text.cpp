@@ -5,14 +5,25 @@
 #include "shell/errors.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace {
 
-bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsPrintable(unsigned char c) { return c >= 0x20 && c <= 0x7e; }
+
+// The characters of a number's text, as a table (the check runs over every value).
+constexpr std::array<bool, 256> kPlainCharacters = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = IsLetter(static_cast<unsigned char>(c)) ||
+                                             IsDigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' ||
+                                             c == '-';
+    return table;
+}();
 
 void AppendHexByte(std::string& out, unsigned char c)
 {
@@ -55,23 +66,30 @@ void AppendQuoted(std::string& out, std::string_view text)
 }
 
 // The texts of numbers, of a number the library cannot convert, and of text and image
-// pointers.
+// pointers: letters, digits, '.', '+' and '-', never two '-' in a row.
 bool IsPlainValue(std::string_view text)
 {
     if (text == "<NUM>")
         return true;
-    for (std::string_view suffix : {std::string_view(" :text ptr"), std::string_view(" :image ptr")}) {
-        if (text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix) {
-            text.remove_suffix(suffix.size());
-            break;
+    if (text.ends_with(" ptr")) {
+        for (std::string_view suffix : {std::string_view(" :text ptr"), std::string_view(" :image ptr")}) {
+            if (text.size() > suffix.size() && text.ends_with(suffix)) {
+                text.remove_suffix(suffix.size());
+                break;
+            }
         }
     }
     if (text.empty())
         return false;
-    for (unsigned char c : text)
-        if (!IsLetter(c) && !IsDigit(c) && c != '.' && c != '+' && c != '-')
+    unsigned char previous = 0;
+    for (unsigned char c : text) {
+        if (!kPlainCharacters[c])
             return false;
-    return text.find("--") == std::string_view::npos;
+        if (c == '-' && previous == '-')
+            return false;
+        previous = c;
+    }
+    return true;
 }
 
 }  // namespace

@@ -97,22 +97,11 @@ std::string Target(const char* verb, const std::string& database, const std::str
     return std::string(verb) + database + ".." + table;
 }
 
-// Room for a statement on the row: its values, the names and what goes between them.
-std::size_t StatementSize(const cMod& mod, const std::string& database)
-{
-    std::size_t size = 32 + database.size() + mod.object->name.size();
-    for (std::size_t i = 0; i < ModColumnCount(mod); ++i)
-        size += mod.values[i].size() + mod.object->columns[i].name.size() + 10;
-    return size;
-}
-
-// The statements of checked modifications (CheckMod found them good), each built in one
-// string.
-std::string DeleteStatement(const cMod& mod, const std::string& database)
+// The statements of checked modifications (CheckMod found them good), appended to `out`
+// (a buffer the caller keeps from one statement to the next).
+void AppendDeleteStatement(std::string& out, const cMod& mod, const std::string& database)
 {
     const cDbObject& table = *mod.object;
-    std::string out;
-    out.reserve(StatementSize(mod, database));
     out.append("delete ").append(database).append("..").append(table.name).append("\nwhere\n");
     bool first = true;
     for (std::size_t i = 0; i < ModColumnCount(mod); ++i) {
@@ -125,15 +114,12 @@ std::string DeleteStatement(const cMod& mod, const std::string& database)
         AppendCheckedSqlValue(out, table.columns[i].type, mod.values[i]);
     }
     out += '\n';
-    return out;
 }
 
-std::string InsertStatement(const cMod& mod, const std::string& database)
+void AppendInsertStatement(std::string& out, const cMod& mod, const std::string& database)
 {
     const cDbObject& table = *mod.object;
     const std::size_t count = ModColumnCount(mod);
-    std::string out;
-    out.reserve(StatementSize(mod, database));
     out.append("insert ").append(database).append("..").append(table.name).append("\n(");
     // The names of the columns with values, then the values in the same order.
     auto eachValued = [&](auto&& append) {
@@ -151,7 +137,16 @@ std::string InsertStatement(const cMod& mod, const std::string& database)
     out += ")\nvalues\n(";
     eachValued([&](std::size_t i) { AppendCheckedSqlValue(out, table.columns[i].type, mod.values[i]); });
     out += ")\n";
-    return out;
+}
+
+// The statement that puts the modification right (a delete for an insert when undoing)
+// or does it again, in `out`.
+void AppendStatement(std::string& out, const cMod& mod, const std::string& database, bool insert)
+{
+    if (insert)
+        AppendInsertStatement(out, mod, database);
+    else
+        AppendDeleteStatement(out, mod, database);
 }
 
 bool WriteStatement(cOutputFile& file, const cMod& mod, bool insert)
@@ -159,7 +154,9 @@ bool WriteStatement(cOutputFile& file, const cMod& mod, bool insert)
     const std::string database = DatabaseName();
     if (auto refusal = CheckMod(mod, database))
         return file.Write("/* statement NOT WRITTEN, " + refusal->comment + " */\n");
-    return file.Write(insert ? InsertStatement(mod, database) : DeleteStatement(mod, database));
+    std::string out;
+    AppendStatement(out, mod, database, insert);
+    return file.Write(out);
 }
 
 std::string RowStatement(const cColumnArray& columns, std::size_t count, const cDbObject& object,
@@ -257,8 +254,11 @@ bool WriteSqlTransaction(cOutputFile& file, const cXact& x)
     if (!file.Write(head) ||
         !file.Write("/*trans name: " + CommentText(x.name) + "\tuser: " + CommentText(x.user) + "*/\n"))
         return false;
+    std::string statement;
     auto write = [&](const cMod& mod) {
-        return file.Write(mod.operation == 'I' ? DeleteStatement(mod, database) : InsertStatement(mod, database));
+        statement.clear();
+        AppendStatement(statement, mod, database, mod.operation != 'I');
+        return file.Write(statement);
     };
     if (redo) {
         for (const cAffectedTable& table : x.tables)

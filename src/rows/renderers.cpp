@@ -16,14 +16,31 @@ using namespace dbtype;
 // terminator) with room to spare for any other text the library makes.
 constexpr int kTargetSize = 1024;
 
+// The target of one conversion. For a target length of -1 the library writes a terminated
+// text, so only the first byte is set beforehand; any other length may leave the text
+// unterminated, and the whole target starts zeroed.
+struct ConversionTarget {
+    explicit ConversionTarget(int targetLength)
+    {
+        if (targetLength == -1)
+            bytes[0] = 0;
+        else
+            std::memset(bytes, 0, sizeof bytes);
+        bytes[kTargetSize - 1] = 0;
+    }
+    dblib::BYTE* data() { return reinterpret_cast<dblib::BYTE*>(bytes); }
+
+    char bytes[kTargetSize];
+};
+
 // The library's text of a conversion into `text` (which keeps its storage: no allocation
 // per value once it has grown); empty on failure. The characters written, negative on
 // failure.
-int Take(std::string& text, int r, char (&target)[kTargetSize])
+int Take(std::string& text, int r, ConversionTarget& target)
 {
-    target[kTargetSize - 1] = 0;
+    target.bytes[kTargetSize - 1] = 0;
     if (r >= 0)
-        text.assign(target);
+        text.assign(target.bytes, std::strlen(target.bytes));
     else
         text.clear();
     return r;
@@ -32,18 +49,18 @@ int Take(std::string& text, int r, char (&target)[kTargetSize])
 int ConvertToChar(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
                   int targetLength = -1)
 {
-    char target[kTargetSize] = {};
+    ConversionTarget target(targetLength);
     const int r = dblib::dbconvert(nullptr, sourceType, source, static_cast<dblib::DBINT>(sourceLength), kChar,
-                                   reinterpret_cast<dblib::BYTE*>(target), targetLength);
+                                   target.data(), targetLength);
     return Take(text, r, target);
 }
 
 int ConvertNumeric(std::string& text, const cColumn& column, const cScratch& scratch)
 {
-    char target[kTargetSize] = {};
+    ConversionTarget target(-1);
     const dblib::TypeInfo info{column.prec, column.scale};
-    const int r = ConvertWithPrecision(nullptr, column.type, scratch.data(), column.length, kChar,
-                                       reinterpret_cast<dblib::BYTE*>(target), -1, &info);
+    const int r = ConvertWithPrecision(nullptr, column.type, scratch.data(), column.length, kChar, target.data(),
+                                       -1, &info);
     return Take(text, r, target);
 }
 

@@ -80,7 +80,7 @@ int DecodeRow(int count, cColumnArray& columns, int rowLengthOffset, RowBytes ro
     int result = 1;
     const int n = row.empty() ? 0 : row[0];
 
-    cVarEntries entries{};
+    cVarEntries entries;  // entries 0 to n are set by LocateVarColumns
     std::string errorText;
     bool undecodable = false;
     if (n > 0)

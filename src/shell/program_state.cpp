@@ -7,13 +7,25 @@ namespace {
 
 std::unique_ptr<ProgramState>& StatePointer()
 {
-    static std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
+    static std::unique_ptr<ProgramState> state;
     return state;
 }
 
-ProgramState& State()
+// The state StatePointer owns, made at the first use. The accessors below are called for
+// every field a page or a row is read through, so they take the state from here and not
+// through the guard of the function-local static.
+constinit ProgramState* gState = nullptr;
+
+[[gnu::noinline]] ProgramState& FirstState()
 {
-    return *StatePointer();
+    StatePointer() = std::make_unique<ProgramState>();
+    gState = StatePointer().get();
+    return *gState;
+}
+
+[[gnu::always_inline]] inline ProgramState& State()
+{
+    return gState ? *gState : FirstState();
 }
 
 }  // namespace
@@ -21,6 +33,7 @@ ProgramState& State()
 void ResetProgramState()
 {
     StatePointer() = std::make_unique<ProgramState>();
+    gState = StatePointer().get();
 }
 
 // Shell
