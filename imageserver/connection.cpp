@@ -194,6 +194,10 @@ Connection::PageStore& Connection::StoreFor(const std::string& database) {
     if (!dbid) throw ServerFailure(NoSuchDatabase(database));
     PageStore store;
     store.db = OpenReadOnly(DatabaseFile(image_, database));
+    // Page reads come one at a time, thousands a second: the shared lock taken at the
+    // first read is kept until the connection closes, so that SQLite does not lock, check
+    // and unlock the file again for every page (nothing writes an image while it is served).
+    ExecuteSql(store.db.get(), "PRAGMA locking_mode = EXCLUSIVE");
     if (TableExists(store.db.get(), "main", "pages"))
         store.select.emplace(store.db.get(), "SELECT \"data\" FROM pages WHERE \"pageno\" = ?1");
     if (TableExists(master_.get(), "main", "sysusages")) {
