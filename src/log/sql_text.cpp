@@ -3,6 +3,7 @@
 #include "log/report_state.h"
 #include "rows/column.h"
 #include "shell/errors.h"
+#include "shell/text_scan.h"
 
 #include <algorithm>
 #include <array>
@@ -48,8 +49,13 @@ void AppendQuoted(std::string& out, std::string_view text)
         const auto u = static_cast<unsigned char>(c);
         return (u < 0x20 && c != '\t') || u == 0x7f || c == '"';
     };
+    // A word with a tab in it is looked at byte by byte.
+    const auto mayHold = [](std::uint64_t word) {
+        using namespace text_scan;
+        return BytesBelow(word, 0x20) | BytesEqual(word, 0x7f) | BytesEqual(word, '"');
+    };
     while (!text.empty()) {
-        const auto at = std::find_if(text.begin(), text.end(), special);
+        const auto at = text_scan::FindSpecial(text, mayHold, special);
         out.append(text.begin(), at);
         if (at == text.end())
             break;

@@ -1,5 +1,7 @@
 #include "shell/report_text.h"
 
+#include "shell/text_scan.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -16,7 +18,13 @@ bool NeedsEscape(char c)
 void AppendReportText(std::string& out, std::string_view text)
 {
     while (!text.empty()) {
-        const auto at = std::find_if(text.begin(), text.end(), NeedsEscape);
+        const auto at = text_scan::FindSpecial(
+            text,
+            [](std::uint64_t word) {
+                using namespace text_scan;
+                return BytesBelow(word, 0x20) | BytesEqual(word, 0x7f) | BytesEqual(word, '\\');
+            },
+            NeedsEscape);
         out.append(text.begin(), at);
         if (at == text.end())
             break;
