@@ -200,6 +200,8 @@ ExpectedReport::ExpectedReport(const json& truth)
     : truth_(truth), microsoft_(truth["server"]["vendor"] == "microsoft"),
       database_(truth["database"]["name"].get<std::string>())
 {
+    for (const json& entry : truth_["catalog"])
+        tables_.emplace(entry["id"].get<int64_t>(), &entry);
 }
 
 ExpectedReport::Chosen ExpectedReport::Choose(const Selection& s) const
@@ -245,9 +247,9 @@ ExpectedReport::Chosen ExpectedReport::Choose(const Selection& s) const
 
 const json& ExpectedReport::Column(const json& change, std::size_t column) const
 {
-    for (const json& entry : truth_["catalog"])
-        if (entry["id"] == change["table_id"])
-            return entry["columns"][column];
+    const auto it = tables_.find(change["table_id"].get<int64_t>());
+    if (it != tables_.end())
+        return (*it->second)["columns"][column];
     throw std::runtime_error("no catalog entry for table " + change["table"].get<std::string>());
 }
 

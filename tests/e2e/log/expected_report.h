@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,7 @@ private:
     const nlohmann::json& truth_;
     bool microsoft_;
     std::string database_;
+    std::map<int64_t, const nlohmann::json*> tables_;  // the catalog entries by object id
 };
 
 }  // namespace report_e2e
