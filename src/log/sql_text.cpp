@@ -13,18 +13,22 @@ namespace {
 
 constexpr bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+constexpr bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsPrintable(unsigned char c) { return c >= 0x20 && c <= 0x7e; }
 
-// The characters of a number's text, as a table (the check runs over every value).
-constexpr std::array<bool, 256> kPlainCharacters = [] {
+// The characters of a number's text and of a binary's, as tables (the checks run over
+// every value).
+template <typename Holds>
+constexpr std::array<bool, 256> CharacterTable(Holds holds)
+{
     std::array<bool, 256> table{};
     for (int c = 0; c < 256; ++c)
-        table[static_cast<std::size_t>(c)] = IsLetter(static_cast<unsigned char>(c)) ||
-                                             IsDigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' ||
-                                             c == '-';
+        table[static_cast<std::size_t>(c)] = holds(static_cast<unsigned char>(c));
     return table;
-}();
+}
+constexpr std::array<bool, 256> kPlainCharacters = CharacterTable(
+    [](unsigned char c) { return IsLetter(c) || IsDigit(c) || c == '.' || c == '+' || c == '-'; });
+constexpr std::array<bool, 256> kHexCharacters = CharacterTable(IsHexDigit);
 
 void AppendHexByte(std::string& out, unsigned char c)
 {
@@ -118,10 +122,8 @@ bool IsSqlValue(uint8_t type, std::string_view text)
     if (IsQuotedType(type))
         return true;
     if (IsBinaryType(type)) {
-        for (unsigned char c : text)
-            if (!IsHexDigit(c))
-                return false;
-        return true;
+        return std::all_of(text.begin(), text.end(),
+                           [](char c) { return kHexCharacters[static_cast<unsigned char>(c)]; });
     }
     return IsPlainValue(text);
 }

@@ -5,8 +5,10 @@
 #include "shell/shared_block.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -116,35 +118,95 @@ void AppendDeleteStatement(std::string& out, const cMod& mod, const std::string&
     out += '\n';
 }
 
-void AppendInsertStatement(std::string& out, const cMod& mod, const std::string& database)
+// The names of the columns with values, in order.
+template <typename Each>
+void EachValued(const cMod& mod, std::size_t count, std::string& out, Each each)
+{
+    bool first = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (mod.values[i].empty())
+            continue;
+        if (!first)
+            out += ", ";
+        first = false;
+        each(i);
+    }
+}
+
+// An insert statement up to its first value.
+void AppendInsertHead(std::string& out, const cMod& mod, const std::string& database)
 {
     const cDbObject& table = *mod.object;
-    const std::size_t count = ModColumnCount(mod);
     out.append("insert ").append(database).append("..").append(table.name).append("\n(");
-    // The names of the columns with values, then the values in the same order.
-    auto eachValued = [&](auto&& append) {
-        bool first = true;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (mod.values[i].empty())
-                continue;
-            if (!first)
-                out += ", ";
-            first = false;
-            append(i);
-        }
-    };
-    eachValued([&](std::size_t i) { out += table.columns[i].name; });
+    EachValued(mod, ModColumnCount(mod), out, [&](std::size_t i) { out += table.columns[i].name; });
     out += ")\nvalues\n(";
-    eachValued([&](std::size_t i) { AppendCheckedSqlValue(out, table.columns[i].type, mod.values[i]); });
+}
+
+// The head of an insert statement depends only on the table and on which of its columns
+// have values: the rows of a transaction mostly share a few heads, so each is made once
+// for the transaction.
+class InsertHeads {
+public:
+    explicit InsertHeads(const std::string& database) : database_(database) {}
+
+    std::string_view For(const cMod& mod)
+    {
+        const std::size_t count = ModColumnCount(mod);
+        if (count > kMaxColumns) {
+            scratch_.clear();
+            AppendInsertHead(scratch_, mod, database_);
+            return scratch_;
+        }
+        std::bitset<kMaxColumns> valued;
+        for (std::size_t i = 0; i < count; ++i)
+            if (!mod.values[i].empty())
+                valued.set(i);
+        for (const Head& head : heads_)
+            if (head.table == mod.object.get() && head.count == count && head.valued == valued)
+                return head.text;
+        if (heads_.size() == kMaxHeads)
+            heads_.erase(heads_.begin());
+        Head& head = heads_.emplace_back(Head{mod.object.get(), count, valued, {}});
+        AppendInsertHead(head.text, mod, database_);
+        return head.text;
+    }
+
+private:
+    static constexpr std::size_t kMaxColumns = 256;
+    static constexpr std::size_t kMaxHeads = 16;
+    struct Head {
+        const cDbObject* table;
+        std::size_t count;
+        std::bitset<kMaxColumns> valued;
+        std::string text;
+    };
+    const std::string& database_;
+    std::vector<Head> heads_;
+    std::string scratch_;
+};
+
+// An insert statement: its head (from `heads` when given), then the values in the order
+// of the names.
+void AppendInsertStatement(std::string& out, const cMod& mod, const std::string& database,
+                           InsertHeads* heads = nullptr)
+{
+    const cDbObject& table = *mod.object;
+    if (heads)
+        out += heads->For(mod);
+    else
+        AppendInsertHead(out, mod, database);
+    EachValued(mod, ModColumnCount(mod), out,
+               [&](std::size_t i) { AppendCheckedSqlValue(out, table.columns[i].type, mod.values[i]); });
     out += ")\n";
 }
 
 // The statement that puts the modification right (a delete for an insert when undoing)
 // or does it again, in `out`.
-void AppendStatement(std::string& out, const cMod& mod, const std::string& database, bool insert)
+void AppendStatement(std::string& out, const cMod& mod, const std::string& database, bool insert,
+                     InsertHeads* heads = nullptr)
 {
     if (insert)
-        AppendInsertStatement(out, mod, database);
+        AppendInsertStatement(out, mod, database, heads);
     else
         AppendDeleteStatement(out, mod, database);
 }
@@ -255,9 +317,10 @@ bool WriteSqlTransaction(cOutputFile& file, const cXact& x)
         !file.Write("/*trans name: " + CommentText(x.name) + "\tuser: " + CommentText(x.user) + "*/\n"))
         return false;
     std::string statement;
+    InsertHeads heads(database);
     auto write = [&](const cMod& mod) {
         statement.clear();
-        AppendStatement(statement, mod, database, mod.operation != 'I');
+        AppendStatement(statement, mod, database, mod.operation != 'I', &heads);
         return file.Write(statement);
     };
     if (redo) {
