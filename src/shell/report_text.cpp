@@ -3,14 +3,22 @@
 #include "shell/text_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace {
 
+constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    table['\\'] = table[0x7f] = true;
+    return table;
+}();
+
 bool NeedsEscape(char c)
 {
-    const auto u = static_cast<unsigned char>(c);
-    return c == '\\' || u < 0x20 || u == 0x7f;
+    return kEscaped[static_cast<unsigned char>(c)];
 }
 
 }  // namespace

@@ -37,6 +37,14 @@ std::string_view::const_iterator FindSpecial(std::string_view text, MayHold mayH
         }
         p += 8;
     }
+    // The last bytes: the text's last eight (which overlap words already looked at) clear
+    // them at once when none is special.
+    if (p != end && text.size() >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, end - 8, sizeof word);
+        if (!mayHold(word))
+            return text.end();
+    }
     for (; p != end; ++p)
         if (special(*p))
             break;
