@@ -47,9 +47,8 @@ class cPage;
 inline constexpr int kMaxRowLength = 1968;  // the limit of R, not the page's 2016 bytes
 
 // One variable column of a row: entry k describes variable column k + 1; entry n only
-// marks the end of the last one.
-// LocateVarColumns sets entries 0 to n; the others are never read (a row's table is not
-// zeroed, so value-initialise one where that matters).
+// marks the end of the last one. LocateVarColumns sets entries 0 to n and nothing reads
+// the others, so a row's table is left unzeroed (value-initialise one where that matters).
 struct cVarEntry {
     int32_t length;
     const uint8_t* start;  // inside the row

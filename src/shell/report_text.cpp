@@ -2,7 +2,6 @@
 
 #include "shell/text_scan.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 
