@@ -10,11 +10,10 @@
 #include "shell/qsettings_profile.h"
 #include "shell/shared_block.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -32,15 +31,6 @@ bool ReadPassword(const ReportToolOptions& options, std::string& password)
     const char* env = std::getenv("TESSAROK_PASSWORD");
     password = env ? env : "";
     return true;
-}
-
-// Database names hold ASCII letters, digits and _ @ # $; a server may give back another
-// case than was asked for.
-bool SameName(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 void WipeString(std::string& s)
@@ -94,7 +84,9 @@ int main(int argc, char** argv)
     }
     // Connect falls back to master for a database it cannot use; a run asked for
     // another database must not report master's log as if it were that one's.
-    if (!options.database.empty() && !SameName(SharedBlock().database.str(), options.database)) {
+    // (Database names hold ASCII letters, digits and _ @ # $; a server may give back
+    // another case than was asked for.)
+    if (!options.database.empty() && strcasecmp(SharedBlock().database.c_str(), options.database.c_str()) != 0) {
         ReportErrorText("The database " + ShownText(options.database) + " is not in use: the run stops.\n");
         EndOfProgramCleanup();
         return 1;

@@ -18,7 +18,8 @@ constexpr int kTargetSize = 1024;
 
 // The target of one conversion. For a target length of -1 the library writes a terminated
 // text, so only the first byte is set beforehand; any other length may leave the text
-// unterminated, and the whole target starts zeroed.
+// unterminated, and the whole target starts zeroed. Take ends the target with a zero
+// byte whatever the library wrote.
 struct ConversionTarget {
     explicit ConversionTarget(int targetLength)
     {
@@ -26,7 +27,6 @@ struct ConversionTarget {
             bytes[0] = 0;
         else
             std::memset(bytes, 0, sizeof bytes);
-        bytes[kTargetSize - 1] = 0;
     }
     dblib::BYTE* data() { return reinterpret_cast<dblib::BYTE*>(bytes); }
 

@@ -56,8 +56,8 @@ constexpr std::array<const char*, static_cast<std::size_t>(ExportId::count)> kEx
 };
 
 // The export `id` of the loaded library as a function of type Fn, or null. Looked up
-// once per loaded library (dlsym costs more than many of the calls it finds): the
-// addresses are kept with the handle they came from and forgotten when it changes.
+// once per loaded library (dlsym costs more than many of the calls it finds): loading and
+// unloading a library forget the addresses.
 template <typename Fn>
 Fn* Export(ExportId id)
 {
@@ -66,10 +66,6 @@ Fn* Export(ExportId id)
     if (!handle)
         return nullptr;
     ExportCache& cache = b.exports;
-    if (cache.handle != handle) {
-        cache = ExportCache{};
-        cache.handle = handle;
-    }
     const auto slot = static_cast<std::size_t>(id);
     if (!cache.resolved[slot]) {
         cache.address[slot] = dlsym(handle, kExportNames[slot]);

@@ -9,9 +9,10 @@
 // Every library function the program calls has a wrapper of the same name in namespace
 // dblib. A wrapper looks the export up in the loaded library the first time it is called
 // (the address is kept until that library is unloaded) and calls it; when no library is
-// loaded or the name is not exported it returns a fixed value without calling. The wrappers adapt the two vendors' variants (login item numbers,
-// the name of the login-record release, dbexit, dbinit's result, date records,
-// decimal precision bytes) so that the rest of the program sees one interface.
+// loaded or the name is not exported it returns a fixed value without calling. The
+// wrappers adapt the two vendors' variants (login item numbers, the name of the
+// login-record release, dbexit, dbinit's result, date records, decimal precision bytes)
+// so that the rest of the program sees one interface.
 //
 // This header does not include FreeTDS's sybdb.h (whose FAIL and SUCCEED macros clash
 // with other code): the few library types are given here under their own names, and
@@ -135,10 +136,9 @@ enum class ExportId : std::size_t {
     count
 };
 
-// The addresses of the exports of one loaded library, looked up on first use (null:
-// not exported). They belong to `handle` and are forgotten when the library changes.
+// The addresses of the exports of the loaded library, looked up on first use (null: not
+// exported). Emptied whenever a library is loaded or unloaded.
 struct ExportCache {
-    void* handle = nullptr;
     std::array<void*, static_cast<std::size_t>(ExportId::count)> address{};
     std::array<bool, static_cast<std::size_t>(ExportId::count)> resolved{};
 };
