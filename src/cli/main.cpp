@@ -5,10 +5,11 @@
 #include "cli/tool_ui.h"
 #include "log/sql_text.h"
 #include "server/connection.h"
-#include "shell/errors.h"
-#include "shell/program_state.h"
-#include "shell/qsettings_profile.h"
-#include "shell/shared_block.h"
+#include "base/errors.h"
+#include "app/open_database.h"
+#include "app/program_state.h"
+#include "gui/qsettings_profile.h"
+#include "base/shared_block.h"
 
 #include <cstdlib>
 #include <iostream>

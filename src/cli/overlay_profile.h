@@ -2,7 +2,7 @@
 // run never changes the user's settings.
 #pragma once
 
-#include "shell/profile.h"
+#include "base/profile.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // --page N: what the panes would show for page N.
 #include "cli/tool_modes.h"
 
-#include "shell/display_page.h"
+#include "app/display_page.h"
 
 #include <cstdint>
 #include <iostream>

@@ -8,8 +8,8 @@
 #include "log/report_state.h"
 #include "server/catalog.h"
 #include "server/connection.h"
-#include "shell/progress.h"
-#include "shell/shared_block.h"
+#include "base/progress.h"
+#include "base/shared_block.h"
 
 int RunRecoverMode(const ReportToolOptions& options, ToolUi&)
 {

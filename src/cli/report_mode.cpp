@@ -8,10 +8,10 @@
 #include "log/output_file.h"
 #include "log/run_report.h"
 #include "log/time_text.h"
-#include "shell/document.h"
-#include "shell/errors.h"
-#include "shell/progress.h"
-#include "shell/ui.h"
+#include "base/document.h"
+#include "base/errors.h"
+#include "base/progress.h"
+#include "base/ui.h"
 
 #include <cstdio>
 #include <iostream>

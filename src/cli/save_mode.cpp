@@ -5,8 +5,8 @@
 #include "cli/tool_modes.h"
 
 #include "log/save_data.h"
-#include "shell/document.h"
-#include "shell/progress.h"
+#include "base/document.h"
+#include "base/progress.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "cli/tool_ui.h"
 
-#include "shell/progress.h"
+#include "base/progress.h"
 
 #include <csignal>
 #include <iostream>

@@ -3,7 +3,7 @@
 // --progress, and an interrupt (Ctrl+C) works as the Cancel button.
 #pragma once
 
-#include "shell/scripted_ui.h"
+#include "base/scripted_ui.h"
 
 #include <iosfwd>
 #include <string>

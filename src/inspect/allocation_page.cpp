@@ -3,8 +3,8 @@
 #include "pages/byte_order.h"
 #include "server/binding.h"
 #include "server/connection.h"
-#include "shell/document.h"
-#include "shell/shared_block.h"
+#include "base/document.h"
+#include "base/shared_block.h"
 
 cExtent GetExtent(const cAllocationPage& page, int i)
 {

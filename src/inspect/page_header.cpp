@@ -2,9 +2,10 @@
 
 #include "pages/page.h"
 #include "server/catalog.h"
-#include "shell/document.h"
-#include "shell/report_text.h"
-#include "shell/status_panes.h"
+#include "base/document.h"
+#include "base/report_text.h"
+#include "base/status_panes.h"
+#include "pages/page_panes.h"
 
 #include <array>
 

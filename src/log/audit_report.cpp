@@ -5,8 +5,8 @@
 #include "log/screen_output.h"
 #include "log/sql_writer.h"
 #include "server/connection.h"
-#include "shell/report_text.h"
-#include "shell/shared_block.h"
+#include "base/report_text.h"
+#include "base/shared_block.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include "log/report_pass.h"
 #include "log/report_state.h"
 #include "log/screen_output.h"
-#include "shell/shared_block.h"
+#include "base/shared_block.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "pages/page.h"
 #include "server/catalog.h"
 #include "server/connection.h"
-#include "shell/document.h"
-#include "shell/report_text.h"
-#include "shell/shared_block.h"
+#include "base/document.h"
+#include "base/report_text.h"
+#include "base/shared_block.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "pages/page.h"
 #include "server/catalog.h"
 #include "server/connection.h"
-#include "shell/shared_block.h"
+#include "base/shared_block.h"
 
 #include <algorithm>
 

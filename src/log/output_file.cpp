@@ -1,6 +1,6 @@
 #include "log/output_file.h"
 
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <cerrno>
 #include <cstdarg>

@@ -8,8 +8,8 @@
 #include "log/visited_pages.h"
 #include "pages/page.h"
 #include "rows/column_loader.h"
-#include "shell/errors.h"
-#include "shell/ui.h"
+#include "base/errors.h"
+#include "base/ui.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -11,12 +11,13 @@
 #include "pages/navigation.h"
 #include "rows/column_loader.h"
 #include "rows/row_decoder.h"
-#include "shell/document.h"
-#include "shell/errors.h"
-#include "shell/report_text.h"
-#include "shell/shared_block.h"
-#include "shell/status_panes.h"
-#include "shell/ui.h"
+#include "base/document.h"
+#include "base/errors.h"
+#include "base/report_text.h"
+#include "base/shared_block.h"
+#include "base/status_panes.h"
+#include "pages/page_panes.h"
+#include "base/ui.h"
 
 #include <algorithm>
 #include <new>

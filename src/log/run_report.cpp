@@ -7,9 +7,9 @@
 #include "pages/page.h"
 #include "server/catalog.h"
 #include "server/connection.h"
-#include "shell/document.h"
-#include "shell/errors.h"
-#include "shell/ui.h"
+#include "base/document.h"
+#include "base/errors.h"
+#include "base/ui.h"
 
 #include <cstdio>
 

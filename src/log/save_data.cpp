@@ -4,14 +4,16 @@
 #include "log/sql_text.h"
 #include "log/sql_writer.h"
 #include "log/visited_pages.h"
+#include "rows/column_loader.h"
 #include "pages/navigation.h"
 #include "pages/page.h"
 #include "server/catalog.h"
 #include "server/connection.h"
-#include "shell/document.h"
-#include "shell/errors.h"
-#include "shell/shared_block.h"
-#include "shell/status_panes.h"
+#include "base/document.h"
+#include "base/errors.h"
+#include "base/shared_block.h"
+#include "base/status_panes.h"
+#include "pages/page_panes.h"
 
 #include <algorithm>
 #include <memory>
@@ -200,22 +202,23 @@ void SaveTextPage(std::FILE* file, const cPage& page)
     std::fwrite(page.Buffer() + kPageHeaderSize, 1, static_cast<std::size_t>(end - kPageHeaderSize), file);
 }
 
-void InstallSaveWriters()
+const PageWriters& SaveWriters()
 {
-    PageListingHooks& hooks = ListingHooks();
-    hooks.saveTextPage = [](std::FILE* file, const cPage& page, int) { SaveTextPage(file, page); };
-    hooks.writeRowSql = [](std::FILE* file, cColumnArray& columns, int count, const cDbObject& object) {
-        WriteRowSql(file, columns, count, object);
-    };
+    static const PageWriters writers{
+        [](std::FILE* file, const cPage& page, int) { SaveTextPage(file, page); },
+        [](std::FILE* file, cColumnArray& columns, int count, const cDbObject& object) {
+            WriteRowSql(file, columns, count, object);
+        }};
+    return writers;
 }
 
 bool WritePage(cOutputFile& file, const SaveFormat& format)
 {
     if (StreamFailed(file))
         return false;
-    InstallSaveWriters();
     const cPage& page = CurrentPage();
-    if (!ListPageRows(Connection(), file.Stream(), format.outputKind, DbObjects(), page, DisplayColumns())) {
+    if (!ListPageRows(Connection(), file.Stream(), format.outputKind, DbObjects(), page, DisplayColumns(),
+                      &SaveWriters())) {
         ReportError("Page %ld belongs to no object of the catalog: nothing of it is saved\n",
                     static_cast<long>(page.thispage()));
         return false;

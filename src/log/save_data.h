@@ -51,5 +51,5 @@ bool WritePage(cOutputFile& file, const SaveFormat& format);
 // byte (nothing when freeoff is 32 or less; never past the page's end).
 void SaveTextPage(std::FILE* file, const cPage& page);
 
-// Puts the text-page saver and the SQL row writer in place for ListPageRows.
-void InstallSaveWriters();
+// The text-page saver and the SQL row writer, for ListPageRows.
+const PageWriters& SaveWriters();

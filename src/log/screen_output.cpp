@@ -1,7 +1,7 @@
 #include "log/screen_output.h"
 
-#include "shell/document.h"
-#include "shell/ui.h"
+#include "base/document.h"
+#include "base/ui.h"
 
 #include <string>
 

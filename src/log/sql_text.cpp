@@ -1,9 +1,9 @@
 #include "log/sql_text.h"
 
 #include "log/report_state.h"
-#include "rows/column.h"
-#include "shell/errors.h"
-#include "shell/text_scan.h"
+#include "server/column.h"
+#include "base/errors.h"
+#include "base/text_scan.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "log/report_state.h"
 #include "log/sql_text.h"
-#include "shell/shared_block.h"
+#include "base/shared_block.h"
 
 #include <algorithm>
 #include <bitset>

@@ -22,7 +22,7 @@
 
 #include "log/output_file.h"
 #include "log/xact.h"
-#include "rows/column.h"
+#include "server/column.h"
 #include "server/catalog.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "pages/dump_file.h"
 #include "pages/page.h"
 #include "server/catalog.h"
-#include "shell/ui.h"
+#include "base/ui.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // and the "Loading Log File" progress while it runs.
 #pragma once
 
-#include "shell/progress.h"
+#include "base/progress.h"
 
 #include <cstdint>
 

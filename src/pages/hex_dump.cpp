@@ -2,9 +2,9 @@
 
 #include "pages/page.h"
 #include "server/connection.h"
-#include "shell/errors.h"
-#include "shell/shared_block.h"
-#include "shell/ui.h"
+#include "base/errors.h"
+#include "base/shared_block.h"
+#include "base/ui.h"
 
 #include <cstdio>
 #include <memory>

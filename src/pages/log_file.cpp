@@ -6,12 +6,11 @@
 #include "pages/page.h"
 #include "server/catalog.h"
 #include "server/connection.h"
-#include "shell/display_page.h"
-#include "shell/errors.h"
-#include "shell/profile.h"
-#include "shell/progress.h"
-#include "shell/shared_block.h"
-#include "shell/ui.h"
+#include "base/errors.h"
+#include "base/profile.h"
+#include "base/progress.h"
+#include "base/shared_block.h"
+#include "base/ui.h"
 
 #include <algorithm>
 
@@ -118,20 +117,6 @@ int EnterLogFileMode(const std::string& name)
     return 1;
 }
 
-int ReadLogFromFile(const std::optional<std::string>& name)
-{
-    if (!name) {
-        // Log-file mode off, and with it no file: the next open must not find one.
-        LogFile().mode = false;
-        CloseLogFile();
-        return 0;
-    }
-    if (EnterLogFileMode(*name) != 1)
-        return 0;
-    DisplayPage(1);
-    return 1;
-}
-
 bool LeaveLogFileMode()
 {
     LogFileState& logFile = LogFile();
@@ -143,13 +128,4 @@ bool LeaveLogFileMode()
     CurrentPage().lastLogPage = logFile.savedLastLogPage;
     DatabaseDescriptor().pages = logFile.savedDatabasePages;
     return true;
-}
-
-int ReadLogFromServer()
-{
-    if (!LeaveLogFileMode())
-        return 0;
-    FindLogStart();
-    DisplayPage(1);
-    return 1;
 }

@@ -1,10 +1,7 @@
-// Reading the log from a dump file: opening and closing the file, log-file mode (every
-// page read tries the file first and the server second), and the File menu command
-// "Read &Log from File" / "Read &Log from Server" that the frame calls with its dialog's
-// result.
+// Reading the log from a dump file: opening and closing the file, and log-file mode
+// (every page read tries the file first and the server second).
 #pragma once
 
-#include <optional>
 #include <string>
 
 // Opens the file, scans it into the page index (ScanDumpFile) and, when it holds a log
@@ -33,20 +30,13 @@ std::string LogFileDialogName();
 // The menu item of command 32792 for the present mode.
 const char* ReadLogMenuText();
 
-// Command 32792 in server mode, with the Log File dialog's result (nullopt: cancelled,
-// which leaves log-file mode off). Opens the file as EnterLogFileMode does and shows the
-// first page of the log. 1 when log-file mode is on afterwards.
-int ReadLogFromFile(const std::optional<std::string>& name);
-// The same without showing a page (the report tool's --dump): remembers the log page
+// Opens the file as the File menu's Read Log from File does, without showing a page
+// (the report tool's --dump): remembers the log page
 // slots and the page count, opens the file (on failure the unable-to-parse message,
 // question icon, and 0), then the page count of the file, the status-bar label, the
 // profile's "Dump"/"Log" and the first log page as the current page number. Refused (0,
 // nothing shown) while log-file mode is on or a scan runs.
 int EnterLogFileMode(const std::string& name);
-// Command 32792 in log-file mode: back to the server's log, with the log page slots and
-// the page count of before the file was opened; shows the first page of the log.
-// 0 when log-file mode was off.
-int ReadLogFromServer();
 // Log-file mode off: the file closed, the page index empty, the log page slots and the
 // page count of before the file was opened. False when it was off already.
 bool LeaveLogFileMode();

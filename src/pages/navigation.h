@@ -1,6 +1,5 @@
 // Moving the current page along page chains (nextpage / prevpage links), to a page
-// number, to an object's first page and to the start or end of the log, and the View
-// commands that do so. Results: 1 success, 0 nothing to do or failure, 3 cancelled.
+// number, to an object's first page and to the start or end of the log. Results: 1 success, 0 nothing to do or failure, 3 cancelled.
 #pragma once
 
 #include "server/dblib_fwd.h"
@@ -38,16 +37,3 @@ int FindLogEnd();
 // FindLogStart and read that page; when the read fails, back to the page before.
 // 1 (also when there is no log start), 0 when neither page can be read.
 int GoToLogStart();
-
-// Lets the connection walk to the end of the log when a database is opened with "Start
-// at End of the log" on. Installed once the main frame's document exists.
-void InstallWalkToEndHook();
-
-// The View commands. Each sets the text-pane mode to 0 (the pane shows a page).
-void OnFirstPage();                       // 32777: busy bit 0x400
-void OnNextPage();                        // 32778
-void OnPrevPage();                        // 32779
-void OnLastPage();                        // 32780: busy bit 0x800
-void OnSpecificPage(int32_t page);        // 32781, with the number the dialog confirmed
-void OnObject();                          // 32771, after the dialog filled the document's selection
-void OnViewSyslogs();                     // 32793

@@ -2,15 +2,16 @@
 
 #include "pages/byte_order.h"
 #include "pages/dump_file.h"
-#include "shell/errors.h"
-#include "shell/progress.h"
-#include "shell/shared_block.h"
-#include "shell/ui.h"
+#include "pages/pages_state.h"
+#include "base/errors.h"
+#include "base/progress.h"
+#include "base/shared_block.h"
+#include "base/ui.h"
 
 #include <algorithm>
 #include <cstring>
 
-std::unique_ptr<PageServerReader>& PageReaderSlot();
+
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "rows/column_loader.h"
 
 #include "server/binding.h"
-#include "shell/errors.h"
-#include "shell/shared_block.h"
+#include "base/errors.h"
+#include "base/shared_block.h"
 
 namespace {
 

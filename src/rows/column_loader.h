@@ -1,7 +1,7 @@
 // Loading a table's column descriptions from the server's syscolumns.
 #pragma once
 
-#include "rows/column.h"
+#include "server/column.h"
 #include "server/catalog.h"
 #include "server/dblib_fwd.h"
 
@@ -14,3 +14,7 @@
 // own array was filled it is also stored as the object's column count. A query that cannot run is fatal: numbered
 // error 32 ("Permission error on %s.%s\n") with the object's owner and name.
 uint8_t LoadColumns(DBPROCESS* connection, cDbObject& object, cColumnArray* target = nullptr);
+
+// The program-wide column array: the columns of the object whose data page is shown or
+// saved.
+cColumnArray& DisplayColumns();

@@ -3,11 +3,10 @@
 #include "pages/page.h"
 #include "rows/column_loader.h"
 #include "rows/row_decoder.h"
-#include "shell/display_page.h"
-#include "shell/document.h"
-#include "shell/errors.h"
-#include "shell/report_text.h"
-#include "shell/shared_block.h"
+#include "base/document.h"
+#include "base/errors.h"
+#include "base/report_text.h"
+#include "base/shared_block.h"
 
 #include <algorithm>
 
@@ -101,7 +100,7 @@ void MissingWriter(const char* what)
 }  // namespace
 
 bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArray& catalog,
-                  const cPage& page, cColumnArray& columns)
+                  const cPage& page, cColumnArray& columns, const PageWriters* writers)
 {
     cDbObject* object = PageObject(catalog, page);
     if (!object)
@@ -113,11 +112,11 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
             ListTextPage(page);
             return true;
         }
-        if (!ListingHooks().saveTextPage) {
+        if (!writers || !writers->saveTextPage) {
             MissingWriter("a text page");
             return false;
         }
-        ListingHooks().saveTextPage(file, page, kind);
+        writers->saveTextPage(file, page, kind);
         return true;
     }
     if (indid != 0) {
@@ -125,7 +124,7 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
         return true;
     }
 
-    const auto writeRowSql = ListingHooks().writeRowSql;
+    const auto* writeRowSql = writers && writers->writeRowSql ? &writers->writeRowSql : nullptr;
     if (file && kind == kOutputSql && !writeRowSql) {
         MissingWriter("rows as SQL");
         return false;
@@ -145,7 +144,7 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
         else if (kind == kOutputBulkCopy)
             WriteBcpRow(file, columns, count);
         else if (kind == kOutputSql)
-            writeRowSql(file, columns, count, *object);
+            (*writeRowSql)(file, columns, count, *object);
         else if (kind == kOutputSpreadsheet)
             WritePrnRow(file, columns, count);
     }

@@ -2,7 +2,7 @@
 // saved file, a one-line summary of an index page, the bytes of a text or image page.
 #pragma once
 
-#include "rows/column.h"
+#include "server/column.h"
 #include "server/catalog.h"
 #include "server/dblib_fwd.h"
 
@@ -16,16 +16,15 @@ inline constexpr int kOutputSpreadsheet = 1;  // .prn
 inline constexpr int kOutputBulkCopy = 2;     // .bcp
 inline constexpr int kOutputSql = 3;          // .sql
 
-// The writers of saved pages that belong to the log subsystem's savers. They are put in
-// place by whoever builds them; until then a save that needs one is refused with a
-// message, never skipped silently.
-struct PageListingHooks {
+// The writers of saved pages that belong to the log layer's savers, given by the caller
+// of ListPageRows. A save that needs one that is not given is refused with a message,
+// never skipped silently.
+struct PageWriters {
     // A text or image page into the file (its text, byte for byte).
     std::function<void(std::FILE* file, const cPage& page, int kind)> saveTextPage;
     // One decoded data row as an SQL statement (the object's columns hold its values).
     std::function<void(std::FILE* file, cColumnArray& columns, int count, const cDbObject& object)> writeRowSql;
 };
-PageListingHooks& ListingHooks();
 
 // Lists the page. The object is the catalog's current one when its id and index id are
 // the page's, else the one FindById gives; a page of no known object is not listed
@@ -38,9 +37,9 @@ PageListingHooks& ListingHooks();
 //            that decodes gives one line (rows that are missing or fail are skipped);
 //            the value texts are released afterwards
 // False when the page's object is unknown or the writer that the output kind needs is
-// missing (with a message).
+// not among the writers given (with a message).
 bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArray& catalog,
-                  const cPage& page, cColumnArray& columns);
+                  const cPage& page, cColumnArray& columns, const PageWriters* writers = nullptr);
 
 // One decoded row (the first count columns) as a line of the text pane: fields separated
 // by the field separator, binary values after "0x", carriage returns, line feeds and tabs

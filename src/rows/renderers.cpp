@@ -3,7 +3,7 @@
 #include "pages/byte_order.h"
 #include "server/binding.h"
 #include "server/connection.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 // after a text or image column's page pointer, "1" and "0" for bits.
 #pragma once
 
-#include "rows/column.h"
+#include "server/column.h"
 #include "rows/row_decoder.h"
 
 #include <cstddef>

@@ -35,7 +35,7 @@
 //     fixed columns are still rendered.
 #pragma once
 
-#include "rows/column.h"
+#include "server/column.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "server/binding.h"
 
 #include "server/handlers.h"
-#include "shell/errors.h"
-#include "shell/profile.h"
+#include "base/errors.h"
+#include "base/profile.h"
 
 #include <sybfront.h>
 #include <sybdb.h>

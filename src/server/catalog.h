@@ -7,9 +7,9 @@
 // nothing leaves the cursor alone.
 #pragma once
 
-#include "rows/column.h"
+#include "server/column.h"
 #include "server/dblib_fwd.h"
-#include "shell/shared_block.h"
+#include "base/shared_block.h"
 
 #include <cstdint>
 #include <memory>

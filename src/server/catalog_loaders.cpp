@@ -3,7 +3,7 @@
 #include "server/binding.h"
 #include "server/catalog.h"
 #include "server/connection.h"
-#include "shell/shared_block.h"
+#include "base/shared_block.h"
 
 namespace {
 

@@ -1,18 +1,13 @@
 #include "server/connection.h"
 
-#include "pages/byte_order.h"
-#include "pages/dump_file.h"
-#include "pages/log_file.h"
-#include "pages/page.h"
 #include "server/batch.h"
 #include "server/binding.h"
 #include "server/catalog.h"
 #include "server/handlers.h"
-#include "shell/errors.h"
-#include "shell/profile.h"
-#include "shell/progress.h"
-#include "shell/shared_block.h"
-#include "shell/ui.h"
+#include "base/errors.h"
+#include "base/profile.h"
+#include "base/shared_block.h"
+#include "base/ui.h"
 
 #include <cctype>
 
@@ -24,14 +19,11 @@ constexpr int kDbVersion100 = 2;
 constexpr std::size_t kVersionTextLength = 255;
 constexpr std::size_t kNameLength = 30;
 
-// Numbered errors of the connection.
-constexpr int kErrMissingSyslogs = 10;
+// Numbered errors of the login.
 constexpr int kErrLoginFailed = 20;
-constexpr int kErrFirstLogPage = 25;
-constexpr int kErrObjects = 38;
-constexpr int kErrUsers = 48;
-constexpr int kErrDatabases = 50;
 constexpr int kErrOutOfMemory = 53;
+
+}  // namespace
 
 void RefuseDatabaseName(std::string_view name)
 {
@@ -39,17 +31,6 @@ void RefuseDatabaseName(std::string_view name)
                 "digits and the characters _ @ # $.",
                 static_cast<int>(name.size()), name.data());
 }
-
-// The first log page decides the byte order of every page: objid (offset 12) read as a
-// little-endian integer is 8 on a little-endian server.
-bool FirstLogPageIsBigEndian(const cPage& page)
-{
-    const uint8_t* p = page.Buffer() + 12;
-    const uint32_t objid = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    return objid != static_cast<uint32_t>(kSyslogsObjectId);
-}
-
-}  // namespace
 
 DBPROCESS* Connection() { return ServerConnection().connection; }
 bool ServerIsMicrosoft() { return ServerConnection().serverIsMicrosoft; }
@@ -81,7 +62,7 @@ void ApplyVendorSetting()
         PreferMicrosoftLibrary();
 }
 
-int Connect()
+int Login()
 {
     SetConnectionShutdown(Shutdown);
     cSharedBlock& block = SharedBlock();
@@ -139,15 +120,7 @@ int Connect()
     }
 
     QueryServerInfo(connection);
-    if (!QueryDatabaseSize(connection))
-        return 0;
-    ServerConnection().connecting = true;
-    const int opened = OpenDatabase();
-    ServerConnection().connecting = false;
-    if (opened == 0)
-        return 0;
-    SetBigEndianPages(FirstLogPageIsBigEndian(CurrentPage()));
-    return 1;
+    return QueryDatabaseSize(connection) ? 1 : 0;
 }
 
 bool QueryServerInfo(DBPROCESS* connection)
@@ -213,89 +186,6 @@ std::string QueryServerVendor(DBPROCESS* connection)
     while ((row = dblib::dbnextrow(connection)) != dblib::kNoMoreRows && row != dblib::kFail) {
     }
     return text;
-}
-
-int OpenDatabase()
-{
-    cPage& page = CurrentPage();
-    page.sparePage1 = -1;
-    page.sparePage2 = -1;
-
-    ConnectionState& server = ServerConnection();
-    DBPROCESS* connection = server.connection;
-    cSharedBlock& block = SharedBlock();
-    server.serverVersionText = QueryServerVendor(connection);
-    server.serverIsMicrosoft = server.serverVersionText.find("icrosoft") != std::string::npos;
-    const int32_t version = block.serverVersion;
-    server.nameAdjustment = NameAdjustmentFor(server.serverIsMicrosoft, version);
-
-    DbObjects().Add(AllocationPageEntry());
-    if (LoadObjects(connection, DbObjects()) <= 0) {
-        RaiseError(kErrObjects, 1, block.database.c_str());
-        return 0;
-    }
-    if (DatabaseList().empty() && LoadDatabases(connection, DatabaseList()) <= 0) {
-        RaiseError(kErrDatabases, 1, block.server.c_str());
-        return 0;
-    }
-    if (LoadUsers(connection, Susers()) <= 0) {
-        RaiseError(kErrUsers, 1, block.database.c_str());
-        return 0;
-    }
-    if (version >= 1100)
-        LoadPartitions(connection, Partitions());  // a failure here is of no consequence
-
-    const cDbObject* log = DbObjects().FindByName("syslogs");
-    if (!log) {
-        RaiseError(kErrMissingSyslogs, 1, "\nMissing syslogs");
-        return 0;
-    }
-    block.currentPage = log->firstPage;
-    DbObjects().cursor = 0;
-
-    const int read = page.ReadPage(connection, block.database.c_str(), block.currentPage);
-    if (read == 0) {
-        RaiseError(kErrFirstLogPage, 1);
-        return 0;
-    }
-    LogFile().firstPageOffset = FirstPageOffsetForVersion(version);
-
-    if (read == 1 && Preferences().startAtEnd) {
-        cProgressDialog progress(kBusyLastPage, "", "Searching for end of syslogs");
-        if (const WalkToEndFunction& walk = WalkToEndHook(); walk && !server.connecting)
-            walk(connection, block.database.c_str());
-        progress.Close();
-    }
-    return read;
-}
-
-int ChangeDatabase(const char* name)
-{
-    DBPROCESS* connection = Connection();
-    if (!connection || !name || !*name)
-        return 0;
-    if (!IsValidDatabaseName(name)) {
-        RefuseDatabaseName(name);
-        return 0;
-    }
-    if (dblib::dbuse(connection, name) != dblib::kSucceed)
-        return 0;
-    // An open dump holds the log of the database it was opened for: reading it as the
-    // new database's log would report another database's transactions.
-    if (LeaveLogFileMode())
-        CurrentUi().MessageBox(kDumpClosedOnChangeDatabase, "", MsgButtons::Ok, MsgIcon::Information);
-    SharedBlock().database.Set(name);
-    DbObjects().Clear();
-    Susers().Clear();
-    // The partitions of the database left behind would otherwise answer for objects of
-    // the new one that have the same ids.
-    Partitions().Clear();
-    // The descriptor describes the database now current: its name and its size, which
-    // tells a page number of the database from one beyond its end. 0 (not known) when
-    // the size cannot be read.
-    DatabaseDescriptor().pages = DatabaseDescriptor().databasePages = 0;
-    QueryDatabaseSize(connection);
-    return OpenDatabase();
 }
 
 void Shutdown()

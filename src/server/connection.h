@@ -1,11 +1,10 @@
-// The one server connection: login, the server's vendor and version, opening and
-// changing the current database, and the release of the client library at the end.
+// The one server connection: login, the queries of the server's vendor, version and
+// database size, and the release of the client library at the end.
 #pragma once
 
 #include "server/dblib_fwd.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,24 +23,17 @@ DBPROCESS* Connection();
 bool ServerIsMicrosoft();
 int NameAdjustment();
 
-// The walk to the end of the log chain that OpenDatabase runs when "Start at End of the
-// log" is on: (connection, database) -> 1, 0 or 3. Empty until the main frame's document
-// exists (at start-up the shell walks by itself); whoever creates the document installs it.
-// It never runs inside Connect, where the byte order of the pages is not yet known.
-using WalkToEndFunction = std::function<int(DBPROCESS*, const char*)>;
-void SetWalkToEndHook(WalkToEndFunction walk);
-const WalkToEndFunction& WalkToEndHook();
-
 // "DBMS"/"Vendor" exactly "Microsoft": the Microsoft library is tried first.
 void ApplyVendorSetting();
 
-// Connects to the server of the shared block with its login name and password and
-// opens its database (master when that one cannot be selected). 1 connected and
-// positioned on the first log page, 0 failed. Failures to load the library, to log in
-// and to read the catalog or the first log page are fatal (numbered errors 20, 53, 38,
-// 50, 48, 10, 25). The password is wiped from the shared block once it has been given
-// to the library.
-int Connect();
+// Loads the client library and logs in to the server of the shared block with its login
+// name and password, then selects its database (master when that one cannot be
+// selected) and fetches the server's information and the database's size. 1 logged in,
+// 0 failed. Failures to load the library and to log in are fatal (numbered errors 20,
+// 53). The password is wiped from the shared block once it has been given to the
+// library. Opening the database on its first log page is the program's next step
+// (Connect).
+int Login();
 
 // The server's database name, time and "Upgrade version" (600 when the server has no
 // such row) into the shared block. False when the batch cannot be executed.
@@ -52,21 +44,12 @@ bool QueryDatabaseSize(DBPROCESS* connection);
 // The server's @@version text; empty when the query fails.
 std::string QueryServerVendor(DBPROCESS* connection);
 
-// Opens the current database: vendor, name adjustment, catalog, first log page.
-// The result of reading that page (1 read, 3 cancelled).
-int OpenDatabase();
-// Selects another database. 0 when the server refuses it (nothing changes), else the
-// result of OpenDatabase, after the database descriptor has taken the new database's
-// name and size. An open log dump file is closed first (it belongs to the
-// database it was opened for), with the message below.
-int ChangeDatabase(const char* name);
-inline constexpr const char kDumpClosedOnChangeDatabase[] =
-    "The log dump file has been closed: it holds the log of the database that was current "
-    "when it was opened.\nThe log is now read from the server.";
-
 // The end of the program: when a connection exists, dbexit (Microsoft library only)
 // and the library is unloaded.
 void Shutdown();
+
+// "The database name %s cannot be used: ..." for a name IsValidDatabaseName refuses.
+void RefuseDatabaseName(std::string_view name);
 
 // True when the text could be a database name on the server: 1 to 30 letters, digits
 // and the characters _ @ # $. Names that fail go into no batch.

@@ -1,6 +1,6 @@
 #include "server/handlers.h"
 
-#include "shell/ui.h"
+#include "base/ui.h"
 
 int ErrorHandler(DBPROCESS*, int severity, int error, int, char* text, char*)
 {

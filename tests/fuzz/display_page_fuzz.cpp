@@ -8,9 +8,9 @@
 
 #include "pages/byte_order.h"
 #include "server/catalog.h"
-#include "shell/display_page.h"
-#include "shell/document.h"
-#include "shell/shared_block.h"
+#include "app/display_page.h"
+#include "base/document.h"
+#include "base/shared_block.h"
 
 #include <cstdio>
 #include <sstream>

@@ -10,11 +10,12 @@
 #include "server/binding.h"
 #include "server/catalog.h"
 #include "server/connection.h"
-#include "shell/document.h"
-#include "shell/errors.h"
-#include "shell/profile.h"
-#include "shell/program_state.h"
-#include "shell/shared_block.h"
+#include "base/document.h"
+#include "base/errors.h"
+#include "base/profile.h"
+#include "app/open_database.h"
+#include "app/program_state.h"
+#include "base/shared_block.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include "log/output_file.h"
 #include "log/report_criteria.h"
 #include "pages/page.h"
-#include "shell/scripted_ui.h"
+#include "base/scripted_ui.h"
 
 #include <array>
 #include <cstddef>

@@ -9,7 +9,7 @@
 //   5+6c     ... the row: from its first byte to the end of its page
 #include "fuzz/fuzz_session.h"
 
-#include "rows/column.h"
+#include "server/column.h"
 #include "rows/page_listing.h"
 #include "rows/row_decoder.h"
 

@@ -5,9 +5,9 @@
 #include "gui_support.h"
 
 #include "server/connection.h"
-#include "shell/gui/core_wiring.h"
-#include "shell/gui/main_frame.h"
-#include "shell/gui/qt_ui.h"
+#include "gui/core_wiring.h"
+#include "gui/main_frame.h"
+#include "gui/qt_ui.h"
 
 #include <cstdlib>
 #include <memory>

@@ -2,10 +2,10 @@
 // image server library of the build, which converts through FreeTDS).
 #include "gui_support.h"
 
-#include "log/report_dialogs.h"
+#include "gui/report_dialogs.h"
 #include "server/binding.h"
 #include "server/catalog.h"
-#include "shell/gui/core_wiring.h"
+#include "gui/core_wiring.h"
 
 #include <QCheckBox>
 #include <QLabel>

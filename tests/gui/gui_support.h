@@ -4,12 +4,13 @@
 #pragma once
 
 #include "pages/page.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "support/page_builder.h"
-#include "shell/gui/dialog_parts.h"
-#include "shell/program_state.h"
-#include "shell/scripted_ui.h"
-#include "shell/shared_block.h"
+#include "gui/dialog_parts.h"
+#include "app/open_database.h"
+#include "app/program_state.h"
+#include "base/scripted_ui.h"
+#include "base/shared_block.h"
 
 #include <QAbstractButton>
 #include <QApplication>

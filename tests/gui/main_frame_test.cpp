@@ -4,16 +4,17 @@
 #include "gui_support.h"
 
 #include "pages/dump_file.h"
-#include "shell/document.h"
-#include "shell/gui/main_frame.h"
-#include "shell/gui/progress_windows.h"
-#include "shell/gui/qt_ui.h"
-#include "shell/gui/shell_dialogs.h"
-#include "shell/gui/splash_window.h"
-#include "shell/gui/startup.h"
-#include "shell/profile.h"
-#include "shell/progress.h"
-#include "shell/status_panes.h"
+#include "base/document.h"
+#include "gui/main_frame.h"
+#include "gui/progress_windows.h"
+#include "gui/qt_ui.h"
+#include "gui/shell_dialogs.h"
+#include "gui/splash_window.h"
+#include "gui/startup.h"
+#include "base/profile.h"
+#include "base/progress.h"
+#include "base/status_panes.h"
+#include "pages/page_panes.h"
 
 #include <QAction>
 #include <QCheckBox>

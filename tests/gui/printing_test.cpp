@@ -2,10 +2,10 @@
 // fit across a sheet on the following sheets, and printing to a PDF file.
 #include "gui_support.h"
 
-#include "shell/document.h"
-#include "shell/gui/main_frame.h"
-#include "shell/gui/qt_ui.h"
-#include "shell/gui/text_printing.h"
+#include "base/document.h"
+#include "gui/main_frame.h"
+#include "gui/qt_ui.h"
+#include "gui/text_printing.h"
 
 #include <QFile>
 #include <QPrinter>

@@ -2,9 +2,9 @@
 // window of the dump scan, a quit request met while pumping, and message boxes.
 #include "gui_support.h"
 
-#include "shell/gui/progress_windows.h"
-#include "shell/gui/qt_ui.h"
-#include "shell/progress.h"
+#include "gui/progress_windows.h"
+#include "gui/qt_ui.h"
+#include "base/progress.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -10,10 +10,10 @@
 #include "e2e/log/expected_report.h"
 #include "e2e/log/report_tools.h"
 #include "e2e/recover/expected_saves.h"
-#include "shell/document.h"
-#include "shell/gui/file_choice.h"
-#include "shell/gui/progress_windows.h"
-#include "shell/progress.h"
+#include "base/document.h"
+#include "gui/file_choice.h"
+#include "gui/progress_windows.h"
+#include "base/progress.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -3,9 +3,9 @@
 // question, and the object selection they share with the document.
 #include "gui_support.h"
 
-#include "log/recover_dialogs.h"
-#include "shell/document.h"
-#include "shell/gui/file_choice.h"
+#include "gui/recover_dialogs.h"
+#include "base/document.h"
+#include "gui/file_choice.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -3,8 +3,8 @@
 // name dialog's limits.
 #include "gui_support.h"
 
-#include "log/report_dialogs.h"
-#include "shell/gui/file_choice.h"
+#include "gui/report_dialogs.h"
+#include "gui/file_choice.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // name text, single selection and fixed name; the database dialog's check.
 #include "gui_support.h"
 
-#include "server/server_dialogs.h"
+#include "gui/server_dialogs.h"
 
 #include <QComboBox>
 #include <QLabel>

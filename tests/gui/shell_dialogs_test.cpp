@@ -2,9 +2,9 @@
 // login, log file browsing, status window and About box.
 #include "gui_support.h"
 
-#include "shell/gui/file_choice.h"
-#include "shell/gui/shell_dialogs.h"
-#include "shell/profile.h"
+#include "gui/file_choice.h"
+#include "gui/shell_dialogs.h"
+#include "base/profile.h"
 
 #include <QCheckBox>
 #include <QLabel>

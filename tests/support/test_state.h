@@ -2,9 +2,23 @@
 // block, and an exit hook that throws ProgramExit instead of ending the process.
 #pragma once
 
-#include "shell/errors.h"
-#include "shell/program_state.h"
-#include "shell/scripted_ui.h"
+#include "app/open_database.h"
+#include "app/program_state.h"
+#include "base/document.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/profile.h"
+#include "base/scripted_ui.h"
+#include "base/shared_block.h"
+#include "log/report_state.h"
+#include "log/xact.h"
+#include "pages/dump_file.h"
+#include "pages/page.h"
+#include "rows/column_loader.h"
+#include "rows/page_listing.h"
+#include "server/binding.h"
+#include "server/catalog.h"
+#include "server/connection.h"
 
 #include <gtest/gtest.h>
 

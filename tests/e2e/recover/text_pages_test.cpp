@@ -8,7 +8,7 @@
 #include "pages/page.h"
 #include "server/binding.h"
 #include "server/connection.h"
-#include "shell/document.h"
+#include "base/document.h"
 #include "support/test_state.h"
 #include "support/scoped_env.h"
 

@@ -1,7 +1,7 @@
 // The body of an allocation page: one line for the page, one per extent.
 #include "inspect/allocation_page.h"
 #include "pages/byte_order.h"
-#include "shell/document.h"
+#include "base/document.h"
 #include "support/page_builder.h"
 #include "support/page_server_stub.h"
 #include "support/test_state.h"

@@ -3,8 +3,8 @@
 #include "pages/byte_order.h"
 #include "pages/page.h"
 #include "server/catalog.h"
-#include "shell/document.h"
-#include "shell/status_panes.h"
+#include "base/document.h"
+#include "base/status_panes.h"
 #include "support/page_builder.h"
 #include "support/test_state.h"
 

@@ -2,7 +2,7 @@
 
 #include "log/log_record.h"
 #include "pages/byte_order.h"
-#include "shell/profile.h"
+#include "base/profile.h"
 
 #include <dlfcn.h>
 

@@ -5,7 +5,7 @@
 #include "log/output_file.h"
 #include "log/report_criteria.h"
 #include "log/screen_output.h"
-#include "shell/document.h"
+#include "base/document.h"
 #include "unit/log/report_test_support.h"
 
 #include <gtest/gtest.h>

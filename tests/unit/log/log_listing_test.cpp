@@ -8,7 +8,7 @@
 #include "server/binding.h"
 #include "server/catalog.h"
 #include "server/connection.h"
-#include "shell/document.h"
+#include "base/document.h"
 #include "support/log_page_writer.h"
 #include "support/test_paths.h"
 #include "unit/server/fake_library.h"

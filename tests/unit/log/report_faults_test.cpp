@@ -8,7 +8,7 @@
 #include "pages/log_file.h"
 #include "server/catalog.h"
 #include "server/connection.h"
-#include "shell/shared_block.h"
+#include "base/shared_block.h"
 #include "unit/log/audit_image.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "log/report_state.h"
 #include "log/run_report.h"
 #include "pages/dump_file.h"
-#include "shell/document.h"
+#include "base/document.h"
 #include "unit/log/audit_image.h"
 #include "unit/log/failing_allocation.h"
 

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "log/xact.h"
-#include "rows/column.h"
+#include "server/column.h"
 #include "server/binding.h"
 #include "server/catalog.h"
 #include "server/connection.h"
-#include "shell/shared_block.h"
+#include "base/shared_block.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "support/test_state.h"

@@ -8,7 +8,7 @@
 #include "pages/byte_order.h"
 #include "pages/dump_file.h"
 #include "server/catalog.h"
-#include "shell/document.h"
+#include "base/document.h"
 #include "unit/log/audit_image.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "pages/dump_scan.h"
 #include "pages/page.h"
 #include "server/catalog.h"
-#include "shell/progress.h"
+#include "base/progress.h"
 #include "unit/pages/dump_fixture.h"
 
 #include <utility>

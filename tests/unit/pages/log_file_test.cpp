@@ -2,11 +2,12 @@
 // the file does not hold the earlier pages), the way back to the server's log, the
 // status-bar label, the profile, and files that are not dumps, which leave everything
 // as it was.
+#include "app/log_file_commands.h"
 #include "pages/log_file.h"
 #include "pages/navigation.h"
 #include "server/catalog.h"
-#include "shell/profile.h"
-#include "shell/progress.h"
+#include "base/profile.h"
+#include "base/progress.h"
 #include "unit/pages/dump_fixture.h"
 
 #include <random>

@@ -1,9 +1,10 @@
 // Page-chain navigation over chains served by a stub: steps, walks with their link
 // checks in each direction, rings, cancellation, and the View commands.
+#include "app/page_commands.h"
 #include "pages/navigation.h"
 #include "server/connection.h"
-#include "shell/errors.h"
-#include "shell/progress.h"
+#include "base/errors.h"
+#include "base/progress.h"
 #include "unit/pages/chain_fixture.h"
 
 #include <functional>
@@ -334,17 +335,6 @@ TEST_F(NavigationTest, LogStartAndEnd)
     EXPECT_EQ(Current(), 7);
     EXPECT_EQ(FindLogEnd(), 1);
     EXPECT_EQ(Current(), 9);
-}
-
-TEST_F(NavigationTest, TheConnectionWalksToTheEndThroughTheHook)
-{
-    Chain();
-    Show(100);
-    EXPECT_FALSE(WalkToEndHook());
-    InstallWalkToEndHook();
-    ASSERT_TRUE(WalkToEndHook());
-    EXPECT_EQ(WalkToEndHook()(nullptr, "db"), 1);
-    EXPECT_EQ(Current(), 400);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "pages/byte_order.h"
 #include "pages/dump_file.h"
 #include "pages/page.h"
-#include "shell/progress.h"
+#include "base/progress.h"
 #include "support/page_builder.h"
 #include "support/page_server_stub.h"
 #include "support/test_state.h"

@@ -1,5 +1,6 @@
 // The walk to the end of the log when a database is opened with "Start at End of the
-// log" on: through the hook that the navigation installs, over an image's log chain.
+// log" on: once the walk at opening is enabled, over an image's log chain.
+#include "app/open_database.h"
 #include "pages/navigation.h"
 #include "server/connection.h"
 #include "unit/server/server_image.h"
@@ -13,12 +14,7 @@ protected:
     {
         ServerImageBuilder& image = Build(ImageSpec{kSybase11Version, 1100, GetParam()});
         image.Execute("other", "DELETE FROM pages WHERE pageno = 640");
-        const int32_t chain[] = {640, 641, 642, 700};
-        for (int i = 0; i < 4; ++i) {
-            PageBuilder log(GetParam());
-            log.Header(chain[i], i < 3 ? chain[i + 1] : 0, i > 0 ? chain[i - 1] : 0, 8);
-            image.PutPage("other", chain[i], std::vector<uint8_t>(log.bytes.begin(), log.bytes.end()));
-        }
+        PutLogChain(image, "other", {640, 641, 642, 700}, GetParam());
     }
 };
 
@@ -29,7 +25,7 @@ TEST_P(WalkAtOpenTest, ChangeDatabaseWalksToTheEndOfTheLog)
 {
     BuildWithLongLog();
     ASSERT_EQ(ConnectAs("sa", "secret", "sales"), 1);
-    InstallWalkToEndHook();
+    EnableWalkToEndOnOpen();
     Preferences().startAtEnd = 1;
     ASSERT_EQ(ChangeDatabase("other"), 1);
     EXPECT_EQ(SharedBlock().currentPage, 700);
@@ -43,7 +39,7 @@ TEST_P(WalkAtOpenTest, WithoutThePreferenceTheFirstLogPageStays)
 {
     BuildWithLongLog();
     ASSERT_EQ(ConnectAs("sa", "secret", "sales"), 1);
-    InstallWalkToEndHook();
+    EnableWalkToEndOnOpen();
     ASSERT_EQ(ChangeDatabase("other"), 1);
     EXPECT_EQ(SharedBlock().currentPage, 640);
 }

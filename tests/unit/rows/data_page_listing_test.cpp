@@ -4,7 +4,7 @@
 #include "pages/byte_order.h"
 #include "pages/page.h"
 #include "rows/page_listing.h"
-#include "shell/document.h"
+#include "base/document.h"
 #include "support/page_builder.h"
 #include "unit/rows/orders_image.h"
 
@@ -133,7 +133,8 @@ TEST_P(DataPageListingTest, SavedAsSqlThroughItsWriter)
     EXPECT_EQ(ui.messages[0].text, "Cannot save rows as SQL: no writer for it in this build");
 
     std::vector<std::vector<std::string>> rows;
-    ListingHooks().writeRowSql = [&](std::FILE* f, cColumnArray& columns, int count, const cDbObject& object) {
+    PageWriters writers;
+    writers.writeRowSql = [&](std::FILE* f, cColumnArray& columns, int count, const cDbObject& object) {
         EXPECT_EQ(f, file.get());
         EXPECT_EQ(object.name, "orders");
         std::vector<std::string> values;
@@ -141,7 +142,7 @@ TEST_P(DataPageListingTest, SavedAsSqlThroughItsWriter)
             values.push_back(columns[i].value);
         rows.push_back(values);
     };
-    EXPECT_TRUE(ListPageRows(connection_, file.get(), kOutputSql, DbObjects(), page_, DisplayColumns()));
+    EXPECT_TRUE(ListPageRows(connection_, file.get(), kOutputSql, DbObjects(), page_, DisplayColumns(), &writers));
     const std::vector<std::vector<std::string>> expected = {
         {"1", "ab", "1", "hello", "0102", "7", "12.34", ""},
         {"2", "xyz", "0", "", "", "-3", "", ""},

@@ -4,8 +4,8 @@
 #include "pages/byte_order.h"
 #include "pages/page.h"
 #include "rows/page_listing.h"
-#include "shell/display_page.h"
-#include "shell/document.h"
+#include "app/display_page.h"
+#include "base/document.h"
 #include "support/page_builder.h"
 #include "support/test_state.h"
 
@@ -191,13 +191,14 @@ TEST_F(ListPageTest, TextPageIntoAFileGoesToItsWriter)
     EXPECT_EQ(ui.messages[0].text, "Cannot save a text page: no writer for it in this build");
 
     int calls = 0;
-    ListingHooks().saveTextPage = [&](std::FILE* f, const cPage& page, int kind) {
+    PageWriters writers;
+    writers.saveTextPage = [&](std::FILE* f, const cPage& page, int kind) {
         ++calls;
         EXPECT_EQ(f, file.get());
         EXPECT_EQ(page.thispage(), 800);
         EXPECT_EQ(kind, kOutputBulkCopy);
     };
-    EXPECT_TRUE(ListPageRows(nullptr, file.get(), kOutputBulkCopy, catalog, PageOf(b), columns));
+    EXPECT_TRUE(ListPageRows(nullptr, file.get(), kOutputBulkCopy, catalog, PageOf(b), columns, &writers));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(Document().body, "");
 }

@@ -3,7 +3,7 @@
 // conversions of the same values in host byte order (the texts the libraries make).
 #include "pages/byte_order.h"
 #include "pages/page.h"
-#include "rows/column.h"
+#include "server/column.h"
 #include "rows/row_decoder.h"
 #include "server/connection.h"
 #include "support/page_builder.h"

@@ -2,7 +2,7 @@
 #include "server/binding.h"
 #include "server/connection.h"
 #include "server/handlers.h"
-#include "shell/profile.h"
+#include "base/profile.h"
 #include "support/test_paths.h"
 #include "unit/server/fake_library.h"
 

@@ -1,9 +1,11 @@
 // How the connection fails: the fatal errors with their texts and exit code, the
 // failures that are not fatal, and the clean-up that a fatal error runs.
+#include "app/open_database.h"
+#include "pages/page.h"
 #include "server/binding.h"
 #include "server/catalog.h"
 #include "server/connection.h"
-#include "shell/progress.h"
+#include "base/progress.h"
 #include "unit/server/server_image.h"
 
 #include <functional>
@@ -197,50 +199,69 @@ TEST_F(ConnectionFailureTest, PageReadsGoThroughTheLibrary)
     EXPECT_EQ(page.ReadPage(nullptr, "sales", 300), 0);  // no server, no read
 }
 
-TEST_F(ConnectionFailureTest, StartAtEndWalksThroughTheHookInsideItsProgressDialog)
+// The client library's page reads, each with whether the walk's busy bit was set.
+class RecordingPageReader : public PageServerReader {
+public:
+    explicit RecordingPageReader(std::vector<std::pair<int32_t, bool>>& reads)
+        : library_(DefaultServerPageReader()), reads_(reads)
+    {
+    }
+    int ReadServerPage(DBPROCESS* connection, const char* database, int32_t n, uint8_t* buffer) override
+    {
+        reads_.emplace_back(n, IsBusy(kBusyLastPage));
+        return library_->ReadServerPage(connection, database, n, buffer);
+    }
+    int UseDatabase(DBPROCESS* connection, const char* database) override
+    {
+        return library_->UseDatabase(connection, database);
+    }
+
+private:
+    std::unique_ptr<PageServerReader> library_;
+    std::vector<std::pair<int32_t, bool>>& reads_;
+};
+
+TEST_F(ConnectionFailureTest, StartAtEndWalksInsideItsProgressDialog)
 {
-    Build();
+    ServerImageBuilder& image = Build();
+    image.Execute("other", "DELETE FROM pages WHERE pageno = 640");
+    PutLogChain(image, "other", {640, 641, 642, 700}, true);
     Preferences().startAtEnd = 1;
-    std::vector<std::string> walks;
-    // At start-up the dialog opens and closes without a walk, even when one is
-    // installed: the byte order of the pages is not known before the connection ends.
-    SetWalkToEndHook([&](DBPROCESS*, const char* database) {
-        walks.push_back(database);
-        return 1;
-    });
-    ASSERT_EQ(ConnectAs("sa", "secret", "sales"), 1);
-    EXPECT_TRUE(walks.empty());
+    // At start-up the dialog opens and closes without a walk, even when the walk is
+    // enabled: the byte order of the pages is not known before the connection ends.
+    EnableWalkToEndOnOpen();
+    ASSERT_EQ(ConnectAs("sa", "secret", "other"), 1);
+    EXPECT_EQ(SharedBlock().currentPage, 640);
     EXPECT_EQ(std::count(ui.progressTexts.begin(), ui.progressTexts.end(), "Searching for end of syslogs"), 1);
     EXPECT_TRUE(ui.openProgress.empty());
     EXPECT_EQ(BusyBits(), 0u);
 
-    SetWalkToEndHook([&](DBPROCESS* connection, const char* database) {
-        EXPECT_EQ(connection, Connection());
-        EXPECT_TRUE(IsBusy(kBusyLastPage));
-        walks.push_back(database);
-        return 1;
-    });
+    std::vector<std::pair<int32_t, bool>> reads;
+    SetServerPageReader(std::make_unique<RecordingPageReader>(reads));
     EXPECT_EQ(ChangeDatabase("other"), 1);
-    EXPECT_EQ(walks, (std::vector<std::string>{"other"}));
+    EXPECT_EQ(SharedBlock().currentPage, 700);
+    const std::vector<std::pair<int32_t, bool>> expected = {{640, false}, {641, true}, {642, true}, {700, true}};
+    EXPECT_EQ(reads, expected);
     EXPECT_EQ(BusyBits(), 0u);
 
     Preferences().startAtEnd = 0;
     ui.progressTexts.clear();
-    EXPECT_EQ(ChangeDatabase("sales"), 1);
-    EXPECT_EQ(walks.size(), 1u);
+    EXPECT_EQ(ChangeDatabase("other"), 1);
+    EXPECT_EQ(SharedBlock().currentPage, 640);
     EXPECT_TRUE(ui.progressTexts.empty());
 }
 
 TEST_F(ConnectionFailureTest, CancelledFirstReadIsPassedOnWithoutAWalk)
 {
-    Build();
+    ServerImageBuilder& image = Build();
+    image.Execute("other", "DELETE FROM pages WHERE pageno = 640");
+    PutLogChain(image, "other", {640, 641, 642, 700}, true);
     ASSERT_EQ(ConnectAs("sa", "secret", "sales"), 1);
     Preferences().startAtEnd = 1;
-    int walks = 0;
-    SetWalkToEndHook([&](DBPROCESS*, const char*) { return ++walks; });
+    EnableWalkToEndOnOpen();
     ui.cancelAfterPumps = 0;
     EXPECT_EQ(ChangeDatabase("other"), 3);
-    EXPECT_EQ(walks, 0);
+    EXPECT_EQ(SharedBlock().currentPage, 640);
     EXPECT_EQ(SharedBlock().database.str(), "other");
 }
 

@@ -5,7 +5,7 @@
 #include "server/binding.h"
 #include "server/catalog.h"
 #include "server/connection.h"
-#include "shell/progress.h"
+#include "base/progress.h"
 #include "unit/server/server_image.h"
 
 #include <algorithm>

@@ -114,6 +114,17 @@ protected:
         image.PutPage(db, p.logFirst, std::vector<uint8_t>(log.bytes.begin(), log.bytes.end()));
     }
 
+    // Replaces a database's one-page log with the chain of log pages given, in order.
+    static void PutLogChain(ServerImageBuilder& image, const std::string& database, const std::vector<int32_t>& chain,
+                            bool bigEndian)
+    {
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            PageBuilder log(bigEndian);
+            log.Header(chain[i], i + 1 < chain.size() ? chain[i + 1] : 0, i > 0 ? chain[i - 1] : 0, 8);
+            image.PutPage(database, chain[i], std::vector<uint8_t>(log.bytes.begin(), log.bytes.end()));
+        }
+    }
+
     // Fills the shared block as the login dialog would and connects.
     int ConnectAs(const std::string& login, const std::string& password, const std::string& database,
                   const std::string& server = kServerName)

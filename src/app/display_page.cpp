@@ -1,0 +1,99 @@
+#include "app/display_page.h"
+
+#include "inspect/allocation_page.h"
+#include "inspect/page_header.h"
+#include "log/log_listing.h"
+#include "pages/dump_file.h"
+#include "pages/page.h"
+#include "rows/column_loader.h"
+#include "rows/page_listing.h"
+#include "server/catalog.h"
+#include "server/connection.h"
+#include "base/document.h"
+#include "base/errors.h"
+#include "base/shared_block.h"
+#include "base/status_panes.h"
+#include "pages/page_panes.h"
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+// Pane texts hold "\r\n"; the report tool writes "\n".
+std::string WithoutCarriageReturns(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+int DisplayPage(int read)
+{
+    cSharedBlock& block = SharedBlock();
+    ShowServerPane(LogFileMode() ? LogFile().label : block.server.str());
+    ShowDatabasePane(block.database.str());
+
+    DBPROCESS* connection = Connection();
+    cPage& page = CurrentPage();
+    const int32_t n = block.currentPage;
+    if (read == 1 && page.ReadPage(connection, block.database.c_str(), n) == 0) {
+        ReportError("Failed to read page %ld", static_cast<long>(n));
+        ClearText();
+        return 0;
+    }
+
+    cDbObjectArray& objects = DbObjects();
+    if (page.objid() == kAllocationObjectId) {
+        ClearText();
+        WriteAllocPageHeader(objects, page);
+        ShowAllocationPage(n, 0);
+        ShowText();
+        return 1;
+    }
+    if (page.objid() == kSyslogsObjectId) {
+        WritePageHeader(objects, page);
+        ShowHeader();
+        ClearText();
+        ListLogPage(connection, objects, Susers(), page);
+        ShowText();
+    } else if (WritePageHeader(objects, page)) {
+        ShowHeader();
+        ClearText();
+        ListPageRows(connection, nullptr, 0, objects, page, DisplayColumns());
+        ShowText();
+    } else {
+        ClearText();
+        ShowText();
+        ShowHeader();
+    }
+    ShowPrevPagePane(page.prevpage());
+    ShowCurrentPagePane(n);
+    ShowNextPagePane(page.nextpage());
+    return 1;
+}
+
+int WritePageDisplay(int32_t n, std::ostream& out)
+{
+    COstrikDoc& doc = Document();
+    const std::size_t headerBefore = doc.header.size();
+    SharedBlock().currentPage = n;
+    SetTextPaneMode(0);
+    SetOverflowFlag(false);
+    if (!DisplayPage(1))
+        return 0;
+    if (OverflowFlag()) {
+        ReportError("The display of page %ld is longer than the text pane holds; it is not written.",
+                    static_cast<long>(n));
+        return 0;
+    }
+    out << WithoutCarriageReturns(doc.header.substr(headerBefore)) << WithoutCarriageReturns(doc.body);
+    return out ? 1 : 0;
+}

@@ -1,0 +1,137 @@
+#include "app/open_database.h"
+
+#include "app/app_state.h"
+#include "base/errors.h"
+#include "base/progress.h"
+#include "base/shared_block.h"
+#include "base/ui.h"
+#include "pages/byte_order.h"
+#include "pages/dump_file.h"
+#include "pages/log_file.h"
+#include "pages/navigation.h"
+#include "pages/page.h"
+#include "server/binding.h"
+#include "server/catalog.h"
+#include "server/connection.h"
+
+namespace {
+
+// Numbered errors of opening a database.
+constexpr int kErrMissingSyslogs = 10;
+constexpr int kErrFirstLogPage = 25;
+constexpr int kErrObjects = 38;
+constexpr int kErrUsers = 48;
+constexpr int kErrDatabases = 50;
+
+// The first log page decides the byte order of every page: objid (offset 12) read as a
+// little-endian integer is 8 on a little-endian server.
+bool FirstLogPageIsBigEndian(const cPage& page)
+{
+    const uint8_t* p = page.Buffer() + 12;
+    const uint32_t objid = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return objid != static_cast<uint32_t>(kSyslogsObjectId);
+}
+
+}  // namespace
+
+int Connect()
+{
+    if (Login() != 1)
+        return 0;
+    ServerConnection().connecting = true;
+    const int opened = OpenDatabase();
+    ServerConnection().connecting = false;
+    if (opened == 0)
+        return 0;
+    SetBigEndianPages(FirstLogPageIsBigEndian(CurrentPage()));
+    return 1;
+}
+
+void EnableWalkToEndOnOpen(bool on)
+{
+    AppState().walkToEndOnOpen = on;
+}
+
+int OpenDatabase()
+{
+    cPage& page = CurrentPage();
+    page.sparePage1 = -1;
+    page.sparePage2 = -1;
+
+    ConnectionState& server = ServerConnection();
+    DBPROCESS* connection = server.connection;
+    cSharedBlock& block = SharedBlock();
+    server.serverVersionText = QueryServerVendor(connection);
+    server.serverIsMicrosoft = server.serverVersionText.find("icrosoft") != std::string::npos;
+    const int32_t version = block.serverVersion;
+    server.nameAdjustment = NameAdjustmentFor(server.serverIsMicrosoft, version);
+
+    DbObjects().Add(AllocationPageEntry());
+    if (LoadObjects(connection, DbObjects()) <= 0) {
+        RaiseError(kErrObjects, 1, block.database.c_str());
+        return 0;
+    }
+    if (DatabaseList().empty() && LoadDatabases(connection, DatabaseList()) <= 0) {
+        RaiseError(kErrDatabases, 1, block.server.c_str());
+        return 0;
+    }
+    if (LoadUsers(connection, Susers()) <= 0) {
+        RaiseError(kErrUsers, 1, block.database.c_str());
+        return 0;
+    }
+    if (version >= 1100)
+        LoadPartitions(connection, Partitions());  // a failure here is of no consequence
+
+    const cDbObject* log = DbObjects().FindByName("syslogs");
+    if (!log) {
+        RaiseError(kErrMissingSyslogs, 1, "\nMissing syslogs");
+        return 0;
+    }
+    block.currentPage = log->firstPage;
+    DbObjects().cursor = 0;
+
+    const int read = page.ReadPage(connection, block.database.c_str(), block.currentPage);
+    if (read == 0) {
+        RaiseError(kErrFirstLogPage, 1);
+        return 0;
+    }
+    LogFile().firstPageOffset = FirstPageOffsetForVersion(version);
+
+    if (read == 1 && Preferences().startAtEnd) {
+        cProgressDialog progress(kBusyLastPage, "", "Searching for end of syslogs");
+        if (AppState().walkToEndOnOpen && !server.connecting)
+            WalkToEnd(connection, block.database.c_str());
+        progress.Close();
+    }
+    return read;
+}
+
+int ChangeDatabase(const char* name)
+{
+    DBPROCESS* connection = Connection();
+    if (!connection || !name || !*name)
+        return 0;
+    if (!IsValidDatabaseName(name)) {
+        RefuseDatabaseName(name);
+        return 0;
+    }
+    if (dblib::dbuse(connection, name) != dblib::kSucceed)
+        return 0;
+    // An open dump holds the log of the database it was opened for: reading it as the
+    // new database's log would report another database's transactions.
+    if (LeaveLogFileMode())
+        CurrentUi().MessageBox(kDumpClosedOnChangeDatabase, "", MsgButtons::Ok, MsgIcon::Information);
+    SharedBlock().database.Set(name);
+    DbObjects().Clear();
+    Susers().Clear();
+    // The partitions of the database left behind would otherwise answer for objects of
+    // the new one that have the same ids.
+    Partitions().Clear();
+    // The descriptor describes the database now current: its name and its size, which
+    // tells a page number of the database from one beyond its end. 0 (not known) when
+    // the size cannot be read.
+    DatabaseDescriptor().pages = DatabaseDescriptor().databasePages = 0;
+    QueryDatabaseSize(connection);
+    return OpenDatabase();
+}
+
