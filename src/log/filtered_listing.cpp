@@ -48,8 +48,8 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
     if (!record.ok())
         return 0;  // its fields leave the page: nothing more is read from it
 
-    switch (header->type) {
-    case logtype::kBeginXact: {
+    switch (RecordType(header->type).listing) {
+    case ListingRole::BeginsBlock: {
         const auto& b = *record.As<cBeginXactRecord>();
         state.accepted = true;
         state.touched = false;
@@ -65,11 +65,7 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
         AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, buffer);
         return 1;
     }
-    case logtype::kInsert:
-    case logtype::kDelete:
-    case logtype::kInsind:
-    case logtype::kModify:
-    case logtype::kInoop: {
+    case ListingRole::ChangesTable: {
         if (!state.accepted) {
             buffer.clear();
             return 0;
@@ -86,9 +82,7 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
         AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, buffer);
         return 1;
     }
-    case logtype::kAlloc:
-    case logtype::kCheckpoint:
-    case logtype::kSysindexesChange:
+    case ListingRole::Detail:
         if (!state.accepted) {
             buffer.clear();
             return 0;
@@ -97,7 +91,7 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
             AppendLine(buffer, *header);
         AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, buffer);
         return 1;
-    case logtype::kEndXact: {
+    case ListingRole::EndsBlock: {
         if (!state.accepted || !state.touched) {
             buffer.clear();
             state.accepted = true;
@@ -113,7 +107,8 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
         state.accepted = true;
         return 1;
     }
-    default:
+    case ListingRole::Plain:
         return 1;
     }
+    return 1;
 }

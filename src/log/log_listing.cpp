@@ -125,36 +125,75 @@ std::string FormatLogDate(DBPROCESS* connection, const dblib::DateTime& datetime
 void AppendRecordDetail(DBPROCESS* connection, const cParsedRecord& record, cDbObjectArray& objects,
                         cSuserArray& users, DetailStyle style, std::string& out)
 {
-    if (const auto* b = record.As<cBeginXactRecord>()) {
-        AppendBegin(connection, *b, users, style, out);
-    } else if (const cRowChangeRecord* c = record.RowChange()) {
-        const uint8_t type = c->type;
-        if (style == DetailStyle::Filtered || type == logtype::kInsert || type == logtype::kDelete ||
-            type == logtype::kModify)
-            AppendRowChange(*c, objects, style, out);
-    } else if (const auto* a = record.As<cAllocRecord>()) {
-        AppendObjectById(a->objectId, objects, style, out);
+    const cLogRecord* header = record.Header();
+    if (!header)
+        return;
+    if (const RecordDescriber describe = RecordType(header->type).describe)
+        describe(DescribeContext{connection, objects, users, style}, record, out);
+}
+
+void DescribeBeginXact(const DescribeContext& context, const cParsedRecord& record, std::string& out)
+{
+    if (const auto* b = record.As<cBeginXactRecord>())
+        AppendBegin(context.connection, *b, context.users, context.style, out);
+}
+
+void DescribeRowChange(const DescribeContext& context, const cParsedRecord& record, std::string& out)
+{
+    if (const cRowChangeRecord* c = record.RowChange())
+        AppendRowChange(*c, context.objects, context.style, out);
+}
+
+void DescribeFilteredRowChange(const DescribeContext& context, const cParsedRecord& record, std::string& out)
+{
+    if (context.style == DetailStyle::Filtered)
+        DescribeRowChange(context, record, out);
+}
+
+void DescribeAlloc(const DescribeContext& context, const cParsedRecord& record, std::string& out)
+{
+    if (const auto* a = record.As<cAllocRecord>()) {
+        AppendObjectById(a->objectId, context.objects, context.style, out);
         AppendFormat(out, "\t\tpage: %ld oampg %ld ts = %x", static_cast<long>(a->page), static_cast<long>(a->oampg),
                      a->timestamp);
-    } else if (const auto* k = record.As<cCheckpointRecord>()) {
+    }
+}
+
+void DescribeCheckpoint(const DescribeContext& context, const cParsedRecord& record, std::string& out)
+{
+    if (const auto* k = record.As<cCheckpointRecord>()) {
         if (!ServerIsMicrosoft() && k->time.days != 0)
-            AppendFormat(out, "\t%s", FormatLogDate(connection, k->time).c_str());
+            AppendFormat(out, "\t%s", FormatLogDate(context.connection, k->time).c_str());
         else
             out += "\t";
-    } else if (const auto* s = record.As<cSysindexesRecord>()) {
-        AppendObjectById(s->objectId, objects, style, out);
+    }
+}
+
+void DescribeSysindexes(const DescribeContext& context, const cParsedRecord& record, std::string& out)
+{
+    if (const auto* s = record.As<cSysindexesRecord>()) {
+        AppendObjectById(s->objectId, context.objects, context.style, out);
         AppendFormat(out, "\t\t\twas %ld is %ld", static_cast<long>(s->was), static_cast<long>(s->is));
-    } else if (const auto* e = record.As<cEndXactRecord>()) {
+    }
+}
+
+void DescribeEndXact(const DescribeContext& context, const cParsedRecord& record, std::string& out)
+{
+    if (const auto* e = record.As<cEndXactRecord>()) {
         out += "\t";
-        AppendPadded(out, FormatLogDate(connection, e->end), style, false);
+        AppendPadded(out, FormatLogDate(context.connection, e->end), context.style, false);
         if (e->outcome == 0)
             out += "\taborted";
         else if (e->outcome == 2)
             out += "\tcommitted ";
-    } else if (const auto* p = record.As<cProcExecRecord>()) {
-        if (style == DetailStyle::PageListing)  // the filtered listing writes nothing after types above 30
-            AppendFormat(out, "%s", ReportText(p->procedure).c_str());
     }
+}
+
+void DescribeProcExec(const DescribeContext& context, const cParsedRecord& record, std::string& out)
+{
+    // The filtered listing writes nothing after the types above 30.
+    if (const auto* p = record.As<cProcExecRecord>(); p && context.style == DetailStyle::PageListing)
+        AppendFormat(out, "%s", ReportText(p->procedure).c_str());
 }
 
 int ListLogRecord(DBPROCESS* connection, const cPage& page, int n, cDbObjectArray& objects, cSuserArray& users)

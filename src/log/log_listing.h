@@ -32,8 +32,28 @@ enum class DetailStyle { PageListing, Filtered };
 // the row changes (insert, delete, modify, and insind and inoop in the filtered style),
 // alloc, checkpoint, sysindexes change, endxact and (page listing only) stored procedure
 // begin exec; empty for every other type. Appended to out.
+// The kind's describer of the record table does the work.
 void AppendRecordDetail(DBPROCESS* connection, const cParsedRecord& record, cDbObjectArray& objects,
                         cSuserArray& users, DetailStyle style, std::string& out);
+
+// What a describer of the record table (record_types.cpp) reads besides the record.
+struct DescribeContext {
+    DBPROCESS* connection;
+    cDbObjectArray& objects;
+    cSuserArray& users;
+    DetailStyle style;
+};
+// The describers: each appends its kind's text when the record's view is of its class.
+void DescribeBeginXact(const DescribeContext& context, const cParsedRecord& record, std::string& out);
+void DescribeRowChange(const DescribeContext& context, const cParsedRecord& record, std::string& out);
+// insind and inoop: the filtered listing only.
+void DescribeFilteredRowChange(const DescribeContext& context, const cParsedRecord& record, std::string& out);
+void DescribeAlloc(const DescribeContext& context, const cParsedRecord& record, std::string& out);
+void DescribeCheckpoint(const DescribeContext& context, const cParsedRecord& record, std::string& out);
+void DescribeSysindexes(const DescribeContext& context, const cParsedRecord& record, std::string& out);
+void DescribeEndXact(const DescribeContext& context, const cParsedRecord& record, std::string& out);
+// The page listing only.
+void DescribeProcExec(const DescribeContext& context, const cParsedRecord& record, std::string& out);
 
 // The line of a bad record (its header or fields would leave the page).
 inline constexpr const char kBadRecordHeaderText[] = "Row %d: bad log record, its header leaves the page\n";

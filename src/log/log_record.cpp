@@ -1,5 +1,6 @@
 #include "log/log_record.h"
 
+#include "log/record_fields.h"
 #include "log/xact.h"
 #include "pages/byte_order.h"
 #include "pages/page.h"
@@ -10,71 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-// Reads fields of one record, each checked against the end of the page. A field that
-// would leave the page reads as 0 and marks the reader failed.
-class FieldReader {
-public:
-    FieldReader(const uint8_t* record, std::size_t left) : record_(record), left_(left) {}
-
-    bool Fits(int at, int width) const
-    {
-        return at >= 0 && width >= 0 && static_cast<std::size_t>(at) + static_cast<std::size_t>(width) <= left_;
-    }
-    uint8_t U1(int at)
-    {
-        return Check(at, 1) ? record_[at] : 0;
-    }
-    int16_t I2(int at)
-    {
-        return Check(at, 2) ? GetInt2(record_ + at) : 0;
-    }
-    uint16_t U2(int at)
-    {
-        return Check(at, 2) ? GetUInt2(record_ + at) : 0;
-    }
-    int32_t I4(int at)
-    {
-        return Check(at, 4) ? GetInt4(record_ + at) : 0;
-    }
-    uint32_t U4(int at)
-    {
-        return Check(at, 4) ? GetUInt4(record_ + at) : 0;
-    }
-    dblib::DateTime Date(int at)
-    {
-        dblib::DateTime value{};
-        if (Check(at, 8)) {
-            uint8_t copy[8];
-            SwapDateTimeCopy(record_ + at, copy);
-            value.days = static_cast<int32_t>(uint32_t(copy[0]) | uint32_t(copy[1]) << 8 |
-                                              uint32_t(copy[2]) << 16 | uint32_t(copy[3]) << 24);
-            value.ticks = static_cast<int32_t>(uint32_t(copy[4]) | uint32_t(copy[5]) << 8 |
-                                               uint32_t(copy[6]) << 16 | uint32_t(copy[7]) << 24);
-        }
-        return value;
-    }
-    std::string Bytes(int at, int count)
-    {
-        if (count <= 0 || !Check(at, count))
-            return {};
-        return std::string(reinterpret_cast<const char*>(record_ + at), static_cast<std::size_t>(count));
-    }
-    bool ok() const { return ok_; }
-
-private:
-    bool Check(int at, int width)
-    {
-        if (Fits(at, width))
-            return true;
-        ok_ = false;
-        return false;
-    }
-
-    const uint8_t* record_;
-    std::size_t left_;
-    bool ok_ = true;
-};
 
 static_assert(sizeof(dblib::DateTime) == 8);
 
@@ -87,7 +23,7 @@ std::string TextOf(std::string bytes)
     return bytes;
 }
 
-void ReadHeader(FieldReader& r, cLogRecord& h)
+void ReadHeader(RecordFields& r, cLogRecord& h)
 {
     h.rowNumber = r.U1(1);
     h.type = r.U1(2);
@@ -99,7 +35,7 @@ void ReadHeader(FieldReader& r, cLogRecord& h)
 }
 
 // The transaction name's length: see cBeginXactRecord::NameLength.
-int BeginNameLength(FieldReader& r, const cBeginXactRecord& b, int adjustment)
+int BeginNameLength(RecordFields& r, const cBeginXactRecord& b, int adjustment)
 {
     const int recordEnd = b.length - b.tailLength;  // the name ends before the tail
     int length;
@@ -111,7 +47,7 @@ int BeginNameLength(FieldReader& r, const cBeginXactRecord& b, int adjustment)
     return std::min(length, recordEnd - 54);
 }
 
-void ReadBody(FieldReader& r, cBeginXactRecord& b, const LogFormat& format)
+void ReadBody(RecordFields& r, cBeginXactRecord& b, const LogFormat& format)
 {
     b.suid = r.I2(16);
     b.uid = r.I2(18);
@@ -122,7 +58,7 @@ void ReadBody(FieldReader& r, cBeginXactRecord& b, const LogFormat& format)
     b.name = TextOf(b.nameLength > 0 ? r.Bytes(54, b.nameLength) : std::string());
 }
 
-void ReadBody(FieldReader& r, cRowChangeRecord& c, const LogFormat&)
+void ReadBody(RecordFields& r, cRowChangeRecord& c, const LogFormat&)
 {
     c.doampg = r.I4(16);
     c.page = r.I4(20);
@@ -132,7 +68,7 @@ void ReadBody(FieldReader& r, cRowChangeRecord& c, const LogFormat&)
     c.newTsLow = r.U4(40);
 }
 
-void ReadBody(FieldReader& r, cInsindRecord& c, const LogFormat& format)
+void ReadBody(RecordFields& r, cInsindRecord& c, const LogFormat& format)
 {
     ReadBody(r, static_cast<cRowChangeRecord&>(c), format);
     const int at = RowImageOffset(format.serverVersion);
@@ -140,20 +76,20 @@ void ReadBody(FieldReader& r, cInsindRecord& c, const LogFormat& format)
     c.dataRow = r.I2(at + 4);
 }
 
-void ReadBody(FieldReader& r, cEndXactRecord& e, const LogFormat&)
+void ReadBody(RecordFields& r, cEndXactRecord& e, const LogFormat&)
 {
     e.end = r.Date(16);
     e.outcome = r.I2(24);
 }
 
-void ReadBody(FieldReader& r, cProcExecRecord& p, const LogFormat&)
+void ReadBody(RecordFields& r, cProcExecRecord& p, const LogFormat&)
 {
     p.nameLength = r.I2(16);
     const int length = std::min<int>(p.nameLength, kMaxProcedureName);
     p.procedure = TextOf(length > 0 ? r.Bytes(28, length) : std::string());
 }
 
-void ReadBody(FieldReader& r, cAllocRecord& a, const LogFormat&)
+void ReadBody(RecordFields& r, cAllocRecord& a, const LogFormat&)
 {
     a.page = r.I4(16);
     a.objectId = r.I4(28);
@@ -161,28 +97,16 @@ void ReadBody(FieldReader& r, cAllocRecord& a, const LogFormat&)
     a.oampg = r.I4(80);
 }
 
-void ReadBody(FieldReader& r, cCheckpointRecord& c, const LogFormat&)
+void ReadBody(RecordFields& r, cCheckpointRecord& c, const LogFormat&)
 {
     c.time = r.Date(20);
 }
 
-void ReadBody(FieldReader& r, cSysindexesRecord& s, const LogFormat&)
+void ReadBody(RecordFields& r, cSysindexesRecord& s, const LogFormat&)
 {
     s.objectId = r.I4(16);
     s.was = r.I4(68);
     s.is = r.I4(72);
-}
-
-template <class View>
-void Parse(cParsedRecord& out, FieldReader& r, const cLogRecord& header, const LogFormat& format)
-{
-    View view;
-    static_cast<cLogRecord&>(view) = header;
-    ReadBody(r, view, format);
-    if (r.ok())
-        out.view = std::move(view);
-    else
-        out.status = RecordStatus::Bad;  // out.view keeps the plain header
 }
 
 }  // namespace
@@ -263,7 +187,7 @@ cParsedRecord ParseLogRecord(const cPage& page, int n, const LogFormat& format)
     if (!record)
         return out;
 
-    FieldReader r(record, page.BytesLeft(record));
+    RecordFields r(record, page.BytesLeft(record));
     cLogRecord header;
     header.offset = page.RowOffset(n);
     header.slot = n;
@@ -275,19 +199,28 @@ cParsedRecord ParseLogRecord(const cPage& page, int n, const LogFormat& format)
     out.status = RecordStatus::Ok;
     out.view = header;
 
-    switch (header.type) {
-    case logtype::kBeginXact: Parse<cBeginXactRecord>(out, r, header, format); break;
-    case logtype::kInsert:
-    case logtype::kDelete:
-    case logtype::kModify:
-    case logtype::kInoop: Parse<cRowChangeRecord>(out, r, header, format); break;
-    case logtype::kInsind: Parse<cInsindRecord>(out, r, header, format); break;
-    case logtype::kEndXact: Parse<cEndXactRecord>(out, r, header, format); break;
-    case logtype::kProcExec: Parse<cProcExecRecord>(out, r, header, format); break;
-    case logtype::kAlloc: Parse<cAllocRecord>(out, r, header, format); break;
-    case logtype::kCheckpoint: Parse<cCheckpointRecord>(out, r, header, format); break;
-    case logtype::kSysindexesChange: Parse<cSysindexesRecord>(out, r, header, format); break;
-    default: break;
-    }
+    if (const RecordBodyParser parse = RecordType(header.type).parse)
+        parse(out, r, header, format);
     return out;
 }
+
+template <class View>
+void ParseBody(cParsedRecord& out, RecordFields& r, const cLogRecord& header, const LogFormat& format)
+{
+    View view;
+    static_cast<cLogRecord&>(view) = header;
+    ReadBody(r, view, format);
+    if (r.ok())
+        out.view = std::move(view);
+    else
+        out.status = RecordStatus::Bad;  // out.view keeps the plain header
+}
+
+template void ParseBody<cBeginXactRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const LogFormat&);
+template void ParseBody<cRowChangeRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const LogFormat&);
+template void ParseBody<cInsindRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const LogFormat&);
+template void ParseBody<cEndXactRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const LogFormat&);
+template void ParseBody<cProcExecRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const LogFormat&);
+template void ParseBody<cAllocRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const LogFormat&);
+template void ParseBody<cCheckpointRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const LogFormat&);
+template void ParseBody<cSysindexesRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const LogFormat&);

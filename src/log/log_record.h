@@ -229,5 +229,13 @@ cDbObject* UserTableOfKey(cDbObjectArray& objects, int32_t doampg);
 // Parses the record of slot n of a log page.
 cParsedRecord ParseLogRecord(const cPage& page, int n, const LogFormat& format = CurrentLogFormat());
 
+// The body parser of the record table (record_types.cpp) for the kinds whose view is
+// View: reads the body into out.view (which holds the header already); a field that would
+// leave the page makes the record bad and leaves the plain header in the view. Made for
+// every view class above.
+class RecordFields;
+template <class View>
+void ParseBody(cParsedRecord& out, RecordFields& fields, const cLogRecord& header, const LogFormat& format);
+
 // Where the row image of a row change begins in its record: 44, or 48 from 1100 on.
 int RowImageOffset(int32_t serverVersion);
