@@ -10,6 +10,7 @@
 #include "pages/log_file.h"
 #include "pages/navigation.h"
 #include "pages/page.h"
+#include "pages/server_dialect.h"
 #include "server/binding.h"
 #include "server/catalog.h"
 #include "server/connection.h"

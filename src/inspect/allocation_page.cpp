@@ -6,15 +6,15 @@
 #include "base/document.h"
 #include "base/shared_block.h"
 
-cExtent GetExtent(const cAllocationPage& page, int i)
+cExtent GetExtent(const cAllocationPage& page, int i, bool bigEndian)
 {
     cExtent extent;
     if (i < 0 || i >= kExtentsPerAllocationPage)
         return extent;
     const uint8_t* e = page.Extents() + kExtentRecordSize * i;
-    extent.spare1 = GetInt4(e + 0);
-    extent.spare2 = GetInt4(e + 4);
-    extent.objid = GetInt4(e + 8);
+    extent.spare1 = GetInt4(e + 0, bigEndian);
+    extent.spare2 = GetInt4(e + 4, bigEndian);
+    extent.objid = GetInt4(e + 8, bigEndian);
     extent.alloc = e[12];
     extent.dealloc = e[13];
     extent.indid = e[14];
@@ -40,8 +40,9 @@ int ShowAllocationPage(int32_t n, int read)
     }
 
     PrintText("page: %ld \n", static_cast<long>(n));
+    const bool bigEndian = BigEndianPages();
     for (int i = 0; i < kExtentsPerAllocationPage; ++i) {
-        const cExtent e = GetExtent(view, i);
+        const cExtent e = GetExtent(view, i, bigEndian);
         PrintText("EXTID: %ld\t objid: %ld\t indid: %d\t alloc: %02x\t dealloc: %02x\t status: %04x\n",
                   static_cast<long>(n) + kPagesPerExtent * i, static_cast<long>(e.objid), e.indid, e.alloc,
                   e.dealloc, e.status);

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "pages/page.h"
+#include "pages/server_dialect.h"
 
 #include <cstdint>
 
@@ -49,8 +50,9 @@ public:
     const uint8_t* Extents() const { return Buffer() + kExtentTableOffset; }
 };
 
-// Extent i of an allocation page, 0 <= i <= 31 (other i give an empty extent).
-cExtent GetExtent(const cAllocationPage& page, int i);
+// Extent i of an allocation page, 0 <= i <= 31 (other i give an empty extent), from a
+// page of the byte order given.
+cExtent GetExtent(const cAllocationPage& page, int i, bool bigEndian = BigEndianPages());
 
 // The body of allocation page n in the text pane: "page: %ld \n", then one "EXTID: ..."
 // line per extent. read 1 reads the page into a private view first (a failed or

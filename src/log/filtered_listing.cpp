@@ -33,7 +33,7 @@ void ResetFilteredListing()
 
 int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
 {
-    const cParsedRecord record = ParseLogRecord(page, n);
+    const cParsedRecord record = ParseLogRecord(page, n, run.dialect);
     const cLogRecord* header = record.Header();
     if (!header)
         return 0;
@@ -62,7 +62,7 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
             buffer.clear();
             AppendLine(buffer, *header);
         }
-        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, buffer);
+        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, run.dialect, buffer);
         return 1;
     }
     case ListingRole::ChangesTable: {
@@ -79,7 +79,7 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
         state.touched = true;
         if (filtered)
             AppendLine(buffer, *header);
-        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, buffer);
+        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, run.dialect, buffer);
         return 1;
     }
     case ListingRole::Detail:
@@ -89,7 +89,7 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
         }
         if (filtered)
             AppendLine(buffer, *header);
-        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, buffer);
+        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, run.dialect, buffer);
         return 1;
     case ListingRole::EndsBlock: {
         if (!state.accepted || !state.touched) {
@@ -100,7 +100,7 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
         const auto& e = *record.As<cEndXactRecord>();
         if (filtered)
             AppendLine(buffer, *header);
-        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, buffer);
+        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, run.dialect, buffer);
         if (!IsBefore(run.criteria.end, e.end))
             WriteBlock(run, buffer);
         buffer.clear();

@@ -72,14 +72,13 @@ void AppendPadded(std::string& out, const std::string& text, DetailStyle style, 
         AppendFormat(out, tab ? "%s\t" : "%s", text.c_str());
 }
 
-void AppendBegin(DBPROCESS* connection, const cBeginXactRecord& b, cSuserArray& users, DetailStyle style,
-                 std::string& out)
+void AppendBegin(const DescribeContext& context, const cBeginXactRecord& b, std::string& out)
 {
     std::string name;
     b.TransactionName(name);
     AppendFormat(out, "%-s\t", ReportText(name).c_str());
-    AppendPadded(out, FormatLogDate(connection, b.start), style, true);
-    AppendPadded(out, ReportText(users.UserName(b.suid)), style, false);
+    AppendPadded(out, FormatLogDate(context.connection, b.start, context.dialect.microsoft), context.style, true);
+    AppendPadded(out, ReportText(context.users.UserName(b.suid)), context.style, false);
     AppendFormat(out, "\tmisc: spid=%2d suid=%2d uid=%2d", b.spid, b.suid, b.uid);
 }
 
@@ -117,25 +116,25 @@ void RecordLinePrefix(const cLogRecord& record, std::string* target)
         PrintTextRaw(prefix);
 }
 
-std::string FormatLogDate(DBPROCESS* connection, const dblib::DateTime& datetime)
+std::string FormatLogDate(DBPROCESS* connection, const dblib::DateTime& datetime, bool microsoftServer)
 {
-    return ServerIsMicrosoft() ? MicrosoftDate(connection, datetime) : LibraryDate(connection, datetime);
+    return microsoftServer ? MicrosoftDate(connection, datetime) : LibraryDate(connection, datetime);
 }
 
 void AppendRecordDetail(DBPROCESS* connection, const cParsedRecord& record, cDbObjectArray& objects,
-                        cSuserArray& users, DetailStyle style, std::string& out)
+                        cSuserArray& users, DetailStyle style, const ServerDialect& dialect, std::string& out)
 {
     const cLogRecord* header = record.Header();
     if (!header)
         return;
     if (const RecordDescriber describe = RecordType(header->type).describe)
-        describe(DescribeContext{connection, objects, users, style}, record, out);
+        describe(DescribeContext{connection, objects, users, style, dialect}, record, out);
 }
 
 void DescribeBeginXact(const DescribeContext& context, const cParsedRecord& record, std::string& out)
 {
     if (const auto* b = record.As<cBeginXactRecord>())
-        AppendBegin(context.connection, *b, context.users, context.style, out);
+        AppendBegin(context, *b, out);
 }
 
 void DescribeRowChange(const DescribeContext& context, const cParsedRecord& record, std::string& out)
@@ -162,8 +161,8 @@ void DescribeAlloc(const DescribeContext& context, const cParsedRecord& record, 
 void DescribeCheckpoint(const DescribeContext& context, const cParsedRecord& record, std::string& out)
 {
     if (const auto* k = record.As<cCheckpointRecord>()) {
-        if (!ServerIsMicrosoft() && k->time.days != 0)
-            AppendFormat(out, "\t%s", FormatLogDate(context.connection, k->time).c_str());
+        if (!context.dialect.microsoft && k->time.days != 0)
+            AppendFormat(out, "\t%s", FormatLogDate(context.connection, k->time, false).c_str());
         else
             out += "\t";
     }
@@ -181,7 +180,7 @@ void DescribeEndXact(const DescribeContext& context, const cParsedRecord& record
 {
     if (const auto* e = record.As<cEndXactRecord>()) {
         out += "\t";
-        AppendPadded(out, FormatLogDate(context.connection, e->end), context.style, false);
+        AppendPadded(out, FormatLogDate(context.connection, e->end, context.dialect.microsoft), context.style, false);
         if (e->outcome == 0)
             out += "\taborted";
         else if (e->outcome == 2)
@@ -196,9 +195,10 @@ void DescribeProcExec(const DescribeContext& context, const cParsedRecord& recor
         AppendFormat(out, "%s", ReportText(p->procedure).c_str());
 }
 
-int ListLogRecord(DBPROCESS* connection, const cPage& page, int n, cDbObjectArray& objects, cSuserArray& users)
+int ListLogRecord(DBPROCESS* connection, const cPage& page, int n, cDbObjectArray& objects, cSuserArray& users,
+                  const ServerDialect& dialect)
 {
-    const cParsedRecord record = ParseLogRecord(page, n);
+    const cParsedRecord record = ParseLogRecord(page, n, dialect);
     if (record.status == RecordStatus::NoRecord) {
         PrintText("Row %d deleted\n", n);
         return 0;
@@ -229,7 +229,7 @@ int ListLogRecord(DBPROCESS* connection, const cPage& page, int n, cDbObjectArra
         PrintTextRaw(line);
         return 1;
     }
-    AppendRecordDetail(connection, record, objects, users, DetailStyle::PageListing, line);
+    AppendRecordDetail(connection, record, objects, users, DetailStyle::PageListing, dialect, line);
     line += "\n";
     if (!header->RowNumberMatches())
         line += "Bad row number in log record\n";
@@ -237,8 +237,9 @@ int ListLogRecord(DBPROCESS* connection, const cPage& page, int n, cDbObjectArra
     return header->RowNumberMatches() ? 1 : 0;
 }
 
-void ListLogPage(DBPROCESS* connection, cDbObjectArray& objects, cSuserArray& users, const cPage& page)
+void ListLogPage(DBPROCESS* connection, cDbObjectArray& objects, cSuserArray& users, const cPage& page,
+                 const ServerDialect& dialect)
 {
     for (int n = 0; n < page.SlotCount(); ++n)
-        ListLogRecord(connection, page, n, objects, users);
+        ListLogRecord(connection, page, n, objects, users, dialect);
 }

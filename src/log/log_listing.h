@@ -4,7 +4,9 @@
 #pragma once
 
 #include "log/log_record.h"
+#include "pages/server_dialect.h"
 #include "server/binding.h"
+#include "server/connection.h"
 #include "server/dblib_fwd.h"
 
 #include <string>
@@ -21,7 +23,8 @@ void RecordLinePrefix(const cLogRecord& record, std::string* target);
 // (month name, day, year, hour on a 12-hour clock, minutes, seconds, milliseconds, AM or
 // PM) from CrackDate, or "invalid" when it cannot be cracked. Other servers: the client
 // library's conversion of the datetime to character text, whatever it produces.
-std::string FormatLogDate(DBPROCESS* connection, const dblib::DateTime& datetime);
+std::string FormatLogDate(DBPROCESS* connection, const dblib::DateTime& datetime,
+                          bool microsoftServer = ServerIsMicrosoft());
 
 // How the per-type texts lay out names and dates: the page listing pads them ("%-15s")
 // and ends a missing row-change object's text with "\n"; the filtered listing writes
@@ -34,7 +37,7 @@ enum class DetailStyle { PageListing, Filtered };
 // begin exec; empty for every other type. Appended to out.
 // The kind's describer of the record table does the work.
 void AppendRecordDetail(DBPROCESS* connection, const cParsedRecord& record, cDbObjectArray& objects,
-                        cSuserArray& users, DetailStyle style, std::string& out);
+                        cSuserArray& users, DetailStyle style, const ServerDialect& dialect, std::string& out);
 
 // What a describer of the record table (record_types.cpp) reads besides the record.
 struct DescribeContext {
@@ -42,6 +45,7 @@ struct DescribeContext {
     cDbObjectArray& objects;
     cSuserArray& users;
     DetailStyle style;
+    const ServerDialect& dialect;
 };
 // The describers: each appends its kind's text when the record's view is of its class.
 void DescribeBeginXact(const DescribeContext& context, const cParsedRecord& record, std::string& out);
@@ -62,6 +66,7 @@ inline constexpr const char kBadRecordFieldsText[] = "bad log record: its fields
 // Lists slot n of a log page in the text pane. 1, or 0 for a slot without a record, a
 // bad record, or a record whose row number names another slot.
 int ListLogRecord(DBPROCESS* connection, const cPage& page, int n, cDbObjectArray& objects,
-                  cSuserArray& users);
+                  cSuserArray& users, const ServerDialect& dialect = CurrentDialect());
 // ListLogRecord for every slot 0 .. SlotCount() - 1.
-void ListLogPage(DBPROCESS* connection, cDbObjectArray& objects, cSuserArray& users, const cPage& page);
+void ListLogPage(DBPROCESS* connection, cDbObjectArray& objects, cSuserArray& users, const cPage& page,
+                 const ServerDialect& dialect = CurrentDialect());

@@ -47,18 +47,18 @@ int BeginNameLength(RecordFields& r, const cBeginXactRecord& b, int adjustment)
     return std::min(length, recordEnd - 54);
 }
 
-void ReadBody(RecordFields& r, cBeginXactRecord& b, const LogFormat& format)
+void ReadBody(RecordFields& r, cBeginXactRecord& b, const ServerDialect& dialect)
 {
     b.suid = r.I2(16);
     b.uid = r.I2(18);
     b.spid = r.I2(20);
     b.start = r.Date(36);
     b.nameFlags = r.U2(52);
-    b.nameLength = BeginNameLength(r, b, format.nameAdjustment);
+    b.nameLength = BeginNameLength(r, b, dialect.nameAdjustment);
     b.name = TextOf(b.nameLength > 0 ? r.Bytes(54, b.nameLength) : std::string());
 }
 
-void ReadBody(RecordFields& r, cRowChangeRecord& c, const LogFormat&)
+void ReadBody(RecordFields& r, cRowChangeRecord& c, const ServerDialect&)
 {
     c.doampg = r.I4(16);
     c.page = r.I4(20);
@@ -68,28 +68,28 @@ void ReadBody(RecordFields& r, cRowChangeRecord& c, const LogFormat&)
     c.newTsLow = r.U4(40);
 }
 
-void ReadBody(RecordFields& r, cInsindRecord& c, const LogFormat& format)
+void ReadBody(RecordFields& r, cInsindRecord& c, const ServerDialect& dialect)
 {
-    ReadBody(r, static_cast<cRowChangeRecord&>(c), format);
-    const int at = RowImageOffset(format.serverVersion);
+    ReadBody(r, static_cast<cRowChangeRecord&>(c), dialect);
+    const int at = dialect.RowImageOffset();
     c.dataPage = r.I4(at);
     c.dataRow = r.I2(at + 4);
 }
 
-void ReadBody(RecordFields& r, cEndXactRecord& e, const LogFormat&)
+void ReadBody(RecordFields& r, cEndXactRecord& e, const ServerDialect&)
 {
     e.end = r.Date(16);
     e.outcome = r.I2(24);
 }
 
-void ReadBody(RecordFields& r, cProcExecRecord& p, const LogFormat&)
+void ReadBody(RecordFields& r, cProcExecRecord& p, const ServerDialect&)
 {
     p.nameLength = r.I2(16);
     const int length = std::min<int>(p.nameLength, kMaxProcedureName);
     p.procedure = TextOf(length > 0 ? r.Bytes(28, length) : std::string());
 }
 
-void ReadBody(RecordFields& r, cAllocRecord& a, const LogFormat&)
+void ReadBody(RecordFields& r, cAllocRecord& a, const ServerDialect&)
 {
     a.page = r.I4(16);
     a.objectId = r.I4(28);
@@ -97,12 +97,12 @@ void ReadBody(RecordFields& r, cAllocRecord& a, const LogFormat&)
     a.oampg = r.I4(80);
 }
 
-void ReadBody(RecordFields& r, cCheckpointRecord& c, const LogFormat&)
+void ReadBody(RecordFields& r, cCheckpointRecord& c, const ServerDialect&)
 {
     c.time = r.Date(20);
 }
 
-void ReadBody(RecordFields& r, cSysindexesRecord& s, const LogFormat&)
+void ReadBody(RecordFields& r, cSysindexesRecord& s, const ServerDialect&)
 {
     s.objectId = r.I4(16);
     s.was = r.I4(68);
@@ -110,19 +110,6 @@ void ReadBody(RecordFields& r, cSysindexesRecord& s, const LogFormat&)
 }
 
 }  // namespace
-
-LogFormat CurrentLogFormat()
-{
-    LogFormat format;
-    format.serverVersion = SharedBlockExists() ? SharedBlock().serverVersion : 0;
-    format.nameAdjustment = NameAdjustment();
-    return format;
-}
-
-int RowImageOffset(int32_t serverVersion)
-{
-    return serverVersion >= 1100 ? 48 : 44;
-}
 
 int cBeginXactRecord::TransactionName(std::string& out) const
 {
@@ -180,14 +167,14 @@ const cRowChangeRecord* cParsedRecord::RowChange() const&
     return As<cRowChangeRecord>();
 }
 
-cParsedRecord ParseLogRecord(const cPage& page, int n, const LogFormat& format)
+cParsedRecord ParseLogRecord(const cPage& page, int n, const ServerDialect& dialect)
 {
     cParsedRecord out;
     const uint8_t* record = page.RowPointer(n);
     if (!record)
         return out;
 
-    RecordFields r(record, page.BytesLeft(record));
+    RecordFields r(record, page.BytesLeft(record), dialect.bigEndian);
     cLogRecord header;
     header.offset = page.RowOffset(n);
     header.slot = n;
@@ -200,27 +187,27 @@ cParsedRecord ParseLogRecord(const cPage& page, int n, const LogFormat& format)
     out.view = header;
 
     if (const RecordBodyParser parse = RecordType(header.type).parse)
-        parse(out, r, header, format);
+        parse(out, r, header, dialect);
     return out;
 }
 
 template <class View>
-void ParseBody(cParsedRecord& out, RecordFields& r, const cLogRecord& header, const LogFormat& format)
+void ParseBody(cParsedRecord& out, RecordFields& r, const cLogRecord& header, const ServerDialect& dialect)
 {
     View view;
     static_cast<cLogRecord&>(view) = header;
-    ReadBody(r, view, format);
+    ReadBody(r, view, dialect);
     if (r.ok())
         out.view = std::move(view);
     else
         out.status = RecordStatus::Bad;  // out.view keeps the plain header
 }
 
-template void ParseBody<cBeginXactRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const LogFormat&);
-template void ParseBody<cRowChangeRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const LogFormat&);
-template void ParseBody<cInsindRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const LogFormat&);
-template void ParseBody<cEndXactRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const LogFormat&);
-template void ParseBody<cProcExecRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const LogFormat&);
-template void ParseBody<cAllocRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const LogFormat&);
-template void ParseBody<cCheckpointRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const LogFormat&);
-template void ParseBody<cSysindexesRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const LogFormat&);
+template void ParseBody<cBeginXactRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const ServerDialect&);
+template void ParseBody<cRowChangeRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const ServerDialect&);
+template void ParseBody<cInsindRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const ServerDialect&);
+template void ParseBody<cEndXactRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const ServerDialect&);
+template void ParseBody<cProcExecRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const ServerDialect&);
+template void ParseBody<cAllocRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const ServerDialect&);
+template void ParseBody<cCheckpointRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const ServerDialect&);
+template void ParseBody<cSysindexesRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const ServerDialect&);

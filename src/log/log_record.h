@@ -58,6 +58,7 @@
 #pragma once
 
 #include "log/record_types.h"
+#include "pages/server_dialect.h"
 #include "server/binding.h"
 
 #include <cstdint>
@@ -71,20 +72,9 @@ class cDbObjectArray;
 class cXact;
 class cXactArray;
 
-inline constexpr int kLogHeaderSize = 16;
 inline constexpr int kMaxTransactionName = 67;
 inline constexpr int kMaxProcedureName = 30;
 inline constexpr uint16_t kNameLengthInByte = 0x0004;
-
-// What the layout of a record depends on: the server version (row images move at 1100)
-// and the name adjustment of the server (Microsoft 1 below 600, else 0; others 3 below
-// 1100, else 0).
-struct LogFormat {
-    int32_t serverVersion = 0;
-    int nameAdjustment = 0;
-};
-// The format of the server connected now (shared block and connection).
-LogFormat CurrentLogFormat();
 
 // The header of a record, and the base of every view.
 class cLogRecord {
@@ -226,8 +216,8 @@ inline constexpr int32_t kNoTableKey = -1;
 // names, or null: for -1 and for a key that names no user table of the list.
 cDbObject* UserTableOfKey(cDbObjectArray& objects, int32_t doampg);
 
-// Parses the record of slot n of a log page.
-cParsedRecord ParseLogRecord(const cPage& page, int n, const LogFormat& format = CurrentLogFormat());
+// Parses the record of slot n of a log page in the server's dialect.
+cParsedRecord ParseLogRecord(const cPage& page, int n, const ServerDialect& dialect = CurrentDialect());
 
 // The body parser of the record table (record_types.cpp) for the kinds whose view is
 // View: reads the body into out.view (which holds the header already); a field that would
@@ -235,7 +225,7 @@ cParsedRecord ParseLogRecord(const cPage& page, int n, const LogFormat& format =
 // every view class above.
 class RecordFields;
 template <class View>
-void ParseBody(cParsedRecord& out, RecordFields& fields, const cLogRecord& header, const LogFormat& format);
+void ParseBody(cParsedRecord& out, RecordFields& fields, const cLogRecord& header, const ServerDialect& dialect);
 
 // Where the row image of a row change begins in its record: 44, or 48 from 1100 on.
-int RowImageOffset(int32_t serverVersion);
+inline int RowImageOffset(int32_t serverVersion) { return ServerDialect{serverVersion}.RowImageOffset(); }

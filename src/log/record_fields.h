@@ -14,7 +14,10 @@
 // would leave the page reads as 0 and marks the reader failed.
 class RecordFields {
 public:
-    RecordFields(const uint8_t* record, std::size_t left) : record_(record), left_(left) {}
+    RecordFields(const uint8_t* record, std::size_t left, bool bigEndian)
+        : record_(record), left_(left), bigEndian_(bigEndian)
+    {
+    }
 
     bool Fits(int at, int width) const
     {
@@ -26,26 +29,26 @@ public:
     }
     int16_t I2(int at)
     {
-        return Check(at, 2) ? GetInt2(record_ + at) : 0;
+        return Check(at, 2) ? GetInt2(record_ + at, bigEndian_) : 0;
     }
     uint16_t U2(int at)
     {
-        return Check(at, 2) ? GetUInt2(record_ + at) : 0;
+        return Check(at, 2) ? GetUInt2(record_ + at, bigEndian_) : 0;
     }
     int32_t I4(int at)
     {
-        return Check(at, 4) ? GetInt4(record_ + at) : 0;
+        return Check(at, 4) ? GetInt4(record_ + at, bigEndian_) : 0;
     }
     uint32_t U4(int at)
     {
-        return Check(at, 4) ? GetUInt4(record_ + at) : 0;
+        return Check(at, 4) ? GetUInt4(record_ + at, bigEndian_) : 0;
     }
     dblib::DateTime Date(int at)
     {
         dblib::DateTime value{};
         if (Check(at, 8)) {
             uint8_t copy[8];
-            SwapDateTimeCopy(record_ + at, copy);
+            SwapDateTimeCopy(record_ + at, copy, bigEndian_);
             value.days = static_cast<int32_t>(uint32_t(copy[0]) | uint32_t(copy[1]) << 8 |
                                               uint32_t(copy[2]) << 16 | uint32_t(copy[3]) << 24);
             value.ticks = static_cast<int32_t>(uint32_t(copy[4]) | uint32_t(copy[5]) << 8 |
@@ -72,5 +75,6 @@ private:
 
     const uint8_t* record_;
     std::size_t left_;
+    bool bigEndian_;
     bool ok_ = true;
 };

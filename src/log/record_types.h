@@ -5,30 +5,17 @@
 // Every reader of log records dispatches on this table.
 #pragma once
 
+#include "pages/log_format.h"
+
 #include <cstdint>
 #include <string>
 
 class cLogRecord;
 struct cParsedRecord;
 struct DescribeContext;
-struct LogFormat;
 class RecordFields;
+struct ServerDialect;
 
-// Type codes that the program interprets.
-namespace logtype {
-inline constexpr uint8_t kBeginXact = 0;
-inline constexpr uint8_t kInsert = 4;
-inline constexpr uint8_t kDelete = 5;
-inline constexpr uint8_t kInsind = 6;
-inline constexpr uint8_t kModify = 9;
-inline constexpr uint8_t kInoop = 11;
-inline constexpr uint8_t kAlloc = 13;
-inline constexpr uint8_t kCheckpoint = 17;
-inline constexpr uint8_t kSysindexesChange = 25;
-inline constexpr uint8_t kEndXact = 30;
-inline constexpr uint8_t kProcExec = 43;
-inline constexpr uint8_t kLastNamed = 56;  // every code above is "unrecognized xact"
-}  // namespace logtype
 
 // What the transaction assembly does with a kind of record.
 enum class AssemblyRole : uint8_t {
@@ -52,7 +39,7 @@ enum class ListingRole : uint8_t {
 
 // Reads the body of a record whose header has been read (log_record.h, ParseBody).
 using RecordBodyParser = void (*)(cParsedRecord& out, RecordFields& fields, const cLogRecord& header,
-                                  const LogFormat& format);
+                                  const ServerDialect& dialect);
 // Appends the text that follows the line prefix (log_listing.h, the Describe functions).
 using RecordDescriber = void (*)(const DescribeContext& context, const cParsedRecord& record, std::string& out);
 

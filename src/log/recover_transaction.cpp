@@ -30,7 +30,7 @@ public:
     // One slot: 1 go on, 2 the transaction's end was handled, 3 stop.
     int Slot(const cPage& page, int n)
     {
-        const cParsedRecord record = ParseLogRecord(page, n);
+        const cParsedRecord record = ParseLogRecord(page, n, run_.dialect);
         const cLogRecord* header = record.Header();
         if (!header || header->xactPage != xactPage_ || header->xactRow != xactRow_)
             return 1;

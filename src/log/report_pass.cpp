@@ -114,9 +114,9 @@ int DecodeChangedRow(cReportRun& run, const cPage& page, int n, const cRowChange
                 run.unreadPage = insind->DataPage();
             return 0;
         }
-        return DecodePageRow(count, object.columns, data, insind->DataRow(), 0) == 1 ? 1 : 0;
+        return DecodePageRow(count, object.columns, data, insind->DataRow(), 0, run.dialect) == 1 ? 1 : 0;
     }
-    return DecodePageRow(count, object.columns, page, n, object.minRowLength) == 1 ? 1 : 0;
+    return DecodePageRow(count, object.columns, page, n, object.minRowLength, run.dialect) == 1 ? 1 : 0;
 }
 
 void DropTransaction(cReportRun& run, cXact* xact)
@@ -190,7 +190,7 @@ bool ReportCriteria::HasTable(long key) const
 cReportRun::cReportRun(DBPROCESS* connection, cOutputFile* file, cDbObjectArray& objects, cSuserArray& users,
                        cXactArray& xacts, ReportCriteria criteria)
     : connection(connection), file(file), objects(objects), users(users), xacts(xacts),
-      criteria(std::move(criteria))
+      criteria(std::move(criteria)), dialect(CurrentDialect())
 {
 }
 
@@ -235,7 +235,7 @@ void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, in
 
 int HandleLogRecord(cReportRun& run, const cPage& page, int n)
 {
-    const cParsedRecord record = ParseLogRecord(page, n);
+    const cParsedRecord record = ParseLogRecord(page, n, run.dialect);
     const cLogRecord* header = record.Header();
     if (!header) {
         ReportError("Bad rowpointer on page\n");

@@ -8,6 +8,7 @@
 #include "log/report_criteria.h"
 #include "log/xact.h"
 #include "pages/page.h"
+#include "pages/server_dialect.h"
 #include "server/catalog.h"
 #include "server/dblib_fwd.h"
 
@@ -29,6 +30,7 @@ public:
     cSuserArray& users;
     cXactArray& xacts;
     ReportCriteria criteria;
+    ServerDialect dialect;  // of the database open when the run was made
 
     // The description of a table (its catalog object with the column list, without
     // values) that every modification of the table shares, read-only: one copy per

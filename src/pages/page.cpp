@@ -2,6 +2,7 @@
 
 #include "pages/byte_order.h"
 #include "pages/dump_file.h"
+#include "pages/server_dialect.h"
 #include "pages/pages_state.h"
 #include "base/errors.h"
 #include "base/progress.h"
@@ -12,13 +13,6 @@
 #include <cstring>
 
 
-
-namespace {
-
-// The log record type whose row data starts early (no row image header).
-constexpr uint8_t kInoopRecord = 11;
-
-}  // namespace
 
 cPage::cPage() : buffer_(std::make_unique<std::array<uint8_t, kPageSize>>())
 {
@@ -48,16 +42,16 @@ cPage& cPage::operator=(const cPage& other)
     return *this;
 }
 
-int32_t cPage::thispage() const { return GetInt4(Buffer() + 0); }
-int32_t cPage::nextpage() const { return GetInt4(Buffer() + 4); }
-int32_t cPage::prevpage() const { return GetInt4(Buffer() + 8); }
-int32_t cPage::objid() const { return GetInt4(Buffer() + 12); }
-uint32_t cPage::ts_low() const { return GetUInt4(Buffer() + 16); }
-int16_t cPage::nextrno() const { return GetInt2(Buffer() + 20); }
-uint16_t cPage::ts_high() const { return GetUInt2(Buffer() + 24); }
-int16_t cPage::freeoff() const { return GetInt2(Buffer() + 26); }
-uint16_t cPage::status() const { return GetUInt2(Buffer() + 28); }
-int16_t cPage::minlen() const { return GetInt2(Buffer() + 30); }
+int32_t cPage::thispage() const { return GetInt4(Buffer() + 0, BigEndianPages()); }
+int32_t cPage::nextpage() const { return GetInt4(Buffer() + 4, BigEndianPages()); }
+int32_t cPage::prevpage() const { return GetInt4(Buffer() + 8, BigEndianPages()); }
+int32_t cPage::objid() const { return GetInt4(Buffer() + 12, BigEndianPages()); }
+uint32_t cPage::ts_low() const { return GetUInt4(Buffer() + 16, BigEndianPages()); }
+int16_t cPage::nextrno() const { return GetInt2(Buffer() + 20, BigEndianPages()); }
+uint16_t cPage::ts_high() const { return GetUInt2(Buffer() + 24, BigEndianPages()); }
+int16_t cPage::freeoff() const { return GetInt2(Buffer() + 26, BigEndianPages()); }
+uint16_t cPage::status() const { return GetUInt2(Buffer() + 28, BigEndianPages()); }
+int16_t cPage::minlen() const { return GetInt2(Buffer() + 30, BigEndianPages()); }
 
 bool cPage::IsAllocationPage() const
 {
@@ -76,7 +70,7 @@ int cPage::RowOffset(int n) const
     int slot = kPageSize - 2 - 2 * n;
     if (slot < kPageHeaderSize)
         return -1;  // the slot word would lie in the header
-    int offset = GetInt2(Buffer() + slot);
+    int offset = GetInt2(Buffer() + slot, BigEndianPages());
     if (offset < kPageHeaderSize || offset >= kPageSize)
         return -1;  // 0 (no row), or outside the page's row space
     return offset;
@@ -88,7 +82,7 @@ const uint8_t* cPage::RowPointer(int n) const
     return offset < 0 ? nullptr : Buffer() + offset;
 }
 
-const uint8_t* cPage::RowData(int n) const
+const uint8_t* cPage::RowData(int n, const ServerDialect& dialect) const
 {
     const uint8_t* row = RowPointer(n);
     if (!row || objid() != kSyslogsObjectId)
@@ -96,8 +90,7 @@ const uint8_t* cPage::RowData(int n) const
     // The record's type (header byte 2) must lie in the page before it is read.
     if (BytesLeft(row) < 3)
         return nullptr;
-    bool v1100 = SharedBlockExists() && SharedBlock().serverVersion >= 1100;
-    int skip = row[2] == kInoopRecord ? (v1100 ? 32 : 16) : (v1100 ? 48 : 44);
+    const int skip = dialect.RowImageOffset(row[2]);
     if (BytesLeft(row) <= static_cast<std::size_t>(skip))
         return nullptr;
     return row + skip;
@@ -184,7 +177,7 @@ int cPage::ReadFromFile(cDumpFile& file, int32_t n)
     }
     int result = 0;
     while (file.Read(copy.data(), kPageSize) == kPageSize) {
-        if (GetInt4(copy.data()) == n) {
+        if (GetInt4(copy.data(), BigEndianPages()) == n) {
             *buffer_ = copy;
             result = 1;
             break;

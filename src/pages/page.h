@@ -27,6 +27,7 @@
 // the header, or whose offset lies outside 32 .. 2047, gives no row.
 #pragma once
 
+#include "pages/server_dialect.h"
 #include "server/dblib_fwd.h"
 
 #include <array>
@@ -82,10 +83,11 @@ public:
     const uint8_t* RowPointer(int n) const;
     // Row n's offset from the start of the page, or -1 (same rules).
     int RowOffset(int n) const;
-    // Row n's data: RowPointer, except on a log page where the record header is
-    // skipped (44 or 48 bytes by server version; 16 or 32 for an inoop record).
-    // Null when the row or the skipped header would leave the page.
-    const uint8_t* RowData(int n) const;
+    // Row n's data: RowPointer, except on a log page where the record's header and body
+    // before the row image are skipped (the dialect's RowImageOffset: 44 or 48 bytes by
+    // server version; 16 or 32 for an inoop record). Null when the row or the skipped
+    // bytes would leave the page.
+    const uint8_t* RowData(int n, const ServerDialect& dialect = CurrentDialect()) const;
 
     // Bytes [p, p + len) lie inside this page.
     bool Holds(const uint8_t* p, std::size_t len) const;

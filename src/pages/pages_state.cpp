@@ -4,6 +4,7 @@
 #include "pages/byte_order.h"
 #include "pages/dump_file.h"
 #include "pages/page.h"
+#include "pages/server_dialect.h"
 
 namespace {
 

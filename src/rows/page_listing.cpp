@@ -135,9 +135,10 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
     if (!file)
         WriteHeading(columns, count);
 
+    const ServerDialect dialect = CurrentDialect();
     const int slots = page.SlotCount();
     for (int i = 0; i < slots; ++i) {
-        if (DecodePageRow(count, columns, page, i, 0) != 1)
+        if (DecodePageRow(count, columns, page, i, 0, dialect) != 1)
             continue;
         if (!file)
             WriteScreenRow(columns, count);

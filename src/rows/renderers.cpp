@@ -2,7 +2,6 @@
 
 #include "pages/byte_order.h"
 #include "server/binding.h"
-#include "server/connection.h"
 #include "base/errors.h"
 
 #include <algorithm>
@@ -74,12 +73,12 @@ const uint8_t* FixedBytes(RowBytes row, const cColumn& column, std::size_t count
 
 // datetime: days and 1/300-second ticks, 4 bytes each; smalldatetime: days and minutes,
 // 2 bytes each.
-void SwapDate(cScratch& scratch, std::size_t length)
+void SwapDate(cScratch& scratch, std::size_t length, bool bigEndian)
 {
     if (length == 8)
-        SwapLongPair(scratch.data());
+        SwapLongPair(scratch.data(), bigEndian);
     else
-        SwapShortPair(scratch.data());
+        SwapShortPair(scratch.data(), bigEndian);
 }
 
 bool IsTrimmedSpace(char c)
@@ -105,18 +104,18 @@ int FinishNumber(cColumn& column, int r)
 }
 
 // Puts scratch bytes into the machine's byte order (the accessors of pages/byte_order.h).
-using ByteOrderFix = int (*)(uint8_t*);
+using ByteOrderFix = int (*)(uint8_t*, bool bigEndian);
 
 // A fixed number: count bytes copied and put in machine order, converted with the
 // column's length, commas removed. starWhenEmpty: a result below 1 shows "*".
 int RenderFixedNumber(cColumn& column, RowBytes row, cScratch& scratch, std::size_t count, ByteOrderFix fix,
-                      bool starWhenEmpty)
+                      bool bigEndian, bool starWhenEmpty)
 {
     const uint8_t* source = FixedBytes(row, column, count);
     if (!source)
         return 0;
     CopyColumnBytes(scratch, source, count);
-    fix(scratch.data());
+    fix(scratch.data(), bigEndian);
     const int r = ConvertToChar(column.value, column.type, scratch.data(), column.length);
     if (starWhenEmpty && r < 1)
         column.value = "*";
@@ -125,19 +124,20 @@ int RenderFixedNumber(cColumn& column, RowBytes row, cScratch& scratch, std::siz
 
 // A variable number: its bytes copied and put in machine order (fix may be null),
 // converted with their length, commas removed.
-int RenderVariableNumber(cColumn& column, RowBytes value, cScratch& scratch, ByteOrderFix fix)
+int RenderVariableNumber(cColumn& column, RowBytes value, cScratch& scratch, ByteOrderFix fix, bool bigEndian)
 {
     const std::size_t n = CopyColumnBytes(scratch, value.data(), value.size());
     if (fix)
-        fix(scratch.data());
+        fix(scratch.data(), bigEndian);
     return FinishNumber(column, ConvertToChar(column.value, column.type, scratch.data(), n));
 }
 
 // A datetime or smalldatetime of count bytes; a result below 1 shows failText.
-int RenderDate(cColumn& column, const uint8_t* source, std::size_t count, cScratch& scratch, const char* failText)
+int RenderDate(cColumn& column, const uint8_t* source, std::size_t count, cScratch& scratch, const char* failText,
+               bool bigEndian)
 {
     const std::size_t n = CopyColumnBytes(scratch, source, count);
-    SwapDate(scratch, count);
+    SwapDate(scratch, count, bigEndian);
     const int r = ConvertToChar(column.value, column.type, scratch.data(), n);
     if (r < 1)
         column.value = failText;
@@ -145,11 +145,12 @@ int RenderDate(cColumn& column, const uint8_t* source, std::size_t count, cScrat
 }
 
 // Text and image columns hold a page pointer: its 4 bytes render as an int.
-int RenderPagePointer(cColumn& column, const uint8_t* source, std::size_t available, cScratch& scratch)
+int RenderPagePointer(cColumn& column, const uint8_t* source, std::size_t available, cScratch& scratch,
+                      bool bigEndian)
 {
     std::fill_n(scratch.begin(), 4, 0);
     CopyColumnBytes(scratch, source, std::min<std::size_t>(available, 4));
-    SwapInt4(scratch.data());
+    SwapInt4(scratch.data(), bigEndian);
     const int r = ConvertToChar(column.value, kInt, scratch.data(), column.length);
     if (r < 1)
         column.value = "*";
@@ -220,8 +221,9 @@ void StripCommas(std::string& text)
     text.erase(std::remove(text.begin(), text.end(), ','), text.end());
 }
 
-int RenderFixed(cColumn& column, int& bitCounter, cScratch& scratch, RowBytes row)
+int RenderFixed(cColumn& column, int& bitCounter, cScratch& scratch, RowBytes row, const ServerDialect& dialect)
 {
+    const bool big = dialect.bigEndian;
     column.value.clear();
     const std::size_t length = column.length;
     const auto fixed = [&](std::size_t count) { return FixedBytes(row, column, count); };
@@ -232,13 +234,13 @@ int RenderFixed(cColumn& column, int& bitCounter, cScratch& scratch, RowBytes ro
     case kText:
         if (!(source = fixed(4)))
             return 0;
-        return RenderPagePointer(column, source, 4, scratch);
+        return RenderPagePointer(column, source, 4, scratch, big);
 
     case kChar: {
         if (!(source = fixed(length)))
             return 0;
         const std::size_t n = CopyColumnBytes(scratch, source, length);
-        const int r = ConvertToChar(column.value, kChar, scratch.data(), n, ServerIsMicrosoft() ? -1 : -2);
+        const int r = ConvertToChar(column.value, kChar, scratch.data(), n, dialect.microsoft ? -1 : -2);
         if (r == -1) {
             column.value = "*";
         } else if (r == 0) {
@@ -266,25 +268,25 @@ int RenderFixed(cColumn& column, int& bitCounter, cScratch& scratch, RowBytes ro
     }
 
     case kSmallInt:
-        return RenderFixedNumber(column, row, scratch, 2, SwapInt2, false);
+        return RenderFixedNumber(column, row, scratch, 2, SwapInt2, big, false);
     case kInt:
-        return RenderFixedNumber(column, row, scratch, 4, SwapInt4, false);
+        return RenderFixedNumber(column, row, scratch, 4, SwapInt4, big, false);
     case kMoney:
-        return RenderFixedNumber(column, row, scratch, 8, SwapLongPair, false);
+        return RenderFixedNumber(column, row, scratch, 8, SwapLongPair, big, false);
     case kSmallMoney:
-        return RenderFixedNumber(column, row, scratch, 4, SwapInt4, false);
+        return RenderFixedNumber(column, row, scratch, 4, SwapInt4, big, false);
     case kFloat:
-        return RenderFixedNumber(column, row, scratch, 8, ReverseFloat, true);
+        return RenderFixedNumber(column, row, scratch, 8, ReverseFloat, big, true);
     case kReal:
         if (ShowsNum(column))
             return 1;
-        return RenderFixedNumber(column, row, scratch, 4, ReverseReal, true);
+        return RenderFixedNumber(column, row, scratch, 4, ReverseReal, big, true);
 
     case kSmallDateTime:
     case kDateTime:
         if (!(source = fixed(length)))
             return 0;
-        return RenderDate(column, source, length, scratch, "BAD");
+        return RenderDate(column, source, length, scratch, "BAD", big);
 
     default:
         if (IsNumericRow(column.type)) {
@@ -300,8 +302,9 @@ int RenderFixed(cColumn& column, int& bitCounter, cScratch& scratch, RowBytes ro
     }
 }
 
-int RenderVariable(cColumn& column, RowBytes value, cScratch& scratch)
+int RenderVariable(cColumn& column, RowBytes value, cScratch& scratch, const ServerDialect& dialect)
 {
+    const bool big = dialect.bigEndian;
     column.value.clear();
     const std::size_t len = value.size();
     if (len == 0) {
@@ -313,7 +316,7 @@ int RenderVariable(cColumn& column, RowBytes value, cScratch& scratch)
     switch (column.type) {
     case kImage:
     case kText:
-        return RenderPagePointer(column, source, len, scratch);
+        return RenderPagePointer(column, source, len, scratch, big);
 
     // intn, moneyn and datetimn of a length NormalizeType keeps are int, money and
     // datetime values all the same: the value's own length chooses the byte order.
@@ -321,22 +324,22 @@ int RenderVariable(cColumn& column, RowBytes value, cScratch& scratch)
     case kSmallInt:
     case kInt:
     case kIntN:
-        return RenderVariableNumber(column, value, scratch, len == 2 ? SwapInt2 : len == 4 ? SwapInt4 : nullptr);
+        return RenderVariableNumber(column, value, scratch, len == 2 ? SwapInt2 : len == 4 ? SwapInt4 : nullptr, big);
     case kMoney:
     case kSmallMoney:
     case kMoneyN:
-        return RenderVariableNumber(column, value, scratch, len == 4 ? SwapInt4 : SwapLongPair);
+        return RenderVariableNumber(column, value, scratch, len == 4 ? SwapInt4 : SwapLongPair, big);
     case kFloat:
-        return RenderVariableNumber(column, value, scratch, ReverseFloat);
+        return RenderVariableNumber(column, value, scratch, ReverseFloat, big);
     case kReal:
         if (ShowsNum(column))
             return 1;
-        return RenderVariableNumber(column, value, scratch, ReverseReal);
+        return RenderVariableNumber(column, value, scratch, ReverseReal, big);
 
     case kSmallDateTime:
     case kDateTime:
     case kDateTimeN:
-        return RenderDate(column, source, len, scratch, "*");
+        return RenderDate(column, source, len, scratch, "*", big);
 
     default:
         if (IsNumericRow(column.type)) {

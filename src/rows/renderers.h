@@ -19,10 +19,11 @@ inline constexpr std::size_t kScratchSize = 256;
 // A fixed column: its bytes start at the column's offset in the row. The bit counter
 // counts the bit columns of the row met so far. Non-zero on success; a column whose
 // bytes would leave the page fails without being read.
-int RenderFixed(cColumn& column, int& bitCounter, cScratch& scratch, RowBytes row);
+int RenderFixed(cColumn& column, int& bitCounter, cScratch& scratch, RowBytes row,
+                const ServerDialect& dialect = CurrentDialect());
 
 // A variable column: value holds its bytes in the row (empty: NULL). Non-zero on success.
-int RenderVariable(cColumn& column, RowBytes value, cScratch& scratch);
+int RenderVariable(cColumn& column, RowBytes value, cScratch& scratch, const ServerDialect& dialect = CurrentDialect());
 
 // Copies count bytes of source into the scratch buffer; a count above 256 shows
 // "Column too long (allign overrun)" and copies the first 256. Returns the count copied.

@@ -26,7 +26,7 @@ RowBytes RowBytesOf(const cPage& page, const uint8_t* row)
     return left ? RowBytes(row, left) : RowBytes();
 }
 
-int LocateVarColumns(int rowLengthOffset, RowBytes row, cVarEntries& entries, std::string* errorText)
+int LocateVarColumns(int rowLengthOffset, RowBytes row, cVarEntries& entries, std::string* errorText, bool bigEndian)
 {
     const auto fail = [&](std::string text) {
         if (errorText)
@@ -46,7 +46,7 @@ int LocateVarColumns(int rowLengthOffset, RowBytes row, cVarEntries& entries, st
         std::snprintf(text, sizeof text, "error: Row length offset (%d) outside the page\n", L);
         return fail(text);
     }
-    const int R = GetInt2(row.data() + L);
+    const int R = GetInt2(row.data() + L, bigEndian);
     if (R < 0 || R > kMaxRowLength)
         return fail(InvalidRowLength(R));
     // The row must lie on the page and hold its offset table after the length field.
@@ -73,7 +73,7 @@ int LocateVarColumns(int rowLengthOffset, RowBytes row, cVarEntries& entries, st
     return n;
 }
 
-int DecodeRow(int count, cColumnArray& columns, int rowLengthOffset, RowBytes row)
+int DecodeRow(int count, cColumnArray& columns, int rowLengthOffset, RowBytes row, const ServerDialect& dialect)
 {
     cScratch scratch{};
     int bitCounter = 0;
@@ -84,14 +84,14 @@ int DecodeRow(int count, cColumnArray& columns, int rowLengthOffset, RowBytes ro
     std::string errorText;
     bool undecodable = false;
     if (n > 0)
-        undecodable = LocateVarColumns(rowLengthOffset, row, entries, &errorText) == -1;
+        undecodable = LocateVarColumns(rowLengthOffset, row, entries, &errorText, dialect.bigEndian) == -1;
 
     const int columnCount = std::min<int>(count, static_cast<int>(columns.size()));
     for (int i = 0; i < columnCount; ++i) {
         cColumn& column = columns[i];
         column.value.clear();
         if (!column.variable) {
-            if (!RenderFixed(column, bitCounter, scratch, row)) {
+            if (!RenderFixed(column, bitCounter, scratch, row, dialect)) {
                 column.value = "failed fixed_convert\n";
                 result = 0;
             }
@@ -106,7 +106,7 @@ int DecodeRow(int count, cColumnArray& columns, int rowLengthOffset, RowBytes ro
             continue;
         }
         const cVarEntry& entry = entries[k - 1];
-        if (!RenderVariable(column, RowBytes(entry.start, static_cast<std::size_t>(entry.length)), scratch)) {
+        if (!RenderVariable(column, RowBytes(entry.start, static_cast<std::size_t>(entry.length)), scratch, dialect)) {
             column.value = std::string("failed var_convert\n").substr(0, kErrorTextLimit);
             result = 0;
         }
@@ -115,11 +115,11 @@ int DecodeRow(int count, cColumnArray& columns, int rowLengthOffset, RowBytes ro
 }
 
 int DecodePageRow(int count, cColumnArray& columns, const cPage& page, int rowNumber,
-                  int logRowLengthOffset)
+                  int logRowLengthOffset, const ServerDialect& dialect)
 {
-    const uint8_t* row = page.RowData(rowNumber);
+    const uint8_t* row = page.RowData(rowNumber, dialect);
     if (!row)
         return 0;
     const int L = page.objid() == kSyslogsObjectId ? logRowLengthOffset : page.minlen();
-    return DecodeRow(count, columns, L, RowBytesOf(page, row));
+    return DecodeRow(count, columns, L, RowBytesOf(page, row), dialect);
 }

@@ -35,6 +35,7 @@
 //     fixed columns are still rendered.
 #pragma once
 
+#include "pages/server_dialect.h"
 #include "server/column.h"
 
 #include <array>
@@ -69,14 +70,16 @@ RowBytes RowBytesOf(const cPage& page, const uint8_t* row);
 // length), or -1 for an undecodable row, with "error: Invalid row length (%d) found\n"
 // (or, when the length field itself lies outside the page, "error: Row length offset
 // (%d) outside the page\n") in errorText when one is given.
-int LocateVarColumns(int rowLengthOffset, RowBytes row, cVarEntries& entries, std::string* errorText);
+int LocateVarColumns(int rowLengthOffset, RowBytes row, cVarEntries& entries, std::string* errorText,
+                     bool bigEndian = BigEndianPages());
 
 // Renders the first count columns of the array (at most its size) from the row into
-// their value texts. 1 when every column converted, else 0.
-int DecodeRow(int count, cColumnArray& columns, int rowLengthOffset, RowBytes row);
+// their value texts, in the server's dialect. 1 when every column converted, else 0.
+int DecodeRow(int count, cColumnArray& columns, int rowLengthOffset, RowBytes row,
+              const ServerDialect& dialect = CurrentDialect());
 
 // Decodes row rowNumber of the page (its data, RowData: on a log page the row image
 // after the record header). The row-length offset is the page's minlen, except on a log
 // page (objid 8), where the caller's is used. 0 when there is no such row.
 int DecodePageRow(int count, cColumnArray& columns, const cPage& page, int rowNumber,
-                  int logRowLengthOffset);
+                  int logRowLengthOffset, const ServerDialect& dialect = CurrentDialect());

@@ -48,18 +48,18 @@ bool IsValidDatabaseName(std::string_view name)
     return true;
 }
 
-int NameAdjustmentFor(bool microsoftServer, int32_t version)
-{
-    if (microsoftServer)
-        return version < 600 ? 1 : 0;
-    return version < 1100 ? 3 : 0;
-}
-
 void ApplyVendorSetting()
 {
     const std::string vendor = CurrentProfile().GetString(profile_key::kDbms, profile_key::kVendor, "");
     if (!vendor.empty() && vendor == "Microsoft")
         PreferMicrosoftLibrary();
+}
+
+int NameAdjustmentFor(bool microsoftServer, int32_t version)
+{
+    if (microsoftServer)
+        return version < 600 ? 1 : 0;
+    return version < 1100 ? 3 : 0;
 }
 
 int Login()

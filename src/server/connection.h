@@ -51,10 +51,10 @@ void Shutdown();
 // "The database name %s cannot be used: ..." for a name IsValidDatabaseName refuses.
 void RefuseDatabaseName(std::string_view name);
 
-// True when the text could be a database name on the server: 1 to 30 letters, digits
-// and the characters _ @ # $. Names that fail go into no batch.
-bool IsValidDatabaseName(std::string_view name);
-
 // The name adjustment for a vendor and version: Microsoft 1 below 600, else 0;
 // Sybase 3 below 1100, else 0.
 int NameAdjustmentFor(bool microsoftServer, int32_t version);
+
+// True when the text could be a database name on the server: 1 to 30 letters, digits
+// and the characters _ @ # $. Names that fail go into no batch.
+bool IsValidDatabaseName(std::string_view name);

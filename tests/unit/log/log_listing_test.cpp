@@ -226,7 +226,7 @@ TEST_P(LogListingTest, KeyMinusOneNamesNoObject)
     EXPECT_EQ(List(w), CrLf(" 0\t( 100, 00)\tinsert\tMissing object: doampg -1 page 40\n\t\told ts=0 1 new ts=0 2\n"));
     const cParsedRecord record = ParseLogRecord(CurrentPage(), 0);
     std::string out;
-    AppendRecordDetail(Connection(), record, DbObjects(), Susers(), DetailStyle::Filtered, out);
+    AppendRecordDetail(Connection(), record, DbObjects(), Susers(), DetailStyle::Filtered, CurrentDialect(), out);
     EXPECT_EQ(out, "Missing object: doampg -1 page 40\t\told ts=0 1 new ts=0 2");
 }
 
@@ -258,7 +258,7 @@ TEST_P(LogListingTest, DetailTextsInTheFilteredListingsStyle)
     for (const auto& [slot, text] : expected) {
         const cParsedRecord record = ParseLogRecord(page, slot);
         std::string out = "kept:";
-        AppendRecordDetail(Connection(), record, DbObjects(), Susers(), DetailStyle::Filtered, out);
+        AppendRecordDetail(Connection(), record, DbObjects(), Susers(), DetailStyle::Filtered, CurrentDialect(), out);
         EXPECT_EQ(out, "kept:" + text) << "slot " << slot;
     }
 }

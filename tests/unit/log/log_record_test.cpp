@@ -113,7 +113,7 @@ TEST_P(LogRecordTest, TransactionNameLength)
             w.page.Put1(at + 121 + (c.adjustment == 0 ? 1 : 0), 99);
         }
         cPage& page = Load(w);
-        const cParsedRecord r = ParseLogRecord(page, 0, LogFormat{1000, c.adjustment});
+        const cParsedRecord r = ParseLogRecord(page, 0, ServerDialect{1000, false, Big(), c.adjustment});
         ASSERT_TRUE(r.ok());
         const auto* b = r.As<cBeginXactRecord>();
         ASSERT_NE(b, nullptr);
@@ -136,14 +136,14 @@ TEST_P(LogRecordTest, NamesEndAtTheirFirstZeroByte)
     w.Text(proc + 28, std::string("upd\0xyz", 7));
     cPage& page = Load(w);
 
-    const cParsedRecord rb = ParseLogRecord(page, 0, LogFormat{1100, 0});
+    const cParsedRecord rb = ParseLogRecord(page, 0, ServerDialect{1100, false, Big(), 0});
     const auto* b = rb.As<cBeginXactRecord>();
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->NameLength(), 7);
     std::string name;
     EXPECT_EQ(b->TransactionName(name), 1);
     EXPECT_EQ(name, "abc");
-    const cParsedRecord rp = ParseLogRecord(page, 1, LogFormat{1100, 0});
+    const cParsedRecord rp = ParseLogRecord(page, 1, ServerDialect{1100, false, Big(), 0});
     ASSERT_NE(rp.As<cProcExecRecord>(), nullptr);
     EXPECT_EQ(rp.As<cProcExecRecord>()->procedure, "upd");
 }
@@ -153,7 +153,7 @@ TEST_P(LogRecordTest, BeginFieldsAndUserIndex)
     LogPageWriter w(Big(), 300);
     w.Begin(300, 0, -2, 5, 17, 36524, 13050000, "upd_orders", 3);
     cPage& page = Load(w);
-    const auto r = ParseLogRecord(page, 0, LogFormat{492, 3});
+    const auto r = ParseLogRecord(page, 0, ServerDialect{492, false, Big(), 3});
     const auto* b = r.As<cBeginXactRecord>();
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->suid, -2);
@@ -171,7 +171,7 @@ TEST_P(LogRecordTest, BeginFieldsAndUserIndex)
 
     LogPageWriter w2(Big(), 300);
     w2.Begin(300, 0, 7, 1, 1, 0, 0, "", 0);
-    const auto r2 = ParseLogRecord(Load(w2), 0, LogFormat{1100, 0});
+    const auto r2 = ParseLogRecord(Load(w2), 0, ServerDialect{1100, false, Big(), 0});
     ASSERT_NE(r2.As<cBeginXactRecord>(), nullptr);
     EXPECT_EQ(r2.As<cBeginXactRecord>()->UserIndex({3, 7}), 1);
     EXPECT_EQ(r2.As<cBeginXactRecord>()->UserIndex({9}), -1);
@@ -214,7 +214,7 @@ TEST_P(LogRecordTest, BodiesOfTheInterpretedTypes)
     struct { int slot; int32_t version; int32_t doampg; int32_t dataPage; int16_t dataRow; } insinds[] = {
         {1, 1000, 555, 4321, 6}, {2, 1100, 556, 8765, 11}};
     for (const auto& c : insinds) {
-        const auto r = ParseLogRecord(page, c.slot, LogFormat{c.version, 0});
+        const auto r = ParseLogRecord(page, c.slot, ServerDialect{c.version, false, Big(), 0});
         const auto* i = r.As<cInsindRecord>();
         ASSERT_NE(i, nullptr) << c.version;
         EXPECT_EQ(r.RowChange(), i);
@@ -314,7 +314,7 @@ TEST_P(LogRecordTest, FieldsThatLeaveThePageMakeABadRecord)
         if (c.offset + 14 <= 2048)
             w.page.Put2(c.offset + 12, 200);  // a record length that claims more than the page has
         cPage& page = Load(w);
-        const cParsedRecord r = ParseLogRecord(page, 0, LogFormat{1000, 0});
+        const cParsedRecord r = ParseLogRecord(page, 0, ServerDialect{1000, false, Big(), 0});
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.Header() != nullptr, c.header);
         if (c.header) {
@@ -347,7 +347,7 @@ TEST_P(LogRecordTest, RecordsNearTheEndOfThePageAreBadExactlyWhenAFieldWouldLeav
             continue;  // the type byte would lie in the slot word
         int end = std::max(16, k.end);
         cPage& page = Load(w);
-        const cParsedRecord r = ParseLogRecord(page, 0, LogFormat{1000, 0});
+        const cParsedRecord r = ParseLogRecord(page, 0, ServerDialect{1000, false, Big(), 0});
         if (k.type == 43 && at + 18 <= 2048) {
             // The procedure name follows at 28 when its stored length is positive.
             const uint8_t* p = page.Buffer() + at + 16;

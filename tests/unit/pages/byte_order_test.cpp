@@ -1,44 +1,40 @@
+// The byte-order accessors in each order: the order is the caller's, no program-wide flag.
 #include "pages/byte_order.h"
-#include "support/test_state.h"
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 
 namespace {
 
-class ByteOrderTest : public CoreTest {};
-
 using Bytes8 = std::array<uint8_t, 8>;
 
-Bytes8 Apply(int (*op)(uint8_t*), Bytes8 b)
+Bytes8 Apply(int (*op)(uint8_t*, bool), Bytes8 b, bool bigEndian)
 {
-    EXPECT_EQ(op(b.data()), 1);
+    EXPECT_EQ(op(b.data(), bigEndian), 1);
     return b;
 }
 
-TEST_F(ByteOrderTest, ReadsInBothOrders)
+TEST(ByteOrderTest, ReadsInBothOrders)
 {
     const uint8_t bytes[] = {0x00, 0x00, 0x01, 0x00};
-    SetBigEndianPages(true);
-    EXPECT_EQ(GetInt4(bytes), 256);
-    EXPECT_EQ(GetInt2(bytes + 2), 256);
-    SetBigEndianPages(false);
-    EXPECT_EQ(GetInt4(bytes), 65536);
-    EXPECT_EQ(GetInt2(bytes + 2), 1);
+    EXPECT_EQ(GetInt4(bytes, true), 256);
+    EXPECT_EQ(GetInt2(bytes + 2, true), 256);
+    EXPECT_EQ(GetInt4(bytes, false), 65536);
+    EXPECT_EQ(GetInt2(bytes + 2, false), 1);
 
     const uint8_t negative[] = {0xFF, 0xFE};
-    SetBigEndianPages(true);
-    EXPECT_EQ(GetInt2(negative), -2);
-    EXPECT_EQ(GetUInt2(negative), 0xFFFE);
-    SetBigEndianPages(false);
-    EXPECT_EQ(GetInt2(negative), static_cast<int16_t>(0xFEFF));
+    EXPECT_EQ(GetInt2(negative, true), -2);
+    EXPECT_EQ(GetUInt2(negative, true), 0xFFFE);
+    EXPECT_EQ(GetInt2(negative, false), static_cast<int16_t>(0xFEFF));
 }
 
-TEST_F(ByteOrderTest, InPlaceSwaps)
+TEST(ByteOrderTest, InPlaceSwaps)
 {
     const Bytes8 in = {1, 2, 3, 4, 5, 6, 7, 8};
     struct Case {
-        int (*op)(uint8_t*);
+        int (*op)(uint8_t*, bool);
         Bytes8 big;
     } cases[] = {
         {SwapInt2, {2, 1, 3, 4, 5, 6, 7, 8}},
@@ -49,22 +45,18 @@ TEST_F(ByteOrderTest, InPlaceSwaps)
         {ReverseFloat, {8, 7, 6, 5, 4, 3, 2, 1}},
     };
     for (const Case& c : cases) {
-        SetBigEndianPages(true);
-        EXPECT_EQ(Apply(c.op, in), c.big);
-        SetBigEndianPages(false);
-        EXPECT_EQ(Apply(c.op, in), in);
+        EXPECT_EQ(Apply(c.op, in, true), c.big);
+        EXPECT_EQ(Apply(c.op, in, false), in);
     }
 }
 
-TEST_F(ByteOrderTest, DateTimeCopy)
+TEST(ByteOrderTest, DateTimeCopy)
 {
     const Bytes8 in = {1, 2, 3, 4, 5, 6, 7, 8};
     Bytes8 out{};
-    SetBigEndianPages(true);
-    SwapDateTimeCopy(in.data(), out.data());
+    SwapDateTimeCopy(in.data(), out.data(), true);
     EXPECT_EQ(out, (Bytes8{4, 3, 2, 1, 8, 7, 6, 5}));
-    SetBigEndianPages(false);
-    SwapDateTimeCopy(in.data(), out.data());
+    SwapDateTimeCopy(in.data(), out.data(), false);
     EXPECT_EQ(out, in);
 }
 

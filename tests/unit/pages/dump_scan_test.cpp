@@ -83,7 +83,7 @@ TEST_F(DumpScanTest, TheChainIsFollowedInFileOrder)
         EXPECT_EQ(Scan(), 1);
         EXPECT_EQ(Recorded(), c.firstAndLast);
         for (const PageBuilder& p : c.pages)
-            EXPECT_EQ(PageIndex().count(static_cast<int32_t>(GetInt4(p.bytes.data()))), 1u) << "every page is indexed";
+            EXPECT_EQ(PageIndex().count(static_cast<int32_t>(GetInt4(p.bytes.data(), BigEndianPages()))), 1u) << "every page is indexed";
     }
 }
 

@@ -131,7 +131,7 @@ TEST_F(LogFileTest, AFileThatIsNotADumpChangesNothing)
     for (char& b : noise)
         b = static_cast<char>(random());
     for (int k = 0; k < 20; ++k)  // no page of the noise may read as a log page
-        ASSERT_NE(GetInt4(reinterpret_cast<const uint8_t*>(noise.data()) + 14336 + 2048 * k + 12), 8);
+        ASSERT_NE(GetInt4(reinterpret_cast<const uint8_t*>(noise.data()) + 14336 + 2048 * k + 12, BigEndianPages()), 8);
     std::string text;
     while (text.size() < 40000)
         text += "This is not a dump of a transaction log.\n";

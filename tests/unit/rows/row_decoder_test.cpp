@@ -175,7 +175,7 @@ TEST_F(OffsetTableTest, ColumnsFoundLieInsideTheRowAndThePage)
         if (n <= 0)
             continue;
         ++accepted;
-        const int R = GetInt2(row.data() + L);
+        const int R = GetInt2(row.data() + L, BigEndianPages());
         ASSERT_LE(R, static_cast<int>(row.size()));
         for (int k = 0; k < n; ++k) {
             ASSERT_GE(entries[k].start, row.data());
