@@ -1,39 +1,16 @@
-// Log records as the servers write them into syslogs pages. Every record starts with a
-// 16-byte header:
-//
-//   offset  width  field
-//   0       1      zero
-//   1       1      row number: the record's own slot on its log page
-//   2       1      record type
-//   3       1      tail length (bytes at the end that are not part of a transaction name)
-//   4       4      xactid page: page of the transaction's beginxact record
-//   8       2      xactid row: slot of the transaction's beginxact record
-//   10      2      zero
-//   12      2      record length
-//   14      2      zero
-//
-// Bodies by type (offsets from the start of the record; R = 44 below version 1100, 48 from
-// 1100 on):
-//   0  beginxact   16 suid(2) 18 uid(2) 20 spid(2) 36 start datetime(8) 52 name flags(2)
-//                  54 name. Flags bit 0x0004: the name length is the byte at 121 + adj,
-//                  record length 122 + adj + tail; else the length is record length - tail
-//                  - adj - 54. adj is the vendor's name adjustment (Microsoft below 600: 1,
-//                  Sybase below 1100: 3, else 0); its bytes ('~') follow the name, the tail
-//                  ('^') comes last.
-//   4  insert, 5 delete, 9 modify
-//                  16 doampg(4) 20 data page(4) 24 slot(2) 28 old ts high(2) 32 old ts low(4)
-//                  36 new ts high(2) 40 new ts low(4), R: the row image
-//   6  insind      as insert, but at R: data page(4), R + 4: slot(2) instead of the image
-//   10 noop        4 body bytes
-//   11 inoop       16 doampg(4) 20 page(4) 32: an 8-byte index row
-//   13 alloc       16 page(4) 28 objid(4) 32 ts low(4) 80 oampg(4)
-//   17 checkpoint  20 datetime(8)
-//   25 sysindexes change  16 objid(4) 68 old value(4) 72 new value(4)
-//   30 endxact     16 end datetime(8) 24 outcome(2): 0 rolled back, 2 committed
-//   32 direct insert text  16 doampg(4) 20 text page(4) 24 length(2) 28 the first bytes
-//   43 stored procedure begin  16 name length(2) 28 name
-//   57..255 unrecognized: a few body bytes
-// Datetimes are a day number and 1/300-second ticks, 4 bytes each, each in page order.
+// Log records as the servers write them into syslogs pages. The record header and the
+// bodies the program reads are laid out in the reader's table (src/log/log_record.h; the
+// row-image offsets R = 44, 48 from version 1100 on, in src/pages/log_format.h); this
+// writer keeps its own constants, so that a fault in the reader's table shows as a
+// difference from the ground truth. What the writer puts where the reader looks at
+// nothing:
+//   - header bytes 0, 10 and 11, 14 and 15 are zero;
+//   - beginxact: the vendor's name adjustment bytes ('~') follow the name and the tail
+//     ('^') comes last; with flag 0x0004 the record is 122 + adjustment + tail bytes long;
+//   - a row change's slot (2 bytes at 24);
+//   - 10 noop: 4 body bytes; 11 inoop: an 8-byte index row at 32;
+//   - 32 direct insert text: 16 doampg(4) 20 text page(4) 24 length(2) 28 the first bytes;
+//   - 57..255 unrecognized: a few body bytes.
 #pragma once
 
 #include "byte_order.h"
