@@ -240,6 +240,7 @@ int ListLogRecord(DBPROCESS* connection, const cPage& page, int n, cDbObjectArra
 void ListLogPage(DBPROCESS* connection, cDbObjectArray& objects, cSuserArray& users, const cPage& page,
                  const ServerDialect& dialect)
 {
-    for (int n = 0; n < page.SlotCount(); ++n)
+    const int slots = page.SlotCount(dialect.bigEndian);
+    for (int n = 0; n < slots; ++n)
         ListLogRecord(connection, page, n, objects, users, dialect);
 }

@@ -170,13 +170,13 @@ const cRowChangeRecord* cParsedRecord::RowChange() const&
 cParsedRecord ParseLogRecord(const cPage& page, int n, const ServerDialect& dialect)
 {
     cParsedRecord out;
-    const uint8_t* record = page.RowPointer(n);
+    const uint8_t* record = page.RowPointer(n, dialect.bigEndian);
     if (!record)
         return out;
 
     RecordFields r(record, page.BytesLeft(record), dialect.bigEndian);
     cLogRecord header;
-    header.offset = page.RowOffset(n);
+    header.offset = page.RowOffset(n, dialect.bigEndian);
     header.slot = n;
     ReadHeader(r, header);
     if (!r.ok()) {

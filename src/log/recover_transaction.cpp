@@ -83,7 +83,8 @@ private:
 // The slots of the page from `from` on; the scan's result for the page.
 int ScanPage(cRecoveryScan& scan, const cPage& page, int from, cReportRun& run)
 {
-    for (int n = from; n < page.SlotCount(); ++n) {
+    const int slots = page.SlotCount(run.dialect.bigEndian);
+    for (int n = from; n < slots; ++n) {
         const int r = scan.Slot(page, n);
         if (r != 1 || run.Stopped())
             return r;

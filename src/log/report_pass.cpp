@@ -270,7 +270,8 @@ int HandleLogRecord(cReportRun& run, const cPage& page, int n)
 int ProcessLogPage(cReportRun& run, const cPage& page, bool listing)
 {
     int result = 1;
-    for (int n = 0; n < page.SlotCount(); ++n) {
+    const int slots = page.SlotCount(run.dialect.bigEndian);
+    for (int n = 0; n < slots; ++n) {
         result = listing ? ListFilteredRecord(run, page, n) : HandleLogRecord(run, page, n);
         if (result == 3 || run.Stopped())
             break;

@@ -45,47 +45,50 @@ cPage& cPage::operator=(const cPage& other)
 int32_t cPage::thispage() const { return GetInt4(Buffer() + 0, BigEndianPages()); }
 int32_t cPage::nextpage() const { return GetInt4(Buffer() + 4, BigEndianPages()); }
 int32_t cPage::prevpage() const { return GetInt4(Buffer() + 8, BigEndianPages()); }
-int32_t cPage::objid() const { return GetInt4(Buffer() + 12, BigEndianPages()); }
+int32_t cPage::objid() const { return objid(BigEndianPages()); }
+int32_t cPage::objid(bool bigEndian) const { return GetInt4(Buffer() + 12, bigEndian); }
 uint32_t cPage::ts_low() const { return GetUInt4(Buffer() + 16, BigEndianPages()); }
-int16_t cPage::nextrno() const { return GetInt2(Buffer() + 20, BigEndianPages()); }
+int16_t cPage::nextrno() const { return nextrno(BigEndianPages()); }
+int16_t cPage::nextrno(bool bigEndian) const { return GetInt2(Buffer() + 20, bigEndian); }
 uint16_t cPage::ts_high() const { return GetUInt2(Buffer() + 24, BigEndianPages()); }
 int16_t cPage::freeoff() const { return GetInt2(Buffer() + 26, BigEndianPages()); }
 uint16_t cPage::status() const { return GetUInt2(Buffer() + 28, BigEndianPages()); }
-int16_t cPage::minlen() const { return GetInt2(Buffer() + 30, BigEndianPages()); }
+int16_t cPage::minlen() const { return minlen(BigEndianPages()); }
+int16_t cPage::minlen(bool bigEndian) const { return GetInt2(Buffer() + 30, bigEndian); }
 
 bool cPage::IsAllocationPage() const
 {
     return thispage() % kAllocationUnit == 0 && objid() == kAllocationObjectId;
 }
 
-int cPage::SlotCount() const
+int cPage::SlotCount(bool bigEndian) const
 {
-    return std::clamp<int>(nextrno(), 0, kMaxRowSlots);
+    return std::clamp<int>(nextrno(bigEndian), 0, kMaxRowSlots);
 }
 
-int cPage::RowOffset(int n) const
+int cPage::RowOffset(int n, bool bigEndian) const
 {
-    if (n < 0 || n >= nextrno())
+    if (n < 0 || n >= nextrno(bigEndian))
         return -1;
     int slot = kPageSize - 2 - 2 * n;
     if (slot < kPageHeaderSize)
         return -1;  // the slot word would lie in the header
-    int offset = GetInt2(Buffer() + slot, BigEndianPages());
+    int offset = GetInt2(Buffer() + slot, bigEndian);
     if (offset < kPageHeaderSize || offset >= kPageSize)
         return -1;  // 0 (no row), or outside the page's row space
     return offset;
 }
 
-const uint8_t* cPage::RowPointer(int n) const
+const uint8_t* cPage::RowPointer(int n, bool bigEndian) const
 {
-    int offset = RowOffset(n);
+    int offset = RowOffset(n, bigEndian);
     return offset < 0 ? nullptr : Buffer() + offset;
 }
 
 const uint8_t* cPage::RowData(int n, const ServerDialect& dialect) const
 {
-    const uint8_t* row = RowPointer(n);
-    if (!row || objid() != kSyslogsObjectId)
+    const uint8_t* row = RowPointer(n, dialect.bigEndian);
+    if (!row || objid(dialect.bigEndian) != kSyslogsObjectId)
         return row;
     // The record's type (header byte 2) must lie in the page before it is read.
     if (BytesLeft(row) < 3)

@@ -76,13 +76,22 @@ public:
     // slot words that lie after the header (slot n at 2046 - 2n), and 0 when negative. A
     // damaged count (up to 32767) would otherwise give one empty slot, and one message,
     // for every number past the page.
-    int SlotCount() const;
+    int SlotCount() const { return SlotCount(BigEndianPages()); }
 
     // Row n's address, or null: n outside 0 .. nextrno - 1, a slot word that would lie
     // in the header, a slot holding 0, or an offset outside 32 .. 2047.
-    const uint8_t* RowPointer(int n) const;
+    const uint8_t* RowPointer(int n) const { return RowPointer(n, BigEndianPages()); }
     // Row n's offset from the start of the page, or -1 (same rules).
-    int RowOffset(int n) const;
+    int RowOffset(int n) const { return RowOffset(n, BigEndianPages()); }
+
+    // The same for a page of the byte order given (ServerDialect::bigEndian), as the
+    // decoders read it.
+    int32_t objid(bool bigEndian) const;
+    int16_t nextrno(bool bigEndian) const;
+    int16_t minlen(bool bigEndian) const;
+    int SlotCount(bool bigEndian) const;
+    const uint8_t* RowPointer(int n, bool bigEndian) const;
+    int RowOffset(int n, bool bigEndian) const;
     // Row n's data: RowPointer, except on a log page where the record's header and body
     // before the row image are skipped (the dialect's RowImageOffset: 44 or 48 bytes by
     // server version; 16 or 32 for an inoop record). Null when the row or the skipped

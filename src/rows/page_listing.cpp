@@ -136,7 +136,7 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
         WriteHeading(columns, count);
 
     const ServerDialect dialect = CurrentDialect();
-    const int slots = page.SlotCount();
+    const int slots = page.SlotCount(dialect.bigEndian);
     for (int i = 0; i < slots; ++i) {
         if (DecodePageRow(count, columns, page, i, 0, dialect) != 1)
             continue;

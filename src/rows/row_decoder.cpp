@@ -120,6 +120,7 @@ int DecodePageRow(int count, cColumnArray& columns, const cPage& page, int rowNu
     const uint8_t* row = page.RowData(rowNumber, dialect);
     if (!row)
         return 0;
-    const int L = page.objid() == kSyslogsObjectId ? logRowLengthOffset : page.minlen();
+    const bool big = dialect.bigEndian;
+    const int L = page.objid(big) == kSyslogsObjectId ? logRowLengthOffset : page.minlen(big);
     return DecodeRow(count, columns, L, RowBytesOf(page, row), dialect);
 }
