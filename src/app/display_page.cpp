@@ -13,6 +13,7 @@
 #include "base/errors.h"
 #include "base/shared_block.h"
 #include "base/status_panes.h"
+#include "base/text_sink.h"
 #include "pages/page_panes.h"
 
 #include <ostream>
@@ -33,7 +34,47 @@ std::string WithoutCarriageReturns(const std::string& text)
     return out;
 }
 
+// The status text in place of the one shown.
+void ReplaceStatus(const std::string& text)
+{
+    ClearStatus();
+    if (!text.empty())
+        PrintStatusRaw(text);
+}
+
 }  // namespace
+
+int ShowPageHeader(cDbObjectArray& objects, const cPage& page)
+{
+    cStringSink status;
+    const int known = WritePageHeader(objects, page, DocumentHeader(), status);
+    if (known) {
+        ShowPrevPagePane(page.prevpage());
+        ShowCurrentPagePane(page.thispage());
+        ShowNextPagePane(page.nextpage());
+        ReplaceStatus(status.text());
+    }
+    return known;
+}
+
+void ShowAllocPageHeader(cDbObjectArray& objects, const cPage& page)
+{
+    const long t = page.thispage();
+    ShowPrevPagePane(t - kAllocationUnit < 0 ? 0 : t - kAllocationUnit);
+    ShowCurrentPagePane(t);
+    ShowNextPagePane(t + kAllocationUnit);
+    cStringSink status;
+    WriteAllocPageHeader(objects, page, DocumentHeader(), status);
+    ReplaceStatus(status.text());
+    ShowHeader();
+}
+
+void ShowStatusBits(uint16_t status)
+{
+    cStringSink text;
+    WriteStatusBits(status, text);
+    ReplaceStatus(text.text());
+}
 
 int DisplayPage(int read)
 {
@@ -53,18 +94,18 @@ int DisplayPage(int read)
     cDbObjectArray& objects = DbObjects();
     if (page.objid() == kAllocationObjectId) {
         ClearText();
-        WriteAllocPageHeader(objects, page);
-        ShowAllocationPage(n, 0);
+        ShowAllocPageHeader(objects, page);
+        ShowAllocationPage(n, 0, DocumentBody());
         ShowText();
         return 1;
     }
     if (page.objid() == kSyslogsObjectId) {
-        WritePageHeader(objects, page);
+        ShowPageHeader(objects, page);
         ShowHeader();
         ClearText();
-        ListLogPage(connection, objects, Susers(), page);
+        ListLogPage(connection, objects, Susers(), page, CurrentDialect(), DocumentBody());
         ShowText();
-    } else if (WritePageHeader(objects, page)) {
+    } else if (ShowPageHeader(objects, page)) {
         ShowHeader();
         ClearText();
         ListPageRows(connection, nullptr, 0, objects, page, DisplayColumns());

@@ -3,7 +3,6 @@
 #include "pages/byte_order.h"
 #include "server/binding.h"
 #include "server/connection.h"
-#include "base/document.h"
 #include "base/shared_block.h"
 
 cExtent GetExtent(const cAllocationPage& page, int i, bool bigEndian)
@@ -22,7 +21,7 @@ cExtent GetExtent(const cAllocationPage& page, int i, bool bigEndian)
     return extent;
 }
 
-int ShowAllocationPage(int32_t n, int read)
+int ShowAllocationPage(int32_t n, int read, cTextSink& out)
 {
     DBPROCESS* connection = Connection();
     const char* database = SharedBlock().database.c_str();
@@ -39,11 +38,11 @@ int ShowAllocationPage(int32_t n, int read)
         static_cast<cPage&>(view) = CurrentPage();
     }
 
-    PrintText("page: %ld \n", static_cast<long>(n));
+    out.Print("page: %ld \n", static_cast<long>(n));
     const bool bigEndian = BigEndianPages();
     for (int i = 0; i < kExtentsPerAllocationPage; ++i) {
         const cExtent e = GetExtent(view, i, bigEndian);
-        PrintText("EXTID: %ld\t objid: %ld\t indid: %d\t alloc: %02x\t dealloc: %02x\t status: %04x\n",
+        out.Print("EXTID: %ld\t objid: %ld\t indid: %d\t alloc: %02x\t dealloc: %02x\t status: %04x\n",
                   static_cast<long>(n) + kPagesPerExtent * i, static_cast<long>(e.objid), e.indid, e.alloc,
                   e.dealloc, e.status);
     }

@@ -21,6 +21,7 @@
 // The 32 records end at byte 560, well inside the page.
 #pragma once
 
+#include "base/text_sink.h"
 #include "pages/page.h"
 #include "pages/server_dialect.h"
 
@@ -54,8 +55,8 @@ public:
 // page of the byte order given.
 cExtent GetExtent(const cAllocationPage& page, int i, bool bigEndian = BigEndianPages());
 
-// The body of allocation page n in the text pane: "page: %ld \n", then one "EXTID: ..."
-// line per extent. read 1 reads the page into a private view first (a failed or
-// cancelled read writes nothing and is returned); read 0 takes the current page's bytes.
-// The result of the read (1 without one).
-int ShowAllocationPage(int32_t n, int read);
+// The body of allocation page n into out (the text pane's body unless another sink is
+// given): "page: %ld \n", then one "EXTID: ..." line per extent. read 1 reads the page
+// into a private view first (a failed or cancelled read writes nothing and is returned);
+// read 0 takes the current page's bytes. The result of the read (1 without one).
+int ShowAllocationPage(int32_t n, int read, cTextSink& out = DocumentBody());

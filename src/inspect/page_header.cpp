@@ -2,10 +2,8 @@
 
 #include "pages/page.h"
 #include "server/catalog.h"
-#include "base/document.h"
 #include "base/report_text.h"
-#include "base/status_panes.h"
-#include "pages/page_panes.h"
+#include "base/text_sink.h"
 
 #include <array>
 
@@ -52,53 +50,44 @@ int CatalogIndexId(uint8_t indid)
     return indid <= 1 ? 0 : indid;
 }
 
-void WriteOwnerAndName(const cDbObject& entry, const cPage& page)
+void WriteOwnerAndName(const cDbObject& entry, const cPage& page, cTextSink& header)
 {
-    PrintHeader(" ");
-    PrintHeader("%s", ReportText(entry.owner).c_str());
-    PrintHeader(".");
-    PrintHeader("%s", ReportText(entry.name).c_str());
-    PrintHeader(" %d\n", page.nextrno());
+    header.Print(" ");
+    header.Print("%s", ReportText(entry.owner).c_str());
+    header.Print(".");
+    header.Print("%s", ReportText(entry.name).c_str());
+    header.Print(" %d\n", page.nextrno());
 }
 
 }  // namespace
 
-int WritePageHeader(cDbObjectArray& objects, const cPage& page)
+int WritePageHeader(cDbObjectArray& objects, const cPage& page, cTextSink& header, cTextSink& status)
 {
     const cDbObject* entry = objects.FindById(page.objid(), CatalogIndexId(page.indid()));
     const long thispage = page.thispage();
     if (!entry) {
-        PrintHeader("%5.ld  not part of an existing object\n", thispage);
+        header.Print("%5.ld  not part of an existing object\n", thispage);
         return 0;
     }
-    PrintHeader("%5.ld ", thispage);
-    ShowPrevPagePane(page.prevpage());
-    ShowCurrentPagePane(thispage);
-    ShowNextPagePane(page.nextpage());
-    WriteOwnerAndName(*entry, page);
-    WriteStatusBits(page.status(), page);
+    header.Print("%5.ld ", thispage);
+    WriteOwnerAndName(*entry, page, header);
+    WriteStatusBits(page.status(), status);
     return 1;
 }
 
-void WriteAllocPageHeader(cDbObjectArray& objects, const cPage& page)
+void WriteAllocPageHeader(cDbObjectArray& objects, const cPage& page, cTextSink& header, cTextSink& status)
 {
-    const long t = page.thispage();
-    ShowPrevPagePane(t - kAllocationUnit < 0 ? 0 : t - kAllocationUnit);
-    ShowCurrentPagePane(t);
-    ShowNextPagePane(t + kAllocationUnit);
     if (const cDbObject* entry = objects.FindById(page.objid(), -1))
-        WriteOwnerAndName(*entry, page);
+        WriteOwnerAndName(*entry, page, header);
     else
-        PrintHeader("%5.ld  not part of an existing object\n", t);  // the catalog always has the entry
-    WriteStatusBits(page.status(), page);
-    ShowHeader();
+        header.Print("%5.ld  not part of an existing object\n", static_cast<long>(page.thispage()));  // the catalog always has the entry
+    WriteStatusBits(page.status(), status);
 }
 
-void WriteStatusBits(uint16_t status, const cPage&)
+void WriteStatusBits(uint16_t status, cTextSink& out)
 {
-    ClearStatus();
     for (const StatusText& s : kStatusTexts) {
         if ((status & s.bit) && (status & s.with) == s.with && !(status & s.without))
-            PrintStatusRaw(s.text);
+            out.Append(s.text);
     }
 }

@@ -4,6 +4,7 @@
 #include "server/catalog.h"
 #include "server/connection.h"
 #include "base/document.h"
+#include "base/text_sink.h"
 #include "base/report_text.h"
 #include "base/shared_block.h"
 
@@ -107,13 +108,8 @@ void AppendObjectById(int32_t id, cDbObjectArray& objects, DetailStyle style, st
 
 void RecordLinePrefix(const cLogRecord& record, std::string* target)
 {
-    std::string prefix;
-    AppendFormat(prefix, "%2d\t(%4ld, %02d)\t%s\t", record.rowNumber, static_cast<long>(record.xactPage),
+    AppendFormat(*target, "%2d\t(%4ld, %02d)\t%s\t", record.rowNumber, static_cast<long>(record.xactPage),
                  record.xactRow, RecordTypeName(record.type));
-    if (target)
-        *target += prefix;
-    else
-        PrintTextRaw(prefix);
 }
 
 std::string FormatLogDate(DBPROCESS* connection, const dblib::DateTime& datetime, bool microsoftServer)
@@ -196,16 +192,16 @@ void DescribeProcExec(const DescribeContext& context, const cParsedRecord& recor
 }
 
 int ListLogRecord(DBPROCESS* connection, const cPage& page, int n, cDbObjectArray& objects, cSuserArray& users,
-                  const ServerDialect& dialect)
+                  const ServerDialect& dialect, cTextSink& out)
 {
     const cParsedRecord record = ParseLogRecord(page, n, dialect);
     if (record.status == RecordStatus::NoRecord) {
-        PrintText("Row %d deleted\n", n);
+        out.Print("Row %d deleted\n", n);
         return 0;
     }
     const cLogRecord* header = record.Header();
     if (!header) {
-        PrintText(kBadRecordHeaderText, n);
+        out.Print(kBadRecordHeaderText, n);
         return 0;
     }
     const bool filtered = Preferences().filteredView != 0;
@@ -216,7 +212,7 @@ int ListLogRecord(DBPROCESS* connection, const cPage& page, int n, cDbObjectArra
     RecordLinePrefix(*header, &line);
     if (!record.ok()) {
         line += kBadRecordFieldsText;
-        PrintTextRaw(line);
+        out.Append(line);
         return 0;
     }
     const cRowChangeRecord* change = record.RowChange();
@@ -226,21 +222,21 @@ int ListLogRecord(DBPROCESS* connection, const cPage& page, int n, cDbObjectArra
         // The filtered view shows an insert, delete or modify of a system or unknown
         // table as its prefix only.
         line += "\n";
-        PrintTextRaw(line);
+        out.Append(line);
         return 1;
     }
     AppendRecordDetail(connection, record, objects, users, DetailStyle::PageListing, dialect, line);
     line += "\n";
     if (!header->RowNumberMatches())
         line += "Bad row number in log record\n";
-    PrintTextRaw(line);
+    out.Append(line);
     return header->RowNumberMatches() ? 1 : 0;
 }
 
 void ListLogPage(DBPROCESS* connection, cDbObjectArray& objects, cSuserArray& users, const cPage& page,
-                 const ServerDialect& dialect)
+                 const ServerDialect& dialect, cTextSink& out)
 {
     const int slots = page.SlotCount(dialect.bigEndian);
     for (int n = 0; n < slots; ++n)
-        ListLogRecord(connection, page, n, objects, users, dialect);
+        ListLogRecord(connection, page, n, objects, users, dialect, out);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "log/log_record.h"
+#include "base/text_sink.h"
 #include "pages/server_dialect.h"
 #include "server/binding.h"
 #include "server/connection.h"
@@ -15,8 +16,8 @@ class cPage;
 class cDbObjectArray;
 class cSuserArray;
 
-// "%2d\t(%4ld, %02d)\t%s\t": row number, xactid page, xactid row, type name. Appended to
-// target, or written with PrintText when target is null.
+// "%2d\t(%4ld, %02d)\t%s\t": row number, xactid page, xactid row, type name, appended to
+// target.
 void RecordLinePrefix(const cLogRecord& record, std::string* target);
 
 // A datetime as the listings show it. Microsoft servers: "%s %d %d %d:%02d:%02d:%03d%s"
@@ -63,10 +64,12 @@ void DescribeProcExec(const DescribeContext& context, const cParsedRecord& recor
 inline constexpr const char kBadRecordHeaderText[] = "Row %d: bad log record, its header leaves the page\n";
 inline constexpr const char kBadRecordFieldsText[] = "bad log record: its fields leave the page\n";
 
-// Lists slot n of a log page in the text pane. 1, or 0 for a slot without a record, a
-// bad record, or a record whose row number names another slot.
+// Lists slot n of a log page into out (the text pane's body unless another sink is
+// given). 1, or 0 for a slot without a record, a bad record, or a record whose row
+// number names another slot.
 int ListLogRecord(DBPROCESS* connection, const cPage& page, int n, cDbObjectArray& objects,
-                  cSuserArray& users, const ServerDialect& dialect = CurrentDialect());
+                  cSuserArray& users, const ServerDialect& dialect = CurrentDialect(),
+                  cTextSink& out = DocumentBody());
 // ListLogRecord for every slot 0 .. SlotCount() - 1.
 void ListLogPage(DBPROCESS* connection, cDbObjectArray& objects, cSuserArray& users, const cPage& page,
-                 const ServerDialect& dialect = CurrentDialect());
+                 const ServerDialect& dialect = CurrentDialect(), cTextSink& out = DocumentBody());

@@ -1,4 +1,5 @@
 // Page header lines, status-bit texts and the status-bar page panes.
+#include "app/display_page.h"
 #include "inspect/page_header.h"
 #include "pages/byte_order.h"
 #include "pages/page.h"
@@ -60,7 +61,7 @@ TEST_P(PageHeaderTest, StatusBitTexts)
     };
     for (const auto& c : cases) {
         Document().status = "left over";
-        WriteStatusBits(c.status, CurrentPage());
+        ShowStatusBits(c.status);
         EXPECT_EQ(Document().status, c.text) << std::hex << c.status;
         EXPECT_EQ(ui.shownStatus, c.text) << std::hex << c.status;
     }
@@ -88,7 +89,7 @@ TEST_P(PageHeaderTest, HeaderLines)
         ui.panes[3] = "x", ui.panes[4] = "y", ui.panes[5] = "z";
         Document().status = "old";
         Document().header = "history\r\n";
-        EXPECT_EQ(WritePageHeader(DbObjects(), Load(c.page)), c.result);
+        EXPECT_EQ(ShowPageHeader(DbObjects(), Load(c.page)), c.result);
         EXPECT_EQ(Document().header, std::string("history\r\n") + c.line);
         EXPECT_EQ(Panes(), c.panes);
         EXPECT_EQ(Document().status, c.status);
@@ -102,7 +103,7 @@ TEST_P(PageHeaderTest, AllocationPageHeader)
     };
     for (const auto& c : cases) {
         Document().header.clear();
-        WriteAllocPageHeader(DbObjects(), Load(Page(c.page, 0, 0, 99, 0, 0, 0x8000)));
+        ShowAllocPageHeader(DbObjects(), Load(Page(c.page, 0, 0, 99, 0, 0, 0x8000)));
         EXPECT_EQ(Document().header, " dbo.allocation page 0\r\n");
         EXPECT_EQ(ui.shownHeader, Document().header);
         EXPECT_EQ(Panes(), c.panes) << c.page;
