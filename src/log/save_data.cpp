@@ -204,8 +204,10 @@ void InstallSaveWriters()
 {
     PageListingHooks& hooks = ListingHooks();
     hooks.saveTextPage = [](std::FILE* file, const cPage& page, int) { SaveTextPage(file, page); };
-    hooks.writeRowSql = [](std::FILE* file, cColumnArray& columns, int count, const cDbObject& object) {
-        WriteRowSql(file, columns, count, object);
+    hooks.writeRowSql = [](std::FILE* file, cColumnArray& columns, int count, const cDbObject& object, int32_t page,
+                           int slot) {
+        WriteRowSql(file, columns, count, object,
+                    "row " + std::to_string(slot) + " of page " + std::to_string(page));
     };
 }
 

@@ -16,12 +16,16 @@
 #include "e2e/log/expected_report.h"
 #include "e2e/log/report_tools.h"
 #include "e2e/log/sqlite_script.h"
+#include "e2e/recover/expected_saves.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -55,6 +59,10 @@ constexpr const char* kProcs = "ReportsKeepEveryNameAndValueOnItsOwnLine, Script
                                "RecoverAndSaveWriteTheSameForms, PageDisplayShowsNamesOnTheirOwnLine";
 constexpr const char* kNames = "ReportsKeepEveryNameAndValueOnItsOwnLine, ScriptsWriteValuesAsLiteralsAndRefuseNames, "
                                "RecoverAndSaveWriteTheSameForms, PageDisplayShowsNamesOnTheirOwnLine";
+
+constexpr const char* kWriters = "ReportsKeepEveryNameAndValueOnItsOwnLine, ScriptStatementsDoOnlyWhatTheyShould, "
+                                 "ControlBytesAtTheEndsOfValuesInEveryWriter, SpreadsheetTextReadsBackWithACsvReader, "
+                                 "DataPageRowsShowEveryValueEscaped";
 
 const std::string kFF(30, '\xff');
 
@@ -92,6 +100,19 @@ const HostileCase kCases[] = {
     {Place::CharValue, "cr\rlf\n\x01!", "script: char(13), char(10), char(1); report: cr\\rlf\\n\\x01!", kAll},
     {Place::CharValue, "back\\slash", "script: as it is; report: back\\\\slash", kAll},
     {Place::CharValue, kFF, "script: the bytes inside the literal; report: the bytes", kAll},
+    // Values that begin, end or are made of control bytes: no piece of a script's value
+    // is an empty literal (the servers read "" as one blank).
+    {Place::CharValue, "\r\nlead", "script: char(13) + char(10) + \"lead\"; report: \\r\\nlead", kWriters},
+    {Place::CharValue, "tail\x01", "script: \"tail\" + char(1); report: tail\\x01", kWriters},
+    {Place::CharValue, "end\n", "varchar script: \"end\" + char(10) (a fixed char drops the line end)", kWriters},
+    {Place::CharValue, "\r\n", "varchar script: char(13) + char(10); a fixed char keeps char(13)", kWriters},
+    {Place::CharValue, "\x01\x02\x1f", "script: char(1) + char(2) + char(31); report: \\x01\\x02\\x1f", kWriters},
+    {Place::CharValue, std::string("A\0BC", 4),
+     "kept whole: script \"A\" + char(0) + \"BC\"; report and page display A\\x00BC; prn and bcp the NUL byte",
+     kWriters},
+    {Place::CharValue, "\x1b[2J\x07ok", "page display and report: \\x1b[2J\\x07ok; script: char(27) + \"[2J\" + ...",
+     kWriters},
+    {Place::CharValue, "q\"u,o\r\nte", "prn: one quoted field, the quote twice, the line end inside", kWriters},
     {Place::DatabaseName, "testdb\") or db_id(\"master",
      "refused before any query, with its message; the run stops (status 1), nothing written",
      "DatabaseNameWithAQuoteChangesNoQuery"},
@@ -519,6 +540,147 @@ TEST_F(HostileValuesTest, RecoverAndSaveWriteTheSameForms)
         }
     }
     EXPECT_GE(hostile, 3u);
+}
+
+// The shapes of a char value that matter to a script: it begins with a control byte,
+// ends with one, or is made of them only (a tab is no control byte here: it stays
+// inside a literal).
+enum Shape { kBegins = 1, kEnds = 2, kOnlyControl = 4 };
+int ShapeOf(const std::string& value)
+{
+    const auto control = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && c != '\t') || u == 0x7f;
+    };
+    if (value.empty())
+        return 0;
+    if (std::all_of(value.begin(), value.end(), control))
+        return kOnlyControl;
+    return (control(value.front()) ? kBegins : 0) | (control(value.back()) ? kEnds : 0);
+}
+
+// Char values that begin or end with a control byte, or are made only of them, in the
+// three writers: the report pass's scripts (whole, in ScriptsWriteValuesAsLiteralsAndRefuseNames,
+// and run in SQLite, which reads "" as the servers do, in ScriptStatementsDoOnlyWhatTheyShould),
+// a recovered transaction, and a table saved as delete and insert statements.
+TEST_F(HostileValuesTest, ControlBytesAtTheEndsOfValuesInEveryWriter)
+{
+    const ExpectedReport expected(Truth());
+    const ExpectedSaves saves(Truth(), expected);
+
+    // Committed transactions that write such values, one for each shape met first.
+    int logShapes = 0;
+    std::vector<const json*> recovered;
+    for (const json& x : Truth()["transactions"]) {
+        if (x["status"] != "C" || expected.TransactionScript(x, false).rfind("/*", 0) == 0)
+            continue;
+        int shapes = 0;
+        for (const json& c : x["changes"])
+            for (std::size_t i = 0; i < c["values"].size(); ++i)
+                if (c["values"][i]["type"] == 47)
+                    shapes |= ShapeOf(expected.RawValue(c, i));
+        if (shapes & ~logShapes)
+            recovered.push_back(&x);
+        logShapes |= shapes;
+    }
+    EXPECT_EQ(logShapes, kBegins | kEnds | kOnlyControl) << "the log lacks a shape of value";
+    for (const json* x : recovered) {
+        const std::string at = std::to_string((*x)["xactid"]["page"].get<long>()) + "," +
+                               std::to_string((*x)["xactid"]["row"].get<long>());
+        for (bool redo : {false, true}) {
+            SCOPED_TRACE(at + (redo ? " redo" : " undo"));
+            const RunResult r =
+                image_->Report({"--recover", at, redo ? "--redo" : "--undo", "-o", image_->File("one.sql").string()});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(FirstDifference(Slurp(image_->File("one.sql")), expected.TransactionScript(*x, redo)), "");
+        }
+    }
+
+    int rowShapes = 0;
+    for (const json* page : saves.Pages("alltypes"))
+        for (const json& row : saves.Rows(*page))
+            for (std::size_t i = 0; i < row["values"].size(); ++i)
+                if (row["values"][i]["type"] == 47)
+                    rowShapes |= ShapeOf(expected.RawValue(row, i));
+    EXPECT_EQ(rowShapes, kBegins | kEnds | kOnlyControl) << "the saved rows lack a shape of value";
+    for (const auto& [option, layout] : {std::pair{"--undo", SaveLayout::Delete}, std::pair{"--redo", SaveLayout::Insert}}) {
+        SCOPED_TRACE(option);
+        const RunResult r = image_->Report({"--save", "alltypes", option, "-o", image_->File("rows.sql").string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(FirstDifference(Slurp(image_->File("rows.sql")), saves.Table("alltypes", layout)), "");
+    }
+}
+
+// Spreadsheet text read back by Python's csv module (skipinitialspace for the ", "
+// separator) gives the rows and values of the ground truth, values with quotes, commas,
+// CR, LF and NUL among them; bulk-copy text keeps every byte, a NUL too.
+TEST_F(HostileValuesTest, SpreadsheetTextReadsBackWithACsvReader)
+{
+    const ExpectedReport expected(Truth());
+    const ExpectedSaves saves(Truth(), expected);
+    const RunResult prn = image_->Report({"--save", "alltypes", "--prn", "-o", image_->File("rows.prn").string()});
+    ASSERT_EQ(prn.status, 0) << prn.err;
+    EXPECT_EQ(FirstDifference(Slurp(image_->File("rows.prn")), saves.Table("alltypes", SaveLayout::Prn)), "");
+    const RunResult bcp = image_->Report({"--save", "alltypes", "--bcp", "-o", image_->File("rows.bcp").string()});
+    ASSERT_EQ(bcp.status, 0) << bcp.err;
+    EXPECT_EQ(FirstDifference(Slurp(image_->File("rows.bcp")), saves.Table("alltypes", SaveLayout::Bcp)), "");
+
+    // The reader's rows, each field as hexadecimal text, one row a line.
+    const std::filesystem::path script = image_->File("read.py"), out = image_->File("read.out");
+    std::ofstream(script) << "import csv, sys\n"
+                             "with open(sys.argv[1], newline='', encoding='latin-1') as f:\n"
+                             "    for row in csv.reader(f, skipinitialspace=True):\n"
+                             "        print(' '.join(field.encode('latin-1').hex() or '-' for field in row))\n";
+    const std::string command = "python3 " + script.string() + " " + image_->File("rows.prn").string() + " > " +
+                                out.string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    std::string want;
+    std::size_t special = 0;
+    for (const json* page : saves.Pages("alltypes")) {
+        for (const json& row : saves.Rows(*page)) {
+            std::vector<std::string> fields;
+            for (std::size_t i = 0; i < row["values"].size(); ++i) {
+                const std::string raw = expected.RawValue(row, i);
+                const bool binary = row["values"][i]["type"] == 45 && !raw.empty();
+                const std::string cell = binary ? "0x" + raw : raw;
+                fields.push_back(cell.empty() ? "-" : Hex(cell));
+                special += cell.find_first_of(std::string("\",\r\n\0", 5)) != std::string::npos;
+            }
+            want += Join(fields, " ") + "\n";
+        }
+    }
+    EXPECT_EQ(Slurp(out), want);
+    EXPECT_GE(special, 5u) << "few values with quotes, commas, line ends or NUL";
+}
+
+// The page display of a data page shows each value escaped as the listings do: a
+// backslash, ESC, BEL and NUL cannot reach a terminal raw, and no value adds a line.
+TEST_F(HostileValuesTest, DataPageRowsShowEveryValueEscaped)
+{
+    const ExpectedReport expected(Truth());
+    const ExpectedSaves saves(Truth(), expected);
+    std::size_t escaped = 0;
+    for (const json* page : saves.Pages("alltypes")) {
+        const long n = (*page)["page"].get<long>();
+        const RunResult r = image_->Report({"--page", std::to_string(n)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < r.out.size();) {
+            const std::size_t end = r.out.find('\n', at);
+            lines.push_back(r.out.substr(at, end - at));
+            at = end == std::string::npos ? r.out.size() : end + 1;
+        }
+        const std::vector<json> rows = saves.Rows(*page);
+        ASSERT_EQ(lines.size(), 3 + rows.size()) << "page " << n << "\n" << r.out;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(lines[3 + i], expected.ReportRow(rows[i])) << "page " << n << " row " << i;
+            escaped += lines[3 + i].find('\\') != std::string::npos;
+        }
+        for (unsigned char c : r.out)
+            EXPECT_TRUE(c == '\n' || c == '\t' || c >= 0x20) << "page " << n << ": a raw control byte " << int(c);
+    }
+    EXPECT_GE(escaped, 3u);
 }
 
 // The page display: the header names the page's table, a data page's listing heads its

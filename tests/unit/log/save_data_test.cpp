@@ -94,7 +94,7 @@ protected:
 
 const Layout kLayouts[] = {
     {"spreadsheet text", {kOutputSpreadsheet, false}, "1, \"abc\", \"hello\"\n3, \"b2\", \"\"\n",
-     "4, \"q\"t\", \"x y\"\n", "7, \"part2\", \"\"\n", "5, 0x0a1b\n6, \n"},
+     "4, \"q\"\"t\", \"x y\"\n", "7, \"part2\", \"\"\n", "5, 0x0a1b\n6, \n"},
     {"bulk-copy text", {kOutputBulkCopy, false}, "1\tabc\thello\n3\tb2\t\n", "4\tq\"t\tx y\n", "7\tpart2\t\n",
      "5\t0a1b\n6\t\n"},
     {"delete statements", {kOutputSql, false},
