@@ -759,5 +759,140 @@ TEST_F(HostileValuesTest, DatabaseNameWithAQuoteChangesNoQuery)
     }
 }
 
+// Floats that are not finite (the generator's --float-special): the library writes them
+// as nan, inf and -inf, which are no SQL numbers (a bare word is read as a column name).
+// Every transaction or saved row that needs one is a NOT WRITTEN comment line, the
+// message names the value, its column and its row, and the reports show the library's
+// text.
+class NonFiniteFloatsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        image_ = new GeneratedImage;
+        ok_ = Generate(*image_, {"--seed", "31", "--transactions", "40", "--rows", "1-3", "--system", "0",
+                                 "--float-special", "0.3"});
+    }
+    static void TearDownTestSuite()
+    {
+        delete image_;
+        image_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(ok_); }
+
+    static const json& Truth() { return image_->truth; }
+
+    // The messages of a run, each checked against the ground truth: the row named holds
+    // the value in that column. Their count; a failure for any other text.
+    static int CheckMessages(const std::string& err, const ExpectedReport& expected)
+    {
+        static const std::regex message(
+            "Tessarok Error: The value (\\S+) of column (\\w+) of (\\w+) \\((a row of transaction (\\d+), (\\d+)|row "
+            "(\\d+) of page (\\d+))\\) cannot be written safely as an SQL literal\\.\n"
+            "The statements that need it are written as comment lines\\.\n");
+        int count = 0;
+        std::size_t matched = 0;
+        for (auto m = std::sregex_iterator(err.begin(), err.end(), message); m != std::sregex_iterator(); ++m) {
+            ++count;
+            matched += static_cast<std::size_t>(m->length());
+            const std::string value = (*m)[1], column = (*m)[2], table = (*m)[3];
+            // A change or data row of the table holding the value in the column.
+            const auto holds = [&](const json& row) {
+                if (row["table"] != table)
+                    return false;
+                for (std::size_t i = 0; i < row["values"].size(); ++i)
+                    if (expected.Column(row, i)["name"] == column && expected.RawValue(row, i) == value)
+                        return true;
+                return false;
+            };
+            bool found = false;
+            if ((*m)[5].matched) {
+                for (const json& x : Truth()["transactions"])
+                    if (x["xactid"]["page"] == std::stol((*m)[5]) && x["xactid"]["row"] == std::stol((*m)[6]))
+                        for (const json& c : x["changes"])
+                            found = found || holds(c);
+            } else {
+                for (const json& page : Truth()["data_rows"])
+                    if (page["page"] == std::stol((*m)[8]))
+                        for (const json& row : page["rows"])
+                            if (row["slot"] == std::stol((*m)[7]))
+                                found = found || holds(ExpectedSaves::DataRow(page, row));
+            }
+            EXPECT_TRUE(found) << m->str();
+        }
+        EXPECT_EQ(matched, err.size()) << err;
+        return count;
+    }
+
+    static GeneratedImage* image_;
+    static bool ok_;
+};
+GeneratedImage* NonFiniteFloatsTest::image_ = nullptr;
+bool NonFiniteFloatsTest::ok_ = false;
+
+TEST_F(NonFiniteFloatsTest, ScriptsRecoveryAndSavesWriteCommentsAndNameTheRow)
+{
+    const ExpectedReport expected(Truth());
+    const ExpectedSaves saves(Truth(), expected);
+    Selection all;
+    all.all = true;
+    const std::string refused = "NOT WRITTEN, a value cannot be written as an SQL literal */\n";
+    const auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
+            ++n;
+        return n;
+    };
+
+    for (bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        const RunResult r = image_->Report({redo ? "--redo" : "--undo", "--all", "-o", image_->File("s.sql").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string script = Slurp(image_->File("s.sql"));
+        EXPECT_EQ(FirstDifference(script, expected.Script(all, redo)), "");
+        EXPECT_GE(count(script, refused), 3u);
+        EXPECT_GE(CheckMessages(r.err, expected), 1);
+        for (const char* word : {"nan", "inf"})
+            EXPECT_EQ(script.find(word), std::string::npos) << word;
+    }
+
+    // One refused transaction alone.
+    const json* x = nullptr;
+    for (const json& t : Truth()["transactions"])
+        if (!x && t["status"] == "C" && expected.TransactionScript(t, false).find(refused) != std::string::npos)
+            x = &t;
+    ASSERT_TRUE(x);
+    const RunResult one = image_->Report({"--recover",
+                                          std::to_string((*x)["xactid"]["page"].get<long>()) + "," +
+                                              std::to_string((*x)["xactid"]["row"].get<long>()),
+                                          "-o", image_->File("one.sql").string()});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(Slurp(image_->File("one.sql")), expected.TransactionScript(*x, false));
+    EXPECT_EQ(CheckMessages(one.err, expected), 1);
+
+    for (const auto& [option, layout] : {std::pair{"--undo", SaveLayout::Delete}, std::pair{"--redo", SaveLayout::Insert}}) {
+        SCOPED_TRACE(option);
+        const RunResult r = image_->Report({"--save", "alltypes", option, "-o", image_->File("rows.sql").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string rows = Slurp(image_->File("rows.sql"));
+        EXPECT_EQ(FirstDifference(rows, saves.Table("alltypes", layout)), "");
+        EXPECT_GE(count(rows, "/* row " + refused), 3u);
+        EXPECT_GE(CheckMessages(r.err, expected), 1);
+    }
+}
+
+TEST_F(NonFiniteFloatsTest, ReportsShowTheLibrarysText)
+{
+    const ExpectedReport expected(Truth());
+    Selection all;
+    all.all = true;
+    const RunResult r = image_->Report({"--report", "--all", "-o", image_->File("audit.rpt").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string report = Slurp(image_->File("audit.rpt"));
+    EXPECT_EQ(FirstDifference(report, expected.ReportFile(all)), "");
+    EXPECT_NE(report.find("\tnan"), std::string::npos);
+    EXPECT_NE(report.find("\t-inf"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace report_e2e
