@@ -1,6 +1,7 @@
 // Hostile names and values from a server and its log: quotes, semicolons, "go" lines,
 // tabs, line ends, comment ends and bytes outside ASCII in transaction, procedure,
-// login, table and column names and in char values, and a database name holding a
+// login, table and column names and in char values (char values that begin, end or are
+// made of control bytes, or hold NUL, ESC and BEL, too), and a database name holding a
 // double quote.
 //
 // kCases is the one table of these cases: where the text comes from, its bytes, what
@@ -13,6 +14,11 @@
 //   RecoverAndSaveWriteTheSameForms             one recovered transaction, saved rows
 //   PageDisplayShowsNamesOnTheirOwnLine         the page header, heading and log listing
 //   DatabaseNameWithAQuoteChangesNoQuery        the -D name
+//   ControlBytesAtTheEndsOfValuesInEveryWriter  recovered transactions and saved statements
+//   SpreadsheetTextReadsBackWithACsvReader      saved spreadsheet and bulk-copy text
+//   DataPageRowsShowEveryValueEscaped           the rows of a data page on display
+// NonFiniteFloatsTest, on an image of its own, shows what the writers do with floats that
+// are NaN or infinite.
 #include "e2e/log/expected_report.h"
 #include "e2e/log/report_tools.h"
 #include "e2e/log/sqlite_script.h"
@@ -60,9 +66,9 @@ constexpr const char* kProcs = "ReportsKeepEveryNameAndValueOnItsOwnLine, Script
 constexpr const char* kNames = "ReportsKeepEveryNameAndValueOnItsOwnLine, ScriptsWriteValuesAsLiteralsAndRefuseNames, "
                                "RecoverAndSaveWriteTheSameForms, PageDisplayShowsNamesOnTheirOwnLine";
 
-constexpr const char* kWriters = "ReportsKeepEveryNameAndValueOnItsOwnLine, ScriptStatementsDoOnlyWhatTheyShould, "
-                                 "ControlBytesAtTheEndsOfValuesInEveryWriter, SpreadsheetTextReadsBackWithACsvReader, "
-                                 "DataPageRowsShowEveryValueEscaped";
+constexpr const char* kWriters = "ReportsKeepEveryNameAndValueOnItsOwnLine, ScriptsWriteValuesAsLiteralsAndRefuseNames, "
+                                 "ScriptStatementsDoOnlyWhatTheyShould, ControlBytesAtTheEndsOfValuesInEveryWriter, "
+                                 "SpreadsheetTextReadsBackWithACsvReader, DataPageRowsShowEveryValueEscaped";
 
 const std::string kFF(30, '\xff');
 
@@ -560,9 +566,9 @@ int ShapeOf(const std::string& value)
 }
 
 // Char values that begin or end with a control byte, or are made only of them, in the
-// three writers: the report pass's scripts (whole, in ScriptsWriteValuesAsLiteralsAndRefuseNames,
-// and run in SQLite, which reads "" as the servers do, in ScriptStatementsDoOnlyWhatTheyShould),
-// a recovered transaction, and a table saved as delete and insert statements.
+// three writers: the report pass's scripts (whole in ScriptsWriteValuesAsLiteralsAndRefuseNames;
+// run in SQLite, which reads "" as the servers do, in ScriptStatementsDoOnlyWhatTheyShould),
+// here a recovered transaction and a table saved as delete and insert statements.
 TEST_F(HostileValuesTest, ControlBytesAtTheEndsOfValuesInEveryWriter)
 {
     const ExpectedReport expected(Truth());
