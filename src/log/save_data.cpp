@@ -206,8 +206,9 @@ const PageWriters& SaveWriters()
 {
     static const PageWriters writers{
         [](std::FILE* file, const cPage& page, int) { SaveTextPage(file, page); },
-        [](std::FILE* file, cColumnArray& columns, int count, const cDbObject& object) {
-            WriteRowSql(file, columns, count, object);
+        [](std::FILE* file, cColumnArray& columns, int count, const cDbObject& object, int32_t page, int slot) {
+            WriteRowSql(file, columns, count, object,
+                        "row " + std::to_string(slot) + " of page " + std::to_string(page));
         }};
     return writers;
 }

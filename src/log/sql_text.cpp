@@ -16,8 +16,7 @@ constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 constexpr bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsPrintable(unsigned char c) { return c >= 0x20 && c <= 0x7e; }
 
-// The characters of a number's text and of a binary's, as tables (the checks run over
-// every value).
+// The characters of a binary's text, as a table (the check runs over every value).
 template <typename Holds>
 constexpr std::array<bool, 256> CharacterTable(Holds holds)
 {
@@ -26,8 +25,6 @@ constexpr std::array<bool, 256> CharacterTable(Holds holds)
         table[static_cast<std::size_t>(c)] = holds(static_cast<unsigned char>(c));
     return table;
 }
-constexpr std::array<bool, 256> kPlainCharacters = CharacterTable(
-    [](unsigned char c) { return IsLetter(c) || IsDigit(c) || c == '.' || c == '+' || c == '-'; });
 constexpr std::array<bool, 256> kHexCharacters = CharacterTable(IsHexDigit);
 
 void AppendHexByte(std::string& out, unsigned char c)
@@ -45,10 +42,17 @@ bool IsQuotedType(uint8_t type)
 
 bool IsBinaryType(uint8_t type) { return type == dbtype::kBinary || type == dbtype::kVarBinary; }
 
+// Runs of ordinary bytes (a tab among them) go into double-quoted literals with inner
+// quotes doubled, and each control byte is char(N); the pieces are joined with " + ".
+// No piece is an empty literal: the servers read "" as one blank, in a concatenation
+// too, so "a" + "" + char(10) would restore "a \n". A value that starts, ends or is
+// made of control bytes starts, ends or is made of char(N) pieces.
 void AppendQuoted(std::string& out, std::string_view text)
 {
-    out += '"';
-    // The runs between the characters that need more than themselves go in whole.
+    if (text.empty()) {
+        out += "\"\"";
+        return;
+    }
     const auto special = [](char c) {
         const auto u = static_cast<unsigned char>(c);
         return (u < 0x20 && c != '\t') || u == 0x7f || c == '"';
@@ -58,48 +62,96 @@ void AppendQuoted(std::string& out, std::string_view text)
         using namespace text_scan;
         return BytesBelow(word, 0x20) | BytesEqual(word, 0x7f) | BytesEqual(word, '"');
     };
+    bool inLiteral = false;
+    bool anyPiece = false;
+    const auto nextPiece = [&] {
+        if (anyPiece)
+            out += " + ";
+        anyPiece = true;
+    };
+    const auto openLiteral = [&] {
+        if (!inLiteral) {
+            nextPiece();
+            out += '"';
+            inLiteral = true;
+        }
+    };
+    const auto closeLiteral = [&] {
+        if (inLiteral) {
+            out += '"';
+            inLiteral = false;
+        }
+    };
     while (!text.empty()) {
         const auto at = text_scan::FindSpecial(text, mayHold, special);
-        out.append(text.begin(), at);
+        if (at != text.begin()) {
+            openLiteral();
+            out.append(text.begin(), at);
+        }
         if (at == text.end())
             break;
         if (*at == '"') {
+            openLiteral();
             out += "\"\"";
         } else {
-            char code[32];
-            std::snprintf(code, sizeof code, "\" + char(%d) + \"", static_cast<unsigned char>(*at));
+            closeLiteral();
+            nextPiece();
+            char code[16];
+            std::snprintf(code, sizeof code, "char(%d)", static_cast<unsigned char>(*at));
             out += code;
         }
         text.remove_prefix(static_cast<std::size_t>(at - text.begin()) + 1);
     }
-    out += '"';
+    closeLiteral();
+}
+
+// A number as the libraries write one: an optional sign, digits with at most one '.'
+// (at least one digit), and an optional exponent: e or E, an optional sign, digits.
+// The words a float can hold (nan, inf, -nan) are no numbers: written bare into a
+// statement, the server would read them as column names.
+bool IsNumberText(std::string_view text)
+{
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && IsDigit(static_cast<unsigned char>(text[i])))
+            ++i;
+        return i - from;
+    };
+    const auto sign = [&] {
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+    };
+    sign();
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        sign();
+        if (digits() == 0)
+            return false;
+    }
+    return i == text.size();
 }
 
 // The texts of numbers, of a number the library cannot convert, and of text and image
-// pointers: letters, digits, '.', '+' and '-', never two '-' in a row.
+// pointers (a number and the pointer's suffix).
 bool IsPlainValue(std::string_view text)
 {
     if (text == "<NUM>")
         return true;
-    if (text.ends_with(" ptr")) {
-        for (std::string_view suffix : {std::string_view(" :text ptr"), std::string_view(" :image ptr")}) {
-            if (text.size() > suffix.size() && text.ends_with(suffix)) {
-                text.remove_suffix(suffix.size());
-                break;
-            }
+    for (std::string_view suffix : {std::string_view(" :text ptr"), std::string_view(" :image ptr")}) {
+        if (text.ends_with(suffix)) {
+            text.remove_suffix(suffix.size());
+            break;
         }
     }
-    if (text.empty())
-        return false;
-    unsigned char previous = 0;
-    for (unsigned char c : text) {
-        if (!kPlainCharacters[c])
-            return false;
-        if (c == '-' && previous == '-')
-            return false;
-        previous = c;
-    }
-    return true;
+    return IsNumberText(text);
 }
 
 }  // namespace

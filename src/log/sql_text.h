@@ -9,15 +9,21 @@
 //
 // Values by datatype:
 //   char, datetime, smalldatetime  between double quotes, an inner double quote doubled;
-//                                  a line end or other control byte (below 0x20 but the
-//                                  tab, and 0x7f) inside the value is written as
-//                                  " + char(N) + " (N its code, " + char(10) + " for a line
-//                                  feed), so that no line of the script holds a raw part of
-//                                  the value (a line "go" would end the batch) and no tool
-//                                  that reads the script as a C string stops at a NUL
+//                                  a control byte (below 0x20 but the tab, and 0x7f; NUL
+//                                  among them) is char(N), N its code, joined to the
+//                                  literals around it with " + ": "a" + char(10) + "b".
+//                                  No line of the script holds a raw part of the value (a
+//                                  line "go" would end the batch), no tool that reads the
+//                                  script as a C string stops at a NUL, and no literal
+//                                  is empty (the servers read "" as one blank, in a
+//                                  concatenation too): a value that starts or ends with
+//                                  a control byte starts or ends with char(N), one made
+//                                  only of control bytes is char(N) + char(M) ...
 //   binary                         0x and the hexadecimal text (hex digits only)
-//   every other datatype           unchanged: numbers (letters, digits, ".", "+", "-"),
-//                                  "<NUM>", and the text and image pointer texts
+//   every other datatype           unchanged when it is a number (an optional sign,
+//                                  digits with one optional '.', an optional exponent),
+//                                  "<NUM>", or the text and image pointer texts; a float
+//                                  that is not finite (nan, inf) is no number
 // A value outside those forms is refused like a name.
 //
 // Texts inside comments (transaction and user names) have every byte outside printable

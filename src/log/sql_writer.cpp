@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -30,10 +31,14 @@ std::optional<Refusal> RefuseName(const std::string& name, const char* what)
     return Refusal{std::string("a ") + what + " name cannot be written as an SQL identifier"};
 }
 
-std::optional<Refusal> RefuseValue(const std::string& table, const cColumn& column)
+// The message names the value and, when it is known, the row (`row`: "a row of
+// transaction 1234, 5", "row 3 of page 600") where the column's first such value is.
+std::optional<Refusal> RefuseValue(const std::string& table, const cColumn& column, std::string_view text,
+                                   std::string_view row)
 {
     ReportRefusedSql("value:" + table + "." + column.name,
-                     "A value of column " + ShownText(column.name) + " of " + ShownText(table) +
+                     "The value " + ShownText(text) + " of column " + ShownText(column.name) + " of " +
+                         ShownText(table) + (row.empty() ? std::string() : " (" + std::string(row) + ")") +
                          " cannot be written safely as an SQL literal.\n"
                          "The statements that need it are written as comment lines.\n");
     return Refusal{"a value cannot be written as an SQL literal"};
@@ -56,12 +61,12 @@ std::optional<Refusal> CheckNames(const std::string& table, const cColumnArray& 
 // The values of a row, given as one text per column.
 template <class ValueAt>
 std::optional<Refusal> CheckValues(const std::string& table, const cColumnArray& columns, std::size_t count,
-                                   ValueAt valueAt)
+                                   std::string_view row, ValueAt valueAt)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view text = valueAt(i);
         if (!text.empty() && !IsSqlValue(columns[i].type, text))
-            return RefuseValue(table, columns[i]);
+            return RefuseValue(table, columns[i], text, row);
     }
     return std::nullopt;
 }
@@ -78,7 +83,9 @@ struct CheckedNames {
     std::size_t count = 0;
 };
 
-std::optional<Refusal> CheckMod(const cMod& mod, const std::string& database, CheckedNames* checked = nullptr)
+// `row` names the modification's row in messages (empty: not known).
+std::optional<Refusal> CheckMod(const cMod& mod, const std::string& database, std::string_view row = {},
+                                CheckedNames* checked = nullptr)
 {
     if (!mod.object)
         return Refusal{"a row without its table"};
@@ -90,8 +97,7 @@ std::optional<Refusal> CheckMod(const cMod& mod, const std::string& database, Ch
         if (checked)
             *checked = {&table, count};
     }
-    return CheckValues(table.name, table.columns, count,
-                       [&](std::size_t i) { return mod.values[i]; });
+    return CheckValues(table.name, table.columns, count, row, [&](std::size_t i) { return mod.values[i]; });
 }
 
 std::string Target(const char* verb, const std::string& database, const std::string& table)
@@ -255,13 +261,13 @@ std::string RowStatement(const cColumnArray& columns, std::size_t count, const c
 }
 
 // The row statement, or the comment line that takes its place.
-std::string RowSql(const cColumnArray& columns, int count, const cDbObject& object)
+std::string RowSql(const cColumnArray& columns, int count, const cDbObject& object, std::string_view row)
 {
     const std::string database = DatabaseName();
     const std::size_t n = std::min(columns.size(), static_cast<std::size_t>(std::max(count, 0)));
     std::optional<Refusal> refusal = CheckNames(object.name, columns, n, database);
     if (!refusal)
-        refusal = CheckValues(object.name, columns, n,
+        refusal = CheckValues(object.name, columns, n, row,
                               [&](std::size_t i) -> const std::string& { return columns[i].value; });
     if (refusal)
         return "/* row NOT WRITTEN, " + refusal->comment + " */\n";
@@ -299,10 +305,11 @@ bool WriteSqlTransaction(cOutputFile& file, const cXact& x)
     // Every statement is checked before anything of the transaction is written: it is
     // written whole or not at all.
     const std::string database = DatabaseName();
+    const std::string row = "a row of transaction " + std::to_string(x.xactPage) + ", " + std::to_string(x.xactRow);
     CheckedNames checked;
     for (const cAffectedTable& table : x.tables) {
         for (const cMod& mod : table.mods) {
-            if (auto refusal = CheckMod(mod, database, &checked)) {
+            if (auto refusal = CheckMod(mod, database, row, &checked)) {
                 std::snprintf(head, sizeof head, "/* transaction: %ld_%d : NOT WRITTEN, ", static_cast<long>(x.xactPage),
                               x.xactRow);
                 return file.Write(head + refusal->comment + " */\n");
@@ -313,6 +320,10 @@ bool WriteSqlTransaction(cOutputFile& file, const cXact& x)
     const bool redo = RedoFlag() != 0;
     std::snprintf(head, sizeof head, "begin transaction %s%ld_%d\n", redo ? "REDO" : "UNDO",
                   static_cast<long>(x.xactPage), x.xactRow);
+    // A damaged id may hold a negative part, whose minus sign would make the name no
+    // identifier: it is written as "_" (UNDO_1_1 for page -1, row 1), which no undamaged
+    // id gives.
+    std::replace(head, head + std::strlen(head), '-', '_');
     if (!file.Write(head) ||
         !file.Write("/*trans name: " + CommentText(x.name) + "\tuser: " + CommentText(x.user) + "*/\n"))
         return false;
@@ -337,15 +348,17 @@ bool WriteSqlTransaction(cOutputFile& file, const cXact& x)
     return file.Write(x.status == 'C' ? "commit transaction\ngo\n\n" : "rollback transaction\ngo\n\n");
 }
 
-bool WriteRowSql(cOutputFile& file, const cColumnArray& columns, int count, const cDbObject& object)
+bool WriteRowSql(cOutputFile& file, const cColumnArray& columns, int count, const cDbObject& object,
+                 std::string_view row)
 {
-    return file.Write(RowSql(columns, count, object));
+    return file.Write(RowSql(columns, count, object, row));
 }
 
-bool WriteRowSql(std::FILE* file, const cColumnArray& columns, int count, const cDbObject& object)
+bool WriteRowSql(std::FILE* file, const cColumnArray& columns, int count, const cDbObject& object,
+                 std::string_view row)
 {
     if (!file)
         return false;
-    const std::string text = RowSql(columns, count, object);
+    const std::string text = RowSql(columns, count, object, row);
     return std::fwrite(text.data(), 1, text.size(), file) == text.size() && !std::ferror(file);
 }

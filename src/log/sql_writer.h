@@ -2,7 +2,7 @@
 // (redo) or reverse (undo) them, and the rows of a data page as statements.
 //
 // One transaction (\t a tab):
-//   begin transaction REDOpage_row | UNDOpage_row
+//   begin transaction REDOpage_row | UNDOpage_row   (a minus sign of a damaged id as _)
 //   /*trans name: NAME\tuser: USER*/
 //   statements: redo in log order; undo tables last to first, rows last to first;
 //               a modification 'I' is a delete statement, 'D' an insert statement
@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // One transaction in the script layout. False when the file could not be written.
 bool WriteSqlTransaction(cOutputFile& file, const cXact& xact);
@@ -44,8 +45,11 @@ bool WriteSqlValue(cOutputFile& file, const cColumn& column, const std::string& 
 // One decoded data row (the first count columns hold its values) of the object as a
 // statement of its own batch: an insert statement when the redo flag is set, else a
 // delete statement. A row that needs a name or value that cannot be written safely is
-// a comment line. False when the file could not be written.
-bool WriteRowSql(cOutputFile& file, const cColumnArray& columns, int count, const cDbObject& object);
+// a comment line, and the message names the row by `row` ("row 3 of page 600") when
+// it is given. False when the file could not be written.
+bool WriteRowSql(cOutputFile& file, const cColumnArray& columns, int count, const cDbObject& object,
+                 std::string_view row = {});
 // The same on a stream that the caller writes and closes (the data-page saver): false
 // when the stream has failed.
-bool WriteRowSql(std::FILE* file, const cColumnArray& columns, int count, const cDbObject& object);
+bool WriteRowSql(std::FILE* file, const cColumnArray& columns, int count, const cDbObject& object,
+                 std::string_view row = {});

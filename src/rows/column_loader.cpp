@@ -2,6 +2,7 @@
 
 #include "server/binding.h"
 #include "base/errors.h"
+#include "base/report_text.h"
 #include "base/shared_block.h"
 
 namespace {
@@ -24,8 +25,10 @@ uint8_t LoadColumns(DBPROCESS* connection, cDbObject& object, cColumnArray* targ
         dblib::dbcmd(connection, ", prec, scale ");
     dblib::dbcmd(connection, "from syscolumns ");
     FormatCommand(connection, "where id = %ld ", static_cast<long>(object.id));
+    // The names go into the message as the listings write them: a catalog name holding
+    // control bytes cannot reach a terminal raw.
     if (dblib::dbsqlexec(connection) != dblib::kSucceed)
-        RaiseError(32, 1, object.owner.c_str(), object.name.c_str());
+        RaiseError(32, 1, ReportText(object.owner).c_str(), ReportText(object.name).c_str());
 
     uint8_t count = 0;
     // Results until none is left. A library that fails here (0) ends the loops as well:

@@ -92,6 +92,31 @@ void ReleaseValueTexts(cColumnArray& columns, int count)
     }
 }
 
+// A spreadsheet field that holds these is quoted whatever its type: unquoted, it would
+// end its field or its row, or be read as a quoted field.
+bool NeedsSpreadsheetQuotes(std::string_view value)
+{
+    return value.find_first_of("\",\r\n") != std::string_view::npos;
+}
+
+// A quoted spreadsheet field: a double quote written twice, every other byte as it is.
+void AppendSpreadsheetQuoted(std::string& out, std::string_view value)
+{
+    out += '"';
+    for (char c : value) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// The bytes of a saved line, a NUL among them (the caller checks the stream).
+void WriteBytes(std::FILE* file, const std::string& bytes)
+{
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+}
+
 void MissingWriter(const char* what)
 {
     ReportError("Cannot save %s: no writer for it in this build", what);
@@ -145,7 +170,7 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
         else if (kind == kOutputBulkCopy)
             WriteBcpRow(file, columns, count);
         else if (kind == kOutputSql)
-            (*writeRowSql)(file, columns, count, *object);
+            (*writeRowSql)(file, columns, count, *object, page.thispage(), i);
         else if (kind == kOutputSpreadsheet)
             WritePrnRow(file, columns, count);
     }
@@ -166,14 +191,7 @@ void WriteScreenRow(const cColumnArray& columns, int count)
         std::string piece;
         if (IsBinaryType(column.type) && !column.value.empty())
             piece = "0x";
-        for (char c : column.value) {
-            switch (c) {
-            case '\r': piece += "\\r"; break;
-            case '\n': piece += "\\n"; break;
-            case '\t': piece += "\\t"; break;
-            default: piece += c; break;
-            }
-        }
+        AppendReportText(piece, column.value);
         if (!piece.empty())
             PrintText("%s", piece.c_str());
     }
@@ -184,27 +202,31 @@ void WriteBcpRow(std::FILE* file, const cColumnArray& columns, int count)
 {
     const cSharedBlock& block = SharedBlock();
     count = ClampCount(columns, count);
+    std::string line;
     for (int i = 0; i < count; ++i) {
-        std::fprintf(file, "%s", columns[i].value.c_str());
-        std::fprintf(file, "%c", i + 1 < count ? block.fieldSeparator : block.rowSeparator);
+        line += columns[i].value;
+        line += i + 1 < count ? block.fieldSeparator : block.rowSeparator;
     }
+    WriteBytes(file, line);
 }
 
 void WritePrnRow(std::FILE* file, const cColumnArray& columns, int count)
 {
     count = ClampCount(columns, count);
+    std::string line;
     for (int i = 0; i < count; ++i) {
         const cColumn& column = columns[i];
         if (i > 0)
-            std::fputs(", ", file);
-        if (IsQuotedInSpreadsheet(column.type))
-            std::fprintf(file, "\"%s\"", column.value.c_str());
+            line += ", ";
+        if (IsQuotedInSpreadsheet(column.type) || NeedsSpreadsheetQuotes(column.value))
+            AppendSpreadsheetQuoted(line, column.value);
         else if (IsBinaryType(column.type) && !column.value.empty())
-            std::fprintf(file, "0x%s", column.value.c_str());
+            line.append("0x").append(column.value);
         else
-            std::fprintf(file, "%s", column.value.c_str());
+            line += column.value;
     }
-    std::fputs("\n", file);
+    line += '\n';
+    WriteBytes(file, line);
 }
 
 void ListTextPage(const cPage& page)

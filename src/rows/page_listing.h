@@ -22,8 +22,11 @@ inline constexpr int kOutputSql = 3;          // .sql
 struct PageWriters {
     // A text or image page into the file (its text, byte for byte).
     std::function<void(std::FILE* file, const cPage& page, int kind)> saveTextPage;
-    // One decoded data row as an SQL statement (the object's columns hold its values).
-    std::function<void(std::FILE* file, cColumnArray& columns, int count, const cDbObject& object)> writeRowSql;
+    // One decoded data row as an SQL statement (the object's columns hold its values);
+    // page and slot say where the row is.
+    std::function<void(std::FILE* file, cColumnArray& columns, int count, const cDbObject& object, int32_t page,
+                       int slot)>
+        writeRowSql;
 };
 
 // Lists the page. The object is the catalog's current one when its id and index id are
@@ -42,14 +45,20 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
                   const cPage& page, cColumnArray& columns, const PageWriters* writers = nullptr);
 
 // One decoded row (the first count columns) as a line of the text pane: fields separated
-// by the field separator, binary values after "0x", carriage returns, line feeds and tabs
-// inside values written as \r, \n and \t; the row terminator at the end.
+// by the field separator, binary values after "0x", values in the report-text form of
+// the listings (shell/report_text.h: \\, \t, \r, \n and \xNN for the other control
+// bytes, so that no value adds a line or a field or reaches a terminal raw); the row
+// terminator at the end.
 void WriteScreenRow(const cColumnArray& columns, int count);
-// Bulk-copy text: the values unchanged, separated by the field separator, the row
-// terminator after the last.
+// Bulk-copy text: the values unchanged, byte for byte (a NUL too), separated by the
+// field separator, the row terminator after the last. No quoting: a value holding a
+// separator does not load back as it was.
 void WriteBcpRow(std::FILE* file, const cColumnArray& columns, int count);
-// Spreadsheet text: the values separated by ", "; char and date values between double
-// quotes, binary values after "0x" (when not empty); "\n" after the last.
+// Spreadsheet text (comma-separated values as spreadsheets read them): the values
+// separated by ", "; char and date values between double quotes, binary values after
+// "0x" (when not empty); a value of any other type between double quotes only when it
+// holds a double quote, a comma, a CR or an LF. Inside the quotes a double quote is
+// written twice and every other byte (line ends, a NUL) as it is. "\n" after the last.
 void WritePrnRow(std::FILE* file, const cColumnArray& columns, int count);
 
 // The text of a text or image page (the bytes from offset 32 to freeoff) into the text

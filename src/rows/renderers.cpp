@@ -45,13 +45,53 @@ int Take(std::string& text, int r, ConversionTarget& target)
     return r;
 }
 
-int ConvertToChar(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
-                  int targetLength = -1)
+int ConvertOnce(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
+                int targetLength)
 {
     ConversionTarget target(targetLength);
     const int r = dblib::dbconvert(nullptr, sourceType, source, static_cast<dblib::DBINT>(sourceLength), kChar,
                                    target.data(), targetLength);
     return Take(text, r, target);
+}
+
+// A char value that holds a NUL byte, piece by piece: the library writes the text of a
+// target length of -1 or -2 as a C string, which would end the value at its first NUL
+// (an undo statement would then name another row). Each piece before a NUL converts
+// with its own length as the target length (its bytes as they are: nothing before a
+// NUL is trimmed), the last with the caller's target length, so that the end of the
+// value is treated as the library treats any value's end. The text is the pieces with
+// the NUL bytes between them; the result is its length, negative when a piece fails.
+int ConvertCharPieces(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
+                      int targetLength)
+{
+    text.clear();
+    std::string piece;
+    const uint8_t* const end = source + sourceLength;
+    for (const uint8_t* at = source;;) {
+        const auto* nul = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<std::size_t>(end - at)));
+        const auto length = static_cast<std::size_t>((nul ? nul : end) - at);
+        if (length > 0) {
+            const int r = ConvertOnce(piece, sourceType, at, length, nul ? static_cast<int>(length) : targetLength);
+            if (r < 0) {
+                text.clear();
+                return r;
+            }
+            text += piece;
+        }
+        if (!nul)
+            break;
+        text += '\0';
+        at = nul + 1;
+    }
+    return static_cast<int>(text.size());
+}
+
+int ConvertToChar(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
+                  int targetLength = -1)
+{
+    if ((sourceType == kChar || sourceType == kVarChar) && std::memchr(source, 0, sourceLength))
+        return ConvertCharPieces(text, sourceType, source, sourceLength, targetLength);
+    return ConvertOnce(text, sourceType, source, sourceLength, targetLength);
 }
 
 int ConvertNumeric(std::string& text, const cColumn& column, const cScratch& scratch)

@@ -62,6 +62,17 @@ private slots:
         }
         image.Insert("sales", "sysobjects", {1002, 1, "customer", "U "});
         image.Insert("sales", "sysindexes", {1002, 0, "customer", 400, 400, 1009, 1010, 12});
+        // notes: id int, code char(12); one row whose code holds ESC, BEL, a backslash and
+        // a NUL.
+        image.Insert("sales", "sysobjects", {1003, 1, "notes", "U "});
+        image.Insert("sales", "sysindexes", {1003, 0, "notes", 410, 410, 1011, 1012, 18});
+        image.Insert("sales", "syscolumns", {1003, 1, "id", 56, 4, 2, 0, 0});
+        image.Insert("sales", "syscolumns", {1003, 2, "code", 47, 12, 6, 0, 0});
+        PageBuilder notes(true);
+        notes.Header(410, 0, 0, 1003).Rows(1).Put2(26, 50).Put2(30, 18).Slot(0, 32);
+        const uint8_t row[18] = {0, 0, 0, 0, 0, 7, 0x1b, '[', '2', 'J', 0x07, 'a', '\\', 'b', 0, 'c', ' ', ' '};
+        notes.PutBytes(32, row, sizeof row);
+        image.PutPage("sales", 410, {notes.bytes.begin(), notes.bytes.end()});
         for (const auto& p : {Page(300, 301, 0, 8), Page(301, 0, 300, 8), Page(0, 1, 0, 99), Page(256, 257, 0, 99),
                               Page(512, 513, 0, 99), Page(400, 0, 0, 1002)})
             image.PutPage("sales", (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3], p);
@@ -102,6 +113,17 @@ private slots:
         GoTo(page);
         QCOMPARE(PagePanes(), panes);
         QCOMPARE(SharedBlock().currentPage, page);
+    }
+
+    // The text pane shows a data row's values as the listings write them: no raw ESC or
+    // BEL reaches the pane, a backslash is doubled, and a NUL keeps what follows it.
+    void dataPageValuesAreEscapedInTheTextPane()
+    {
+        GoTo(410);
+        const QString text = frame->TextView()->toPlainText();
+        QVERIFY2(text.contains("id\tcode\n\n7\t\\x1b[2J\\x07a\\\\b\\x00c"), qPrintable(text));
+        QVERIFY(!text.contains(QChar(0x1b)));
+        QVERIFY(!text.contains(QChar(0x07)));
     }
 
     void nextAndLastFollowTheChain()

@@ -41,6 +41,9 @@ std::optional<std::string> Convert(int type, const uint8_t* source, int32_t leng
         Export<ConvertFn>("dbconvert")(nullptr, type, source, length, 47, reinterpret_cast<uint8_t*>(target), -1);
     if (r < 0)
         return std::nullopt;
+    // A char value keeps every byte, a NUL among them: the result counts them.
+    if ((type == 47 || type == 39) && length > 0)
+        return std::string(target, static_cast<std::size_t>(std::min<int32_t>(r, sizeof target - 1)));
     return std::string(target);
 }
 

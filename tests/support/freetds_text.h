@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-// dbconvert of the bytes to char (47) with target length -1; nullopt when it fails.
+// dbconvert of the bytes to char (47) with target length -1; nullopt when it fails. A
+// char value's text is as long as the conversion's result says, a NUL in it kept.
 std::optional<std::string> FreeTdsText(int type, const std::vector<uint8_t>& native);
 // The same for a numeric or decimal value given as precision, scale and the value bytes
 // (sign, magnitude), copied into a zeroed DBNUMERIC record.

@@ -219,6 +219,8 @@ workload:
                              column (any 1 to 30 bytes but NUL)
   --value-hex HEX            a text that char and varchar values of user tables take
                              (repeatable; cut to the column), with --value-chance P (0.5)
+  --float-special P          real and float values of user tables are NaN, infinity or
+                             minus infinity with chance P (0)
   --start-timestamp N        first page timestamp (default 0xFFFFF000)
   --window N                 data pages per table open for deletes (default 4)
 dump file:
@@ -443,6 +445,8 @@ std::string ParseArguments(const std::vector<std::string>& args, Config& c, bool
             c.charValues.push_back(text);
         } else if (a == "--value-chance") {
             if (!value(v) || !ToFraction(v, c.charValueChance)) return bad();
+        } else if (a == "--float-special") {
+            if (!value(v) || !ToFraction(v, c.floatSpecialChance)) return bad();
         } else if (a == "--long-names") {
             c.longNames = true;
         } else if (a == "--start-timestamp") {

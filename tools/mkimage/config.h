@@ -96,6 +96,9 @@ struct Config {
     std::vector<Rename> renames;
     std::vector<std::string> charValues;
     double charValueChance = 0.5;
+    // The chance that a real or float value of a user table is NaN, infinity or minus
+    // infinity (0: never, and no draw is made for it).
+    double floatSpecialChance = 0;
     std::vector<TransactionTemplate> templates;  // empty: --rows random changes, names from the lists
 
     // Output

@@ -80,6 +80,9 @@ std::vector<TableDef> BuildSchema(const Config& c, const ServerKind& server, Rng
                 col.texts = c.charValues;
                 col.textChance = c.charValueChance;
             }
+            const int rendered = RenderedType(col.type, col.length);
+            if (rendered == dtype::kReal || rendered == dtype::kFloat)
+                col.specialChance = c.floatSpecialChance;
         }
     }
     for (const Config::Rename& r : c.renames) {

@@ -53,6 +53,8 @@ struct ColumnDef {
     // Texts that char and varchar values take with the chance (cut to the length).
     std::vector<std::string> texts;
     double textChance = 0;
+    // Real and float values: the chance of NaN, infinity or minus infinity.
+    double specialChance = 0;
     // Set by LayOut:
     int colid = 0;
     int offset = 0;     // fixed: byte offset in the row; variable: -k for the k-th variable column

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace mkimage {
 
@@ -132,8 +133,19 @@ Value DrawValue(const ColumnDef& c, Rng& rng, const ValueContext& ctx) {
         else v.i = DrawInt(rng, c.length);
         break;
     case kBit: v.i = static_cast<int64_t>(rng.Below(2)); break;
-    case kReal: v.f = static_cast<float>(rng.Range(-4000000, 4000000)) / 16.0f; break;
+    case kReal:
     case kFloat:
+        if (c.specialChance > 0 && rng.Chance(c.specialChance)) {
+            static const double kSpecial[] = {std::numeric_limits<double>::quiet_NaN(),
+                                              std::numeric_limits<double>::infinity(),
+                                              -std::numeric_limits<double>::infinity()};
+            v.f = kSpecial[rng.Below(3)];
+            break;
+        }
+        if (rendered == kReal) {
+            v.f = static_cast<float>(rng.Range(-4000000, 4000000)) / 16.0f;
+            break;
+        }
         v.f = rng.Chance(0.5) ? static_cast<double>(rng.Range(-1000000000, 1000000000)) / 1024.0
                               : (rng.Unit() - 0.5) * 1e12;
         break;

@@ -1,6 +1,7 @@
 // Hostile names and values from a server and its log: quotes, semicolons, "go" lines,
 // tabs, line ends, comment ends and bytes outside ASCII in transaction, procedure,
-// login, table and column names and in char values, and a database name holding a
+// login, table and column names and in char values (char values that begin, end or are
+// made of control bytes, or hold NUL, ESC and BEL, too), and a database name holding a
 // double quote.
 //
 // kCases is the one table of these cases: where the text comes from, its bytes, what
@@ -13,15 +14,24 @@
 //   RecoverAndSaveWriteTheSameForms             one recovered transaction, saved rows
 //   PageDisplayShowsNamesOnTheirOwnLine         the page header, heading and log listing
 //   DatabaseNameWithAQuoteChangesNoQuery        the -D name
+//   ControlBytesAtTheEndsOfValuesInEveryWriter  recovered transactions and saved statements
+//   SpreadsheetTextReadsBackWithACsvReader      saved spreadsheet and bulk-copy text
+//   DataPageRowsShowEveryValueEscaped           the rows of a data page on display
+// NonFiniteFloatsTest, on an image of its own, shows what the writers do with floats that
+// are NaN or infinite.
 #include "e2e/log/expected_report.h"
 #include "e2e/log/report_tools.h"
 #include "e2e/log/sqlite_script.h"
+#include "e2e/recover/expected_saves.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -55,6 +65,10 @@ constexpr const char* kProcs = "ReportsKeepEveryNameAndValueOnItsOwnLine, Script
                                "RecoverAndSaveWriteTheSameForms, PageDisplayShowsNamesOnTheirOwnLine";
 constexpr const char* kNames = "ReportsKeepEveryNameAndValueOnItsOwnLine, ScriptsWriteValuesAsLiteralsAndRefuseNames, "
                                "RecoverAndSaveWriteTheSameForms, PageDisplayShowsNamesOnTheirOwnLine";
+
+constexpr const char* kWriters = "ReportsKeepEveryNameAndValueOnItsOwnLine, ScriptsWriteValuesAsLiteralsAndRefuseNames, "
+                                 "ScriptStatementsDoOnlyWhatTheyShould, ControlBytesAtTheEndsOfValuesInEveryWriter, "
+                                 "SpreadsheetTextReadsBackWithACsvReader, DataPageRowsShowEveryValueEscaped";
 
 const std::string kFF(30, '\xff');
 
@@ -92,6 +106,19 @@ const HostileCase kCases[] = {
     {Place::CharValue, "cr\rlf\n\x01!", "script: char(13), char(10), char(1); report: cr\\rlf\\n\\x01!", kAll},
     {Place::CharValue, "back\\slash", "script: as it is; report: back\\\\slash", kAll},
     {Place::CharValue, kFF, "script: the bytes inside the literal; report: the bytes", kAll},
+    // Values that begin, end or are made of control bytes: no piece of a script's value
+    // is an empty literal (the servers read "" as one blank).
+    {Place::CharValue, "\r\nlead", "script: char(13) + char(10) + \"lead\"; report: \\r\\nlead", kWriters},
+    {Place::CharValue, "tail\x01", "script: \"tail\" + char(1); report: tail\\x01", kWriters},
+    {Place::CharValue, "end\n", "varchar script: \"end\" + char(10) (a fixed char drops the line end)", kWriters},
+    {Place::CharValue, "\r\n", "varchar script: char(13) + char(10); a fixed char keeps char(13)", kWriters},
+    {Place::CharValue, "\x01\x02\x1f", "script: char(1) + char(2) + char(31); report: \\x01\\x02\\x1f", kWriters},
+    {Place::CharValue, std::string("A\0BC", 4),
+     "kept whole: script \"A\" + char(0) + \"BC\"; report and page display A\\x00BC; prn and bcp the NUL byte",
+     kWriters},
+    {Place::CharValue, "\x1b[2J\x07ok", "page display and report: \\x1b[2J\\x07ok; script: char(27) + \"[2J\" + ...",
+     kWriters},
+    {Place::CharValue, "q\"u,o\r\nte", "prn: one quoted field, the quote twice, the line end inside", kWriters},
     {Place::DatabaseName, "testdb\") or db_id(\"master",
      "refused before any query, with its message; the run stops (status 1), nothing written",
      "DatabaseNameWithAQuoteChangesNoQuery"},
@@ -521,6 +548,147 @@ TEST_F(HostileValuesTest, RecoverAndSaveWriteTheSameForms)
     EXPECT_GE(hostile, 3u);
 }
 
+// The shapes of a char value that matter to a script: it begins with a control byte,
+// ends with one, or is made of them only (a tab is no control byte here: it stays
+// inside a literal).
+enum Shape { kBegins = 1, kEnds = 2, kOnlyControl = 4 };
+int ShapeOf(const std::string& value)
+{
+    const auto control = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && c != '\t') || u == 0x7f;
+    };
+    if (value.empty())
+        return 0;
+    if (std::all_of(value.begin(), value.end(), control))
+        return kOnlyControl;
+    return (control(value.front()) ? kBegins : 0) | (control(value.back()) ? kEnds : 0);
+}
+
+// Char values that begin or end with a control byte, or are made only of them, in the
+// three writers: the report pass's scripts (whole in ScriptsWriteValuesAsLiteralsAndRefuseNames;
+// run in SQLite, which reads "" as the servers do, in ScriptStatementsDoOnlyWhatTheyShould),
+// here a recovered transaction and a table saved as delete and insert statements.
+TEST_F(HostileValuesTest, ControlBytesAtTheEndsOfValuesInEveryWriter)
+{
+    const ExpectedReport expected(Truth());
+    const ExpectedSaves saves(Truth(), expected);
+
+    // Committed transactions that write such values, one for each shape met first.
+    int logShapes = 0;
+    std::vector<const json*> recovered;
+    for (const json& x : Truth()["transactions"]) {
+        if (x["status"] != "C" || expected.TransactionScript(x, false).rfind("/*", 0) == 0)
+            continue;
+        int shapes = 0;
+        for (const json& c : x["changes"])
+            for (std::size_t i = 0; i < c["values"].size(); ++i)
+                if (c["values"][i]["type"] == 47)
+                    shapes |= ShapeOf(expected.RawValue(c, i));
+        if (shapes & ~logShapes)
+            recovered.push_back(&x);
+        logShapes |= shapes;
+    }
+    EXPECT_EQ(logShapes, kBegins | kEnds | kOnlyControl) << "the log lacks a shape of value";
+    for (const json* x : recovered) {
+        const std::string at = std::to_string((*x)["xactid"]["page"].get<long>()) + "," +
+                               std::to_string((*x)["xactid"]["row"].get<long>());
+        for (bool redo : {false, true}) {
+            SCOPED_TRACE(at + (redo ? " redo" : " undo"));
+            const RunResult r =
+                image_->Report({"--recover", at, redo ? "--redo" : "--undo", "-o", image_->File("one.sql").string()});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(FirstDifference(Slurp(image_->File("one.sql")), expected.TransactionScript(*x, redo)), "");
+        }
+    }
+
+    int rowShapes = 0;
+    for (const json* page : saves.Pages("alltypes"))
+        for (const json& row : saves.Rows(*page))
+            for (std::size_t i = 0; i < row["values"].size(); ++i)
+                if (row["values"][i]["type"] == 47)
+                    rowShapes |= ShapeOf(expected.RawValue(row, i));
+    EXPECT_EQ(rowShapes, kBegins | kEnds | kOnlyControl) << "the saved rows lack a shape of value";
+    for (const auto& [option, layout] : {std::pair{"--undo", SaveLayout::Delete}, std::pair{"--redo", SaveLayout::Insert}}) {
+        SCOPED_TRACE(option);
+        const RunResult r = image_->Report({"--save", "alltypes", option, "-o", image_->File("rows.sql").string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(FirstDifference(Slurp(image_->File("rows.sql")), saves.Table("alltypes", layout)), "");
+    }
+}
+
+// Spreadsheet text read back by Python's csv module (skipinitialspace for the ", "
+// separator) gives the rows and values of the ground truth, values with quotes, commas,
+// CR, LF and NUL among them; bulk-copy text keeps every byte, a NUL too.
+TEST_F(HostileValuesTest, SpreadsheetTextReadsBackWithACsvReader)
+{
+    const ExpectedReport expected(Truth());
+    const ExpectedSaves saves(Truth(), expected);
+    const RunResult prn = image_->Report({"--save", "alltypes", "--prn", "-o", image_->File("rows.prn").string()});
+    ASSERT_EQ(prn.status, 0) << prn.err;
+    EXPECT_EQ(FirstDifference(Slurp(image_->File("rows.prn")), saves.Table("alltypes", SaveLayout::Prn)), "");
+    const RunResult bcp = image_->Report({"--save", "alltypes", "--bcp", "-o", image_->File("rows.bcp").string()});
+    ASSERT_EQ(bcp.status, 0) << bcp.err;
+    EXPECT_EQ(FirstDifference(Slurp(image_->File("rows.bcp")), saves.Table("alltypes", SaveLayout::Bcp)), "");
+
+    // The reader's rows, each field as hexadecimal text, one row a line.
+    const std::filesystem::path script = image_->File("read.py"), out = image_->File("read.out");
+    std::ofstream(script) << "import csv, sys\n"
+                             "with open(sys.argv[1], newline='', encoding='latin-1') as f:\n"
+                             "    for row in csv.reader(f, skipinitialspace=True):\n"
+                             "        print(' '.join(field.encode('latin-1').hex() or '-' for field in row))\n";
+    const std::string command = "python3 " + script.string() + " " + image_->File("rows.prn").string() + " > " +
+                                out.string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    std::string want;
+    std::size_t special = 0;
+    for (const json* page : saves.Pages("alltypes")) {
+        for (const json& row : saves.Rows(*page)) {
+            std::vector<std::string> fields;
+            for (std::size_t i = 0; i < row["values"].size(); ++i) {
+                const std::string raw = expected.RawValue(row, i);
+                const bool binary = row["values"][i]["type"] == 45 && !raw.empty();
+                const std::string cell = binary ? "0x" + raw : raw;
+                fields.push_back(cell.empty() ? "-" : Hex(cell));
+                special += cell.find_first_of(std::string("\",\r\n\0", 5)) != std::string::npos;
+            }
+            want += Join(fields, " ") + "\n";
+        }
+    }
+    EXPECT_EQ(Slurp(out), want);
+    EXPECT_GE(special, 5u) << "few values with quotes, commas, line ends or NUL";
+}
+
+// The page display of a data page shows each value escaped as the listings do: a
+// backslash, ESC, BEL and NUL cannot reach a terminal raw, and no value adds a line.
+TEST_F(HostileValuesTest, DataPageRowsShowEveryValueEscaped)
+{
+    const ExpectedReport expected(Truth());
+    const ExpectedSaves saves(Truth(), expected);
+    std::size_t escaped = 0;
+    for (const json* page : saves.Pages("alltypes")) {
+        const long n = (*page)["page"].get<long>();
+        const RunResult r = image_->Report({"--page", std::to_string(n)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < r.out.size();) {
+            const std::size_t end = r.out.find('\n', at);
+            lines.push_back(r.out.substr(at, end - at));
+            at = end == std::string::npos ? r.out.size() : end + 1;
+        }
+        const std::vector<json> rows = saves.Rows(*page);
+        ASSERT_EQ(lines.size(), 3 + rows.size()) << "page " << n << "\n" << r.out;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(lines[3 + i], expected.ReportRow(rows[i])) << "page " << n << " row " << i;
+            escaped += lines[3 + i].find('\\') != std::string::npos;
+        }
+        for (unsigned char c : r.out)
+            EXPECT_TRUE(c == '\n' || c == '\t' || c >= 0x20) << "page " << n << ": a raw control byte " << int(c);
+    }
+    EXPECT_GE(escaped, 3u);
+}
+
 // The page display: the header names the page's table, a data page's listing heads its
 // rows with the column names, a log page's listing shows procedure names; a name
 // holding a line end or a tab stays on its line and in its field.
@@ -595,6 +763,141 @@ TEST_F(HostileValuesTest, DatabaseNameWithAQuoteChangesNoQuery)
                              "Tessarok Error: The database " + c.name + " is not in use: the run stops.\n");
         EXPECT_FALSE(std::filesystem::exists(other.File("never.rpt")));
     }
+}
+
+// Floats that are not finite (the generator's --float-special): the library writes them
+// as nan, inf and -inf, which are no SQL numbers (a bare word is read as a column name).
+// Every transaction or saved row that needs one is a NOT WRITTEN comment line, the
+// message names the value, its column and its row, and the reports show the library's
+// text.
+class NonFiniteFloatsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        image_ = new GeneratedImage;
+        ok_ = Generate(*image_, {"--seed", "31", "--transactions", "40", "--rows", "1-3", "--system", "0",
+                                 "--float-special", "0.3"});
+    }
+    static void TearDownTestSuite()
+    {
+        delete image_;
+        image_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(ok_); }
+
+    static const json& Truth() { return image_->truth; }
+
+    // The messages of a run, each checked against the ground truth: the row named holds
+    // the value in that column. Their count; a failure for any other text.
+    static int CheckMessages(const std::string& err, const ExpectedReport& expected)
+    {
+        static const std::regex message(
+            "Tessarok Error: The value (\\S+) of column (\\w+) of (\\w+) \\((a row of transaction (\\d+), (\\d+)|row "
+            "(\\d+) of page (\\d+))\\) cannot be written safely as an SQL literal\\.\n"
+            "The statements that need it are written as comment lines\\.\n");
+        int count = 0;
+        std::size_t matched = 0;
+        for (auto m = std::sregex_iterator(err.begin(), err.end(), message); m != std::sregex_iterator(); ++m) {
+            ++count;
+            matched += static_cast<std::size_t>(m->length());
+            const std::string value = (*m)[1], column = (*m)[2], table = (*m)[3];
+            // A change or data row of the table holding the value in the column.
+            const auto holds = [&](const json& row) {
+                if (row["table"] != table)
+                    return false;
+                for (std::size_t i = 0; i < row["values"].size(); ++i)
+                    if (expected.Column(row, i)["name"] == column && expected.RawValue(row, i) == value)
+                        return true;
+                return false;
+            };
+            bool found = false;
+            if ((*m)[5].matched) {
+                for (const json& x : Truth()["transactions"])
+                    if (x["xactid"]["page"] == std::stol((*m)[5]) && x["xactid"]["row"] == std::stol((*m)[6]))
+                        for (const json& c : x["changes"])
+                            found = found || holds(c);
+            } else {
+                for (const json& page : Truth()["data_rows"])
+                    if (page["page"] == std::stol((*m)[8]))
+                        for (const json& row : page["rows"])
+                            if (row["slot"] == std::stol((*m)[7]))
+                                found = found || holds(ExpectedSaves::DataRow(page, row));
+            }
+            EXPECT_TRUE(found) << m->str();
+        }
+        EXPECT_EQ(matched, err.size()) << err;
+        return count;
+    }
+
+    static GeneratedImage* image_;
+    static bool ok_;
+};
+GeneratedImage* NonFiniteFloatsTest::image_ = nullptr;
+bool NonFiniteFloatsTest::ok_ = false;
+
+TEST_F(NonFiniteFloatsTest, ScriptsRecoveryAndSavesWriteCommentsAndNameTheRow)
+{
+    const ExpectedReport expected(Truth());
+    const ExpectedSaves saves(Truth(), expected);
+    Selection all;
+    all.all = true;
+    const std::string refused = "NOT WRITTEN, a value cannot be written as an SQL literal */\n";
+    const auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
+            ++n;
+        return n;
+    };
+
+    for (bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        const RunResult r = image_->Report({redo ? "--redo" : "--undo", "--all", "-o", image_->File("s.sql").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string script = Slurp(image_->File("s.sql"));
+        EXPECT_EQ(FirstDifference(script, expected.Script(all, redo)), "");
+        EXPECT_GE(count(script, refused), 3u);
+        EXPECT_GE(CheckMessages(r.err, expected), 1);
+        for (const char* word : {"nan", "inf"})
+            EXPECT_EQ(script.find(word), std::string::npos) << word;
+    }
+
+    // One refused transaction alone.
+    const json* x = nullptr;
+    for (const json& t : Truth()["transactions"])
+        if (!x && t["status"] == "C" && expected.TransactionScript(t, false).find(refused) != std::string::npos)
+            x = &t;
+    ASSERT_TRUE(x);
+    const RunResult one = image_->Report({"--recover",
+                                          std::to_string((*x)["xactid"]["page"].get<long>()) + "," +
+                                              std::to_string((*x)["xactid"]["row"].get<long>()),
+                                          "-o", image_->File("one.sql").string()});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(Slurp(image_->File("one.sql")), expected.TransactionScript(*x, false));
+    EXPECT_EQ(CheckMessages(one.err, expected), 1);
+
+    for (const auto& [option, layout] : {std::pair{"--undo", SaveLayout::Delete}, std::pair{"--redo", SaveLayout::Insert}}) {
+        SCOPED_TRACE(option);
+        const RunResult r = image_->Report({"--save", "alltypes", option, "-o", image_->File("rows.sql").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string rows = Slurp(image_->File("rows.sql"));
+        EXPECT_EQ(FirstDifference(rows, saves.Table("alltypes", layout)), "");
+        EXPECT_GE(count(rows, "/* row " + refused), 3u);
+        EXPECT_GE(CheckMessages(r.err, expected), 1);
+    }
+}
+
+TEST_F(NonFiniteFloatsTest, ReportsShowTheLibrarysText)
+{
+    const ExpectedReport expected(Truth());
+    Selection all;
+    all.all = true;
+    const RunResult r = image_->Report({"--report", "--all", "-o", image_->File("audit.rpt").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string report = Slurp(image_->File("audit.rpt"));
+    EXPECT_EQ(FirstDifference(report, expected.ReportFile(all)), "");
+    EXPECT_NE(report.find("\tnan"), std::string::npos);
+    EXPECT_NE(report.find("\t-inf"), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <regex>
 #include <set>
 #include <stdexcept>
 
@@ -312,18 +313,25 @@ std::string ExpectedReport::SqlValue(const json& change, std::size_t column) con
         return "0x" + raw;
     if (type != 47 && type != 58 && type != 61)
         return raw;
-    std::string quoted = "\"";
+    // Pieces joined by " + ": each run of other bytes (a tab among them) a literal with
+    // its quotes doubled, each control byte char(N). There is no empty literal: the
+    // servers read "" as one blank.
+    std::vector<std::string> pieces;
+    std::string literal;
     for (char c : raw) {
         const auto u = static_cast<unsigned char>(c);
         if ((u < 0x20 && c != '\t') || u == 0x7f) {
-            quoted += "\" + char(" + std::to_string(u) + ") + \"";
+            if (!literal.empty())
+                pieces.push_back("\"" + literal + "\"");
+            literal.clear();
+            pieces.push_back("char(" + std::to_string(u) + ")");
             continue;
         }
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
+        literal += c == '"' ? "\"\"" : std::string(1, c);
     }
-    return quoted + "\"";
+    if (!literal.empty())
+        pieces.push_back("\"" + literal + "\"");
+    return Join(pieces, " + ");
 }
 
 std::string ExpectedReport::Date(const json& time) const
@@ -369,16 +377,19 @@ std::string ExpectedReport::User(const json& x) const
     return NameOf(x, "login");
 }
 
+std::string ExpectedReport::ReportRow(const json& change) const
+{
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < change["values"].size(); ++i)
+        values.push_back(InReport(ValueText(change, i)));
+    return Join(values, "\t");
+}
+
 std::string ExpectedReport::RowLines(const std::vector<const json*>& changes) const
 {
     std::string out;
-    for (const json* c : changes) {
-        out += IsInsert(*c) ? "\ninsert:\t" : "\ndelete:\t";
-        std::vector<std::string> values;
-        for (std::size_t i = 0; i < (*c)["values"].size(); ++i)
-            values.push_back(InReport(ValueText(*c, i)));
-        out += Join(values, "\t");
-    }
+    for (const json* c : changes)
+        out += (IsInsert(*c) ? "\ninsert:\t" : "\ndelete:\t") + ReportRow(*c);
     return out;
 }
 
@@ -437,18 +448,40 @@ std::string ExpectedReport::Statement(const json& change, bool insert) const
     return "delete " + target + "\nwhere\n" + Join(conditions, "\nAND\n") + "\n";
 }
 
+bool ExpectedReport::SqlWritable(const json& change) const
+{
+    // Numbers as the library writes them, "<NUM>", and text and image pointers.
+    static const std::regex number("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?( :text ptr| :image ptr)?");
+    for (std::size_t i = 0; i < change["values"].size(); ++i) {
+        const int type = change["values"][i]["type"].get<int>();
+        const std::string raw = RawValue(change, i);
+        if (type == 47 || type == 58 || type == 61 || type == 45 || raw.empty() || raw == "<NUM>")
+            continue;
+        if (!std::regex_match(raw, number))
+            return false;
+    }
+    return true;
+}
+
 std::string ExpectedReport::TransactionScript(const json& x, bool redo) const
 {
-    // A table or column name that is no plain identifier keeps the transaction out.
-    for (const json& c : x["changes"]) {
-        const char* what = !PlainIdentifier(NameOf(c, "table")) ? "a table" : nullptr;
-        for (std::size_t i = 0; !what && i < c["values"].size(); ++i)
-            if (!PlainIdentifier(NameOf(Column(c, i), "name")))
-                what = "a column";
-        if (what)
-            return Format("/* transaction: %ld_%ld : NOT WRITTEN, ", x["xactid"]["page"].get<long>(),
-                          x["xactid"]["row"].get<long>()) +
-                   what + " name cannot be written as an SQL identifier */\n";
+    // A table or column name that is no plain identifier, or a value that has no SQL
+    // form (a float that is not finite), keeps the transaction out: the first one met,
+    // table by table, each row's names before its values.
+    for (const auto& group : ByTable(x)) {
+        for (const json* c : group) {
+            const char* what = !PlainIdentifier(NameOf(*c, "table")) ? "a table name cannot be written as an SQL identifier"
+                                                                      : nullptr;
+            for (std::size_t i = 0; !what && i < (*c)["values"].size(); ++i)
+                if (!PlainIdentifier(NameOf(Column(*c, i), "name")))
+                    what = "a column name cannot be written as an SQL identifier";
+            if (!what && !SqlWritable(*c))
+                what = "a value cannot be written as an SQL literal";
+            if (what)
+                return Format("/* transaction: %ld_%ld : NOT WRITTEN, ", x["xactid"]["page"].get<long>(),
+                              x["xactid"]["row"].get<long>()) +
+                       what + " */\n";
+        }
     }
     std::string out = Format(redo ? "begin transaction REDO%ld_%ld\n" : "begin transaction UNDO%ld_%ld\n",
                              x["xactid"]["page"].get<long>(), x["xactid"]["row"].get<long>());

@@ -58,9 +58,15 @@ public:
     std::string Duration(const nlohmann::json& start, const nlohmann::json& end) const;
     std::string User(const nlohmann::json& xact) const;
 
+    // The values of a change (or data row) as a report line and a page display show them:
+    // ValueText escaped (\\, \t, \r, \n, \xNN), separated by tabs.
+    std::string ReportRow(const nlohmann::json& change) const;
     // The text of one value as a column holds it (no "0x", no quotes); empty for a NULL.
     // A change is anything with "table_id" and "values" (a data row too).
     std::string RawValue(const nlohmann::json& change, std::size_t column) const;
+    // Every value of the change has an SQL form (numbers are numbers: a float that is
+    // not finite is not).
+    bool SqlWritable(const nlohmann::json& change) const;
     // The column description of a change's table.
     const nlohmann::json& Column(const nlohmann::json& change, std::size_t column) const;
     // One transaction in the report file layout (with its status line for all

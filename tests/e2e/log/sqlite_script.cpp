@@ -12,6 +12,7 @@ std::string SqliteScript(const std::string& tsql, const std::string& database)
         const char c = tsql[i];
         if (c == '"') {
             out += '\'';
+            const std::size_t start = out.size();
             for (++i; i < tsql.size(); ++i) {
                 if (tsql[i] == '"' && i + 1 < tsql.size() && tsql[i + 1] == '"') {
                     out += '"';
@@ -22,6 +23,9 @@ std::string SqliteScript(const std::string& tsql, const std::string& database)
                     out += tsql[i] == '\'' ? "''" : std::string(1, tsql[i]);
                 }
             }
+            // The servers read an empty literal as one blank, in a concatenation too.
+            if (out.size() == start)
+                out += ' ';
             out += '\'';
         } else if (c == '/' && i + 1 < tsql.size() && tsql[i + 1] == '*') {
             const std::size_t end = tsql.find("*/", i + 2);

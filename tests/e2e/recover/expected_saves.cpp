@@ -58,11 +58,17 @@ std::string ExpectedSaves::Row(const json& row, SaveLayout layout) const
         names.push_back(name);
         switch (layout) {
         case SaveLayout::Prn:
-            // char, varchar, datetime and smalldatetime between double quotes; binary
-            // with "0x" when it is not empty.
-            fields.push_back(type == 47 || type == 58 || type == 61 ? "\"" + raw + "\""
-                             : type == 45 && !raw.empty()            ? "0x" + raw
-                                                                     : raw);
+            // char, varchar, datetime and smalldatetime between double quotes (and any
+            // value holding a quote, a comma or a line end), a quote inside written
+            // twice; binary with "0x" when it is not empty.
+            if (type == 47 || type == 58 || type == 61 || raw.find_first_of("\",\r\n") != std::string::npos) {
+                std::string quoted = "\"";
+                for (char c : raw)
+                    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+                fields.push_back(quoted + "\"");
+            } else {
+                fields.push_back(type == 45 && !raw.empty() ? "0x" + raw : raw);
+            }
             break;
         case SaveLayout::Bcp: fields.push_back(raw); break;
         case SaveLayout::Delete:
@@ -73,6 +79,8 @@ std::string ExpectedSaves::Row(const json& row, SaveLayout layout) const
         }
     }
     const std::string target = database_ + ".." + row["table"].get<std::string>();
+    if ((layout == SaveLayout::Delete || layout == SaveLayout::Insert) && !expected_.SqlWritable(row))
+        return "/* row NOT WRITTEN, a value cannot be written as an SQL literal */\n";
     switch (layout) {
     case SaveLayout::Prn: return Join(fields, ", ") + "\n";
     case SaveLayout::Bcp: return Join(fields, "\t") + "\n";

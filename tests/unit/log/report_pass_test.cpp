@@ -147,6 +147,54 @@ TEST_P(ReportPassTest, UndoAndRedoScripts)
     EXPECT_EQ(Report(FileRequest(kReportFile, kCommittedOnly, 1)), T1(false)) << "a report never runs as redo";
 }
 
+// Values that begin, end or are made of control bytes, or hold a NUL, keep every byte
+// in the scripts (no piece is an empty literal: the servers read "" as one blank) and in
+// the report; a transaction whose beginxact record carries a damaged id (page -1) is
+// still named by an identifier.
+TEST_P(ReportPassTest, ValuesWithControlBytesAndADamagedIdInScriptsAndReports)
+{
+    const int32_t d = kJan2nd1997;
+    NewPage(kLogFirst);
+    const XactId t = Begin(10, d, T(9, 0, 0), "ctl");
+    Change(4, t, kOrders, OrdersRow(Big(), 1, "\r\nab", "y\t\n"));
+    Change(4, t, kOrders, OrdersRow(Big(), 2, "\x01\x02", std::string("A\0BC", 4)));
+    Change(5, t, kOrders, OrdersRow(Big(), 3, "x\x7f", "\r\n"));
+    End(t, d, T(9, 0, 1), 2);
+    const XactId damaged{-1, 1};
+    Last().Begin(damaged.page, damaged.row, 10, 3, 30, d, T(9, 0, 2), "bad_id",
+                 NameAdjustmentFor(Server().microsoft, Server().version));
+    Change(4, damaged, kOrders, OrdersRow(Big(), 4, "k", std::nullopt));
+    End(damaged, d, T(9, 0, 3), 2);
+    ASSERT_TRUE(Open());
+
+    EXPECT_EQ(Report(FileRequest(kReportSqlFile, kCommittedOnly, 1)),
+              "begin transaction REDO500_0\n/*trans name: ctl\tuser: alice*/\n"
+              "insert audit..orders\n(id, code, note)\nvalues\n(1, char(13) + char(10) + \"ab\", \"y\t\" + char(10))\n"
+              "insert audit..orders\n(id, code, note)\nvalues\n(2, char(1) + char(2), \"A\" + char(0) + \"BC\")\n"
+              "delete audit..orders\nwhere\nid = 3\nAND\ncode = \"x\" + char(127)\nAND\nnote = char(13) + char(10)\n"
+              "commit transaction\ngo\n\n"
+              "begin transaction REDO_1_1\n/*trans name: bad_id\tuser: alice*/\n"
+              "insert audit..orders\n(id, code)\nvalues\n(4, \"k\")\n"
+              "commit transaction\ngo\n\n");
+    EXPECT_EQ(Report(FileRequest(kReportSqlFile, kCommittedOnly, 0)),
+              "begin transaction UNDO500_0\n/*trans name: ctl\tuser: alice*/\n"
+              "insert audit..orders\n(id, code, note)\nvalues\n(3, \"x\" + char(127), char(13) + char(10))\n"
+              "delete audit..orders\nwhere\nid = 2\nAND\ncode = char(1) + char(2)\nAND\nnote = \"A\" + char(0) + \"BC\"\n"
+              "delete audit..orders\nwhere\nid = 1\nAND\ncode = char(13) + char(10) + \"ab\"\nAND\nnote = \"y\t\" + "
+              "char(10)\n"
+              "commit transaction\ngo\n\n"
+              "begin transaction UNDO_1_1\n/*trans name: bad_id\tuser: alice*/\n"
+              "delete audit..orders\nwhere\nid = 4\nAND\ncode = \"k\"\n"
+              "commit transaction\ngo\n\n");
+    const std::string report = Report(FileRequest(kReportFile, kCommittedOnly));
+    EXPECT_NE(report.find("\ninsert:\t1\t\\r\\nab\ty\\t\\n\ninsert:\t2\t\\x01\\x02\tA\\x00BC\n"
+                          "delete:\t3\tx\\x7f\t\\r\\n\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("trans_id: -1, 1\n"), std::string::npos) << report;
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+}
+
 TEST_P(ReportPassTest, ScreenOfCommittedAndOfAllTransactions)
 {
     SampleLog();

@@ -94,7 +94,7 @@ protected:
 
 const Layout kLayouts[] = {
     {"spreadsheet text", {kOutputSpreadsheet, false}, "1, \"abc\", \"hello\"\n3, \"b2\", \"\"\n",
-     "4, \"q\"t\", \"x y\"\n", "7, \"part2\", \"\"\n", "5, 0x0a1b\n6, \n"},
+     "4, \"q\"\"t\", \"x y\"\n", "7, \"part2\", \"\"\n", "5, 0x0a1b\n6, \n"},
     {"bulk-copy text", {kOutputBulkCopy, false}, "1\tabc\thello\n3\tb2\t\n", "4\tq\"t\tx y\n", "7\tpart2\t\n",
      "5\t0a1b\n6\t\n"},
     {"delete statements", {kOutputSql, false},
@@ -126,6 +126,43 @@ TEST_P(SaveTest, ATablesChainInEveryLayout)
         Document().selectedObjectNames = {"items"};
         EXPECT_EQ(Saved(SaveToEnd(Out().string(), l.format)), l.items) << l.what;
     }
+    EXPECT_TRUE(ui.messages.empty()) << MessageTexts().front();
+}
+
+// Values with control bytes, NUL, quotes, commas and line ends in every layout: SQL
+// pieces with no empty literal (the servers read "" as one blank), spreadsheet fields
+// quoted as comma-separated values are (a quote written twice, line ends inside the
+// quotes), bulk-copy text byte for byte. Nothing after a NUL is lost.
+TEST_P(SaveTest, ValuesWithControlBytesQuotesAndLineEndsInEveryLayout)
+{
+    const bool big = Big();
+    NewPage(kLogFirst);
+    TablePage(kOrdersDataPage, kOrders, 12, 0, 0,
+              {OrdersRow(big, 1, "\r\nq\"", "a,b\r\nc"), OrdersRow(big, 2, std::string("A\0B", 3), std::string(1, '\0'))});
+    TablePage(kOrdersPartition, kOrders, 12, 0, 0, {});
+    ASSERT_TRUE(Open());
+    Document().selectedObjectNames = {"orders"};
+    const std::string nul(1, '\0');
+    struct Case {
+        const char* what;
+        SaveFormat format;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"spreadsheet text", {kOutputSpreadsheet, false},
+         "1, \"\r\nq\"\"\", \"a,b\r\nc\"\n2, \"A" + nul + "B\", \"" + nul + "\"\n"},
+        {"bulk-copy text", {kOutputBulkCopy, false}, "1\t\r\nq\"\ta,b\r\nc\n2\tA" + nul + "B\t" + nul + "\n"},
+        {"delete statements", {kOutputSql, false},
+         "delete audit..orders\nwhere id = 1\nAND\ncode = char(13) + char(10) + \"q\"\"\"\nAND\n"
+         "note = \"a,b\" + char(13) + char(10) + \"c\"\ngo\n"
+         "delete audit..orders\nwhere id = 2\nAND\ncode = \"A\" + char(0) + \"B\"\nAND\nnote = char(0)\ngo\n"},
+        {"insert statements", {kOutputSql, true},
+         "insert audit..orders\n(id, code, note)\nvalues\n(1, char(13) + char(10) + \"q\"\"\", "
+         "\"a,b\" + char(13) + char(10) + \"c\")\ngo\n"
+         "insert audit..orders\n(id, code, note)\nvalues\n(2, \"A\" + char(0) + \"B\", char(0))\ngo\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Saved(SaveToEnd(Out().string(), c.format)), c.text) << c.what;
     EXPECT_TRUE(ui.messages.empty()) << MessageTexts().front();
 }
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace report_test {
 namespace {
 
@@ -116,10 +119,21 @@ TEST_F(SqlWriterTest, ValuesByDatatype)
         {47, "say \"hi\"", "\"say \"\"hi\"\"\""},
         {47, "a'b", "\"a'b\""},
         {47, "one\ngo\ndrop table x", "\"one\" + char(10) + \"go\" + char(10) + \"drop table x\""},
-        {47, "\r\n", "\"\" + char(13) + \"\" + char(10) + \"\""},
+        // No piece is an empty literal (the servers read "" as one blank): a value
+        // starts, ends or is made of char(N) when it starts, ends or is made of control
+        // bytes.
+        {47, "\r\n", "char(13) + char(10)"},
         {47, std::string("n\0ul", 4), "\"n\" + char(0) + \"ul\""},
-        {47, "\x01\x1f\x7f", "\"\" + char(1) + \"\" + char(31) + \"\" + char(127) + \"\""},
+        {47, std::string("\0", 1), "char(0)"},
+        {47, "\x01\x1f\x7f", "char(1) + char(31) + char(127)"},
+        {47, "\ny", "char(10) + \"y\""},
+        {47, "y\t\n", "\"y\t\" + char(10)"},
+        {47, "l1\r\nl2\tz", "\"l1\" + char(13) + char(10) + \"l2\tz\""},
+        {47, "\"\n\"", "\"\"\"\" + char(10) + \"\"\"\""},
+        {47, "\x1b[2J\x07", "char(27) + \"[2J\" + char(7)"},
         {47, "tab\tstays", "\"tab\tstays\""},
+        {47, "\t", "\"\t\""},
+        {47, "", "\"\""},
         {47, "\xff\xfe;", "\"\xff\xfe;\""},
         {61, "Jan  2 1997 10:00:00:000AM", "\"Jan  2 1997 10:00:00:000AM\""},
         {58, "Jan  2 1997 10:00AM", "\"Jan  2 1997 10:00AM\""},
@@ -129,6 +143,21 @@ TEST_F(SqlWriterTest, ValuesByDatatype)
         {56, "12", "12"},
         {56, "-7", "-7"},
         {62, "-1.5e+20", "-1.5e+20"},
+        {62, "1.0000000000000001e-05", "1.0000000000000001e-05"},
+        {59, "1.50000003e+20", "1.50000003e+20"},
+        {62, "-0", "-0"},
+        {62, ".5", ".5"},
+        // Not finite: a bare word, which the server would read as a column name.
+        {62, "nan", nullptr},
+        {62, "-nan", nullptr},
+        {62, "inf", nullptr},
+        {62, "-inf", nullptr},
+        {59, "Infinity", nullptr},
+        {56, "abc", nullptr},
+        {62, "1e", nullptr},
+        {62, "1.2.3", nullptr},
+        {62, "-.", nullptr},
+        {62, "1e+5e", nullptr},
         {60, "1234.5600", "1234.5600"},
         {108, "<NUM>", "<NUM>"},
         {35, "1234 :text ptr", "1234 :text ptr"},
@@ -206,6 +235,67 @@ TEST_F(SqlWriterTest, ValueThatCannotBeWrittenKeepsTheTransactionOut)
               "/* statement NOT WRITTEN, a value cannot be written as an SQL literal */\n");
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].text.find("column data of blobs"), std::string::npos) << ui.messages[0].text;
+}
+
+// A float that is not finite renders as a word (nan, inf): the transaction or saved
+// row that needs it is a comment line, and the message names the value and the row.
+TEST_F(SqlWriterTest, ValueThatIsNoNumberIsNamedWithItsRow)
+{
+    auto floats = Table("measures", 900, {{"k", 56, 4, 2}, {"c_float", 62, 8, 6}});
+    cXact x = Sample(false);
+    x.tables.FindOrAppend(900, "measures").mods.Append(Mod('I', floats, {"7", "-nan", ""}));
+    EXPECT_EQ(Script({x}), "/* transaction: 1234_5 : NOT WRITTEN, a value cannot be written as an SQL literal */\n");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              "The value -nan of column c_float of measures (a row of transaction 1234, 5) cannot be written safely "
+              "as an SQL literal.\nThe statements that need it are written as comment lines.\n");
+
+    ForgetRefusedSql();
+    ui.messages.clear();
+    cColumnArray row = floats->columns;
+    row[0].value = "8";
+    row[1].value = "inf";
+    for (int redo : {0, 1}) {
+        SetRedoFlag(redo);
+        auto file = cOutputFile::Create(File("page.sql").string());
+        EXPECT_TRUE(WriteRowSql(*file, row, 2, *floats, "row 3 of page 600"));
+        EXPECT_TRUE(file->Close());
+        EXPECT_EQ(Slurp(File("page.sql")), "/* row NOT WRITTEN, a value cannot be written as an SQL literal */\n");
+    }
+    ASSERT_EQ(ui.messages.size(), 1u) << "once a pass for the column";
+    EXPECT_EQ(ui.messages[0].text,
+              "The value inf of column c_float of measures (row 3 of page 600) cannot be written safely as an SQL "
+              "literal.\nThe statements that need it are written as comment lines.\n");
+}
+
+// A damaged transaction id may hold a negative page or row: the transaction's name in
+// the script stays an identifier, and stays as it was for every undamaged id.
+TEST_F(SqlWriterTest, TransactionNameIsAnIdentifierForADamagedId)
+{
+    struct Case {
+        int32_t page;
+        int16_t row;
+        int redo;
+        const char* begin;
+    };
+    const Case cases[] = {
+        {1234, 5, 0, "begin transaction UNDO1234_5\n"},
+        {1234, 5, 1, "begin transaction REDO1234_5\n"},
+        {-1, 1, 0, "begin transaction UNDO_1_1\n"},
+        {7, -3, 1, "begin transaction REDO7__3\n"},
+        {INT32_MIN, INT16_MIN, 0, "begin transaction UNDO_2147483648__32768\n"},
+    };
+    for (const Case& c : cases) {
+        SetRedoFlag(c.redo);
+        cXact x = Sample(c.redo != 0);
+        x.xactPage = c.page;
+        x.xactRow = c.row;
+        const std::string script = Script({x});
+        const std::string begin = script.substr(0, script.find('\n') + 1);
+        EXPECT_EQ(begin, c.begin);
+        const std::string name = begin.substr(std::strlen("begin transaction "), begin.size() - 19);
+        EXPECT_TRUE(IsSqlIdentifier(name)) << name;
+    }
 }
 
 TEST_F(SqlWriterTest, NamesInTheCommentCanNeitherEndItNorSpreadOverLines)

@@ -146,6 +146,25 @@ TEST_P(LoadColumnsTest, QueryThatCannotRunIsFatal)
     EXPECT_EQ(ui.messages.back().text, "Permission error on dbo.orders\n");
 }
 
+// The catalog's names reach the message as the listings write them: a name holding
+// ESC, BEL, a line end or a backslash cannot clear a terminal or forge a line.
+TEST_P(LoadColumnsTest, NamesInTheFatalMessageAreEscaped)
+{
+    ScopedEnv failQueries("TESSAROK_FAIL_QUERIES_AFTER", std::string("0"));
+    DBPROCESS* connection = Connect();
+    ASSERT_NE(connection, nullptr);
+    cDbObject hostile(2001, 2001, 0, 0, "o\\wn", "\x1b[2J\x07" "all clear\nok", 'U', 0, 0);
+    int code = -1;
+    try {
+        LoadColumns(connection, hostile);
+    } catch (const ProgramExit& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, 1);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text, "Permission error on o\\\\wn.\\x1b[2J\\x07all clear\\nok\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Flavours, LoadColumnsTest, ::testing::Values(Library::ImageSybase, Library::ImageMicrosoft),
                          LibraryParamName);
 

@@ -133,10 +133,14 @@ TEST_P(DataPageListingTest, SavedAsSqlThroughItsWriter)
     EXPECT_EQ(ui.messages[0].text, "Cannot save rows as SQL: no writer for it in this build");
 
     std::vector<std::vector<std::string>> rows;
+    std::vector<int> slots;
     PageWriters writers;
-    writers.writeRowSql = [&](std::FILE* f, cColumnArray& columns, int count, const cDbObject& object) {
+    writers.writeRowSql = [&](std::FILE* f, cColumnArray& columns, int count, const cDbObject& object,
+                              int32_t page, int slot) {
         EXPECT_EQ(f, file.get());
         EXPECT_EQ(object.name, "orders");
+        EXPECT_EQ(page, 100);
+        slots.push_back(slot);
         std::vector<std::string> values;
         for (int i = 0; i < count; ++i)
             values.push_back(columns[i].value);
@@ -149,6 +153,7 @@ TEST_P(DataPageListingTest, SavedAsSqlThroughItsWriter)
         {"3", " ", "1", "tab\there", "", "", "", ""},
     };
     EXPECT_EQ(rows, expected);
+    EXPECT_EQ(slots, (std::vector<int>{0, 2, 4}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, DataPageListingTest,

@@ -45,6 +45,16 @@ TEST_F(RowWritersTest, ScreenRowEscapesControlCharactersAndMarksBinary)
     EXPECT_EQ(Document().body, "0xab01\ta\\tb\\r\\nc\t\t0xff\t12\r\n");
 }
 
+// Every value as the listings write it: a backslash doubled, ESC, BEL, NUL and the
+// other control bytes as \xNN; bytes above 0x7f as they are.
+TEST_F(RowWritersTest, ScreenRowWritesValuesAsTheListingsDo)
+{
+    const cColumnArray columns = Columns({Value(kChar, "back\\slash"), Value(kChar, "\x1b[2J\x07ok"),
+                                          Value(kChar, std::string("A\0BC", 4)), Value(kChar, "\x7f\xe9")});
+    WriteScreenRow(columns, 4);
+    EXPECT_EQ(Document().body, "back\\\\slash\t\\x1b[2J\\x07ok\tA\\x00BC\t\\x7f\xe9\r\n");
+}
+
 TEST_F(RowWritersTest, ScreenRowUsesTheSeparatorsOfTheSharedBlock)
 {
     SharedBlock().fieldSeparator = '|';
@@ -63,12 +73,27 @@ TEST_F(RowWritersTest, SpreadsheetRowQuotesCharAndDates)
     EXPECT_EQ(Contents(file.get()), "\"ab\", 1, \"Jan  2 1997 10:00:01:000AM\", \"\", 0x0f, , \"\", 1234.5600\n");
 }
 
+// Fields as comma-separated values are read: a quoted value has its quotes doubled and
+// keeps its line ends and NUL inside the quotes; a value of an unquoted type is quoted
+// only when it holds a quote, a comma or a line end.
+TEST_F(RowWritersTest, SpreadsheetFieldsAreQuotedAsCsvReadersExpect)
+{
+    const cColumnArray columns =
+        Columns({Value(kChar, "say \"hi\""), Value(kChar, "l1\r\nl2"), Value(kVarChar, std::string("a\0,b", 4)),
+                 Value(kInt, "1,5"), Value(kMoney, "say \"x"), Value(kInt, "7\n"), Value(kBinary, "0f")});
+    WritePrnRow(file.get(), columns, 7);
+    const std::string nul(1, '\0');
+    EXPECT_EQ(Contents(file.get()),
+              "\"say \"\"hi\"\"\", \"l1\r\nl2\", \"a" + nul + ",b\", \"1,5\", \"say \"\"x\", \"7\n\", 0x0f\n");
+}
+
 TEST_F(RowWritersTest, BulkCopyRowIsTheValuesAsTheyAre)
 {
     const cColumnArray columns = Columns({Value(kInt, "1"), Value(kChar, "ab"), Value(kBinary, "0f")});
     WriteBcpRow(file.get(), columns, 3);
     WriteBcpRow(file.get(), columns, 1);
-    EXPECT_EQ(Contents(file.get()), "1\tab\t0f\n1\n");
+    WriteBcpRow(file.get(), Columns({Value(kChar, std::string("a\0b", 3)), Value(kChar, "q\"")}), 2);
+    EXPECT_EQ(Contents(file.get()), "1\tab\t0f\n1\na" + std::string(1, '\0') + "b\tq\"\n");
 }
 
 TEST_F(RowWritersTest, CountBeyondTheArrayWritesTheColumnsThereAre)

@@ -7,6 +7,8 @@
 #include "server/connection.h"
 #include "unit/rows/conversion_library.h"
 
+#include <sstream>
+
 namespace rows_test {
 namespace {
 
@@ -60,8 +62,9 @@ TEST_F(RendererResultTest, TextsForFailedAndEmptyConversions)
         {kInt, true, 0, "", 1},
         {kMoney, false, -1, "", 0},
     };
-    const Bytes row(64, 0);
-    const Bytes value(16, 0);
+    // Blanks: a char value holding a NUL converts piece by piece (below).
+    const Bytes row(64, ' ');
+    const Bytes value(16, ' ');
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.type) << (c.variable ? " variable" : " fixed") << " r=" << c.r);
         SetResult(c.r);
@@ -97,7 +100,7 @@ TEST_F(RendererResultTest, ConversionCalls)
         {"numeric", cColumn("c", kNumericN, 6, 2, 10, 2, 1), false, 0, false, "dbconvert_ps 108 6 47 -1 p=10 s=2"},
         {"decimal", cColumn("c", kDecimalN, 9, -1, 18, 4, 1), true, 9, false, "dbconvert_ps 106 9 47 -1 p=18 s=4"},
     };
-    const Bytes bytes(64, 0);
+    const Bytes bytes(64, ' ');
     for (const Case& c : cases) {
         sybase.Reset();
         ServerConnection().serverIsMicrosoft = c.microsoftServer;
@@ -108,6 +111,50 @@ TEST_F(RendererResultTest, ConversionCalls)
             RenderFixed(column, bits, scratch, bytes);
         EXPECT_NE(sybase.Log().find(c.call), std::string::npos) << c.what << "\n" << sybase.Log();
     }
+}
+
+// A char value holding NUL bytes converts as the pieces between them, so that no NUL
+// ends the library's text early: each piece before a NUL with its own length as the
+// target length, the last piece with the renderer's own; a NUL-only piece makes no call.
+TEST_F(RendererResultTest, CharWithNulsConvertsThePiecesBetweenThem)
+{
+    struct Case {
+        const char* what;
+        std::string stored;
+        bool variable;
+        bool microsoftServer;
+        std::string calls;
+    };
+    const std::vector<Case> cases = {
+        {"fixed, Sybase", std::string("A\0BC    ", 8), false, false, "dbconvert 47 1 47 1 \ndbconvert 47 6 47 -2 \n"},
+        {"fixed, Microsoft", std::string("A\0BC    ", 8), false, true, "dbconvert 47 1 47 1 \ndbconvert 47 6 47 -1 \n"},
+        {"variable", std::string("ab\0\0c", 5), true, false, "dbconvert 47 2 47 2 \ndbconvert 47 1 47 -1 \n"},
+        {"variable ending with NUL", std::string("ab \0", 4), true, false, "dbconvert 47 3 47 3 \n"},
+        {"NULs only", std::string("\0\0\0", 3), true, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sybase.Reset();
+        ServerConnection().serverIsMicrosoft = c.microsoftServer;
+        Bytes row(2, 0);
+        row.insert(row.end(), c.stored.begin(), c.stored.end());
+        cColumn column("c", kChar, static_cast<uint8_t>(c.stored.size()), c.variable ? -1 : 2, 0, 0, 1);
+        const int result = c.variable ? RenderVariable(column, RowBytes(row.data() + 2, c.stored.size()), scratch)
+                                      : RenderFixed(column, bits, scratch, row);
+        EXPECT_EQ(result, 1);
+        std::string calls;
+        std::istringstream log(sybase.Log());
+        for (std::string line; std::getline(log, line);)
+            if (line.rfind("dbconvert ", 0) == 0)
+                calls += line.substr(0, line.find(" t0=") + 1) + "\n";  // without the target's first bytes
+        EXPECT_EQ(calls, c.calls);
+    }
+    // A piece that fails fails the value.
+    SetResult(-1);
+    Bytes row{0, 0, 'a', 0, 'b'};
+    cColumn column("c", kChar, 3, -1, 0, 0, 1);
+    EXPECT_EQ(RenderVariable(column, RowBytes(row.data() + 2, 3), scratch), 0);
+    EXPECT_EQ(column.value, "*");
 }
 
 // The nullable types whose declared length NormalizeType leaves alone (intn, moneyn,
@@ -222,7 +269,13 @@ TEST_P(RendererLibraryTest, FixedCharLosesTrailingWhiteSpace)
         {"\t\t\t", "\t"},
         {" x      ", " x"},
         {"abcdefgh", "abcdefgh"},
-        {std::string("x\0\0\0", 4), "x"},
+        // A NUL is a byte of the value like any other: it is kept, and so is what
+        // follows it; only white space at the end goes.
+        {std::string("x\0\0\0", 4), std::string("x\0\0\0", 4)},
+        {std::string("A\0BC    ", 8), std::string("A\0BC", 4)},
+        {std::string("ab \0    ", 8), std::string("ab \0", 4)},
+        {std::string("\0       ", 8), std::string("\0", 1)},
+        {std::string("\0\0\0\0", 4), std::string("\0\0\0\0", 4)},
     };
     for (const Case& c : cases) {
         Bytes row(2, 0);
