@@ -108,7 +108,7 @@ int DisplayPage(int read)
     } else if (ShowPageHeader(objects, page)) {
         ShowHeader();
         ClearText();
-        ListPageRows(connection, nullptr, 0, objects, page, DisplayColumns());
+        ListPageRows(connection, nullptr, 0, objects, page, DisplayColumns(), nullptr, DocumentBody());
         ShowText();
     } else {
         ClearText();

@@ -51,7 +51,7 @@ cDbObject* PageObject(cDbObjectArray& catalog, const cPage& page)
     return catalog.FindById(objid, indexId);
 }
 
-void ListIndexSummary(const cPage& page)
+void ListIndexSummary(const cPage& page, cTextSink& out)
 {
     char id[32];
     char level[32];
@@ -69,18 +69,18 @@ void ListIndexSummary(const cPage& page)
         column.value = text;
         summary.push_back(std::move(column));
     }
-    WriteScreenRow(summary, 3);
+    WriteScreenRow(summary, 3, out);
 }
 
-void WriteHeading(const cColumnArray& columns, int count)
+void WriteHeading(const cColumnArray& columns, int count, cTextSink& out)
 {
     const cSharedBlock& block = SharedBlock();
     for (int i = 0; i < count; ++i) {
-        PrintText("%s", ReportText(columns[i].name).c_str());
+        out.Print("%s", ReportText(columns[i].name).c_str());
         if (i + 1 < count)
-            PrintText("%c", block.fieldSeparator);
+            out.Print("%c", block.fieldSeparator);
         else
-            PrintText("%c%c", block.rowSeparator, block.rowSeparator);
+            out.Print("%c%c", block.rowSeparator, block.rowSeparator);
     }
 }
 
@@ -125,7 +125,7 @@ void MissingWriter(const char* what)
 }  // namespace
 
 bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArray& catalog,
-                  const cPage& page, cColumnArray& columns, const PageWriters* writers)
+                  const cPage& page, cColumnArray& columns, const PageWriters* writers, cTextSink& out)
 {
     cDbObject* object = PageObject(catalog, page);
     if (!object)
@@ -134,7 +134,7 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
     const uint8_t indid = page.indid();
     if (indid == kTextPageIndexId) {
         if (!file) {
-            ListTextPage(page);
+            ListTextPage(page, out);
             return true;
         }
         if (!writers || !writers->saveTextPage) {
@@ -145,7 +145,7 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
         return true;
     }
     if (indid != 0) {
-        ListIndexSummary(page);
+        ListIndexSummary(page, out);
         return true;
     }
 
@@ -158,7 +158,7 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
     if (count == 0)
         return true;
     if (!file)
-        WriteHeading(columns, count);
+        WriteHeading(columns, count, out);
 
     const ServerDialect dialect = CurrentDialect();
     const int slots = page.SlotCount(dialect.bigEndian);
@@ -166,7 +166,7 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
         if (DecodePageRow(count, columns, page, i, 0, dialect) != 1)
             continue;
         if (!file)
-            WriteScreenRow(columns, count);
+            WriteScreenRow(columns, count, out);
         else if (kind == kOutputBulkCopy)
             WriteBcpRow(file, columns, count);
         else if (kind == kOutputSql)
@@ -174,28 +174,26 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
         else if (kind == kOutputSpreadsheet)
             WritePrnRow(file, columns, count);
     }
-    if (!file)
-        ShowText();
     ReleaseValueTexts(columns, count);
     return true;
 }
 
-void WriteScreenRow(const cColumnArray& columns, int count)
+void WriteScreenRow(const cColumnArray& columns, int count, cTextSink& out)
 {
     const cSharedBlock& block = SharedBlock();
     count = ClampCount(columns, count);
     for (int i = 0; i < count; ++i) {
         const cColumn& column = columns[i];
         if (i > 0)
-            PrintText("%c", block.fieldSeparator);
+            out.Print("%c", block.fieldSeparator);
         std::string piece;
         if (IsBinaryType(column.type) && !column.value.empty())
             piece = "0x";
         AppendReportText(piece, column.value);
         if (!piece.empty())
-            PrintText("%s", piece.c_str());
+            out.Print("%s", piece.c_str());
     }
-    PrintText("%c", block.rowSeparator);
+    out.Print("%c", block.rowSeparator);
 }
 
 void WriteBcpRow(std::FILE* file, const cColumnArray& columns, int count)
@@ -229,7 +227,7 @@ void WritePrnRow(std::FILE* file, const cColumnArray& columns, int count)
     WriteBytes(file, line);
 }
 
-void ListTextPage(const cPage& page)
+void ListTextPage(const cPage& page, cTextSink& out)
 {
     const int end = std::min<int>(page.freeoff(), kPageSize);
     const uint8_t* bytes = page.Buffer();
@@ -237,6 +235,6 @@ void ListTextPage(const cPage& page)
         const int pieceEnd = std::min(at + kTextPiece, end);
         const auto* first = reinterpret_cast<const char*>(bytes + at);
         const auto* last = reinterpret_cast<const char*>(bytes + pieceEnd);
-        PrintTextRaw(std::string_view(first, static_cast<std::size_t>(std::find(first, last, '\0') - first)));
+        out.Append(std::string_view(first, static_cast<std::size_t>(std::find(first, last, '\0') - first)));
     }
 }

@@ -2,6 +2,7 @@
 // saved file, a one-line summary of an index page, the bytes of a text or image page.
 #pragma once
 
+#include "base/text_sink.h"
 #include "server/column.h"
 #include "server/catalog.h"
 #include "server/dblib_fwd.h"
@@ -31,10 +32,10 @@ struct PageWriters {
 
 // Lists the page. The object is the catalog's current one when its id and index id are
 // the page's, else the one FindById gives; a page of no known object is not listed
-// (false). Without a file the lines go to the text pane (PrintText), which is pushed at
-// the end; with one, the rows of a data page go to the file in the output kind's layout.
+// (false). Without a file the lines go to out (the text pane's body unless another sink
+// is given); with one, the rows of a data page go to the file in the output kind's layout.
 //   indid 255  text or image page: ListTextPage, or the text-page save into the file
-//   indid 1-254  index page: one summary line in the text pane, also with a file
+//   indid 1-254  index page: one summary line into out, also with a file
 //   indid 0  data page: its columns loaded into columns (LoadColumns); without a file
 //            a heading line of the column names and an empty line; then every row slot
 //            that decodes gives one line (rows that are missing or fail are skipped);
@@ -42,14 +43,15 @@ struct PageWriters {
 // False when the page's object is unknown or the writer that the output kind needs is
 // not among the writers given (with a message).
 bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArray& catalog,
-                  const cPage& page, cColumnArray& columns, const PageWriters* writers = nullptr);
+                  const cPage& page, cColumnArray& columns, const PageWriters* writers = nullptr,
+                  cTextSink& out = DocumentBody());
 
-// One decoded row (the first count columns) as a line of the text pane: fields separated
+// One decoded row (the first count columns) as a line of the screen: fields separated
 // by the field separator, binary values after "0x", values in the report-text form of
-// the listings (shell/report_text.h: \\, \t, \r, \n and \xNN for the other control
+// the listings (base/report_text.h: \\, \t, \r, \n and \xNN for the other control
 // bytes, so that no value adds a line or a field or reaches a terminal raw); the row
 // terminator at the end.
-void WriteScreenRow(const cColumnArray& columns, int count);
+void WriteScreenRow(const cColumnArray& columns, int count, cTextSink& out = DocumentBody());
 // Bulk-copy text: the values unchanged, byte for byte (a NUL too), separated by the
 // field separator, the row terminator after the last. No quoting: a value holding a
 // separator does not load back as it was.
@@ -61,6 +63,6 @@ void WriteBcpRow(std::FILE* file, const cColumnArray& columns, int count);
 // written twice and every other byte (line ends, a NUL) as it is. "\n" after the last.
 void WritePrnRow(std::FILE* file, const cColumnArray& columns, int count);
 
-// The text of a text or image page (the bytes from offset 32 to freeoff) into the text
-// pane, in pieces of 512 bytes, each ending early at a zero byte.
-void ListTextPage(const cPage& page);
+// The text of a text or image page (the bytes from offset 32 to freeoff) into out, in
+// pieces of 512 bytes, each ending early at a zero byte.
+void ListTextPage(const cPage& page, cTextSink& out = DocumentBody());

@@ -82,6 +82,7 @@ protected:
 TEST_P(DataPageListingTest, OnTheScreen)
 {
     ASSERT_TRUE(ListPageRows(connection_, nullptr, 0, DbObjects(), page_, DisplayColumns()));
+    ShowText();  // the caller pushes the text into the pane
     const std::string expected =
         "id\tcode\tflag\tnote\tdata\tqty\tprice\tbig\r\n"
         "\r\n"
