@@ -2,6 +2,7 @@
 
 #include "pages/byte_order.h"
 #include "server/binding.h"
+#include "server/conversion_probe.h"
 #include "server/connection.h"
 #include "shell/errors.h"
 
@@ -16,52 +17,25 @@ using namespace dbtype;
 // terminator) with room to spare for any other text the library makes.
 constexpr int kTargetSize = 1024;
 
-// The target of one conversion. For a target length of -1 the library writes a terminated
-// text, so only the first byte is set beforehand; any other length may leave the text
-// unterminated, and the whole target starts zeroed. Take ends the target with a zero
-// byte whatever the library wrote.
-struct ConversionTarget {
-    explicit ConversionTarget(int targetLength)
-    {
-        if (targetLength == -1)
-            bytes[0] = 0;
-        else
-            std::memset(bytes, 0, sizeof bytes);
-    }
-    dblib::BYTE* data() { return reinterpret_cast<dblib::BYTE*>(bytes); }
-
-    char bytes[kTargetSize];
-};
-
-// The library's text of a conversion into `text` (which keeps its storage: no allocation
-// per value once it has grown); empty on failure. The characters written, negative on
-// failure.
-int Take(std::string& text, int r, ConversionTarget& target)
+// The text of a conversion into `text` (which keeps its storage: no allocation per value
+// once it has grown); empty on failure. The characters written, negative on failure.
+int ConvertToChar(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
+                  int targetLength = -1, const dblib::TypeInfo* typeInfo = nullptr)
 {
-    target.bytes[kTargetSize - 1] = 0;
-    if (r >= 0)
-        text.assign(target.bytes, std::strlen(target.bytes));
+    char target[kTargetSize];
+    const CharText converted = ConvertToCharText(sourceType, source, static_cast<dblib::DBINT>(sourceLength),
+                                                 targetLength, typeInfo, target, sizeof target);
+    if (converted.result >= 0)
+        text.assign(target, converted.length);
     else
         text.clear();
-    return r;
-}
-
-int ConvertToChar(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
-                  int targetLength = -1)
-{
-    ConversionTarget target(targetLength);
-    const int r = dblib::dbconvert(nullptr, sourceType, source, static_cast<dblib::DBINT>(sourceLength), kChar,
-                                   target.data(), targetLength);
-    return Take(text, r, target);
+    return converted.result;
 }
 
 int ConvertNumeric(std::string& text, const cColumn& column, const cScratch& scratch)
 {
-    ConversionTarget target(-1);
     const dblib::TypeInfo info{column.prec, column.scale};
-    const int r = ConvertWithPrecision(nullptr, column.type, scratch.data(), column.length, kChar, target.data(),
-                                       -1, &info);
-    return Take(text, r, target);
+    return ConvertToChar(text, column.type, scratch.data(), column.length, -1, &info);
 }
 
 // The column's bytes in the fixed part of the row, or null when they would leave the page.
