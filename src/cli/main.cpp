@@ -5,6 +5,7 @@
 #include "cli/tool_ui.h"
 #include "log/sql_text.h"
 #include "server/connection.h"
+#include "server/conversion_probe.h"
 #include "shell/errors.h"
 #include "shell/program_state.h"
 #include "shell/qsettings_profile.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
     LoadPreferences();
     if (options.filtered)
         Preferences().filteredView = 1;
+    if (options.libraryConversions)
+        ForceLibraryConversions();
     // --vendor as the windowed program's vendor switch, for this run only.
     if (!options.vendor.empty())
         CurrentProfile().WriteString("DBMS", "Vendor",
