@@ -445,9 +445,12 @@ CharText ConvertToCharText(int sourceType, const uint8_t* source, dblib::DBINT s
     const ConversionRoutes& routes = Binding().conversionRoutes;
     if (!routes.decided)
         DecideConversionRoutes();
-    // A decimal or numeric value is proven with the precision and scale of its own bytes.
+    // The calls the probe made: a decimal or numeric value with the precision and scale of
+    // its own bytes (ConvertWithPrecision, as the renderers call it), any other without.
     const bool own = sourceType >= 0 && sourceType < 256 && routes.own[static_cast<std::size_t>(sourceType)] &&
-                     (!typeInfo || (source && typeInfo->precision == source[0] && typeInfo->scale == source[1]));
+                     (IsDecimalOrNumeric(sourceType)
+                          ? typeInfo && source && typeInfo->precision == source[0] && typeInfo->scale == source[1]
+                          : !typeInfo);
     if (own) {
         const int r = value_format::FormatValue(sourceType, source, sourceLength, targetLength, target, capacity - 1);
         if (r != value_format::kNotOwn) {

@@ -57,7 +57,9 @@ void ForceLibraryConversions();
 bool LibraryConversionsForced();
 
 // Runs the probe for the loaded library unless its routes are decided already; without a
-// loaded library nothing is decided.
+// loaded library nothing is decided. The first conversion calls it; work that converts on
+// several threads calls it first (the decision writes the binding state, and the library's
+// own conversions are no safer on many threads than before).
 void DecideConversionRoutes();
 // The type's values take the own path with the loaded library.
 bool OwnConversion(int type);

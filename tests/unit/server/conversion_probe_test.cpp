@@ -244,11 +244,11 @@ TEST_F(ConversionProbeTest, WithoutALibraryNothingIsConverted)
 }
 
 // The entry point's text ends at the first NUL byte (the renderers keep what is before
-// it), the null value is empty, and decimal and numeric values take the formatter only
-// with the precision and scale of their own bytes.
-TEST_F(ConversionProbeTest, TextLengthsAndPrecisionOfTheOwnPath)
+// it), and the null value is empty.
+TEST_F(ConversionProbeTest, TextLengthsOfTheOwnPath)
 {
     ASSERT_TRUE(Load(Library::ImageSybase));
+    ASSERT_TRUE(OwnConversion(47));
     std::array<char, 64> target;
     const char text[] = "ab\0cd  ";
     CharText t = ConvertToCharText(47, reinterpret_cast<const uint8_t*>(text), 7, -2, nullptr, target.data(),
@@ -260,15 +260,30 @@ TEST_F(ConversionProbeTest, TextLengthsAndPrecisionOfTheOwnPath)
     EXPECT_EQ(t.result, 1);
     EXPECT_EQ(t.length, 0u);
 
+}
+
+// A decimal or numeric value takes the formatter only with the precision and scale of its
+// own bytes, the call the probe made; any other call of it is the library's.
+TEST_F(ConversionProbeTest, DecimalAndNumericTakeTheOwnPathWithTheirOwnPrecision)
+{
+    variant.Set(108, "-123.45", "library");  // a value the probe set does not hold
+    sybaseSlot.emplace("TESSAROK_SYBDB", variant.Path());
+    microsoftSlot.emplace("TESSAROK_NTWDB", std::string(kMissingLibrary));
+    ASSERT_NE(GetLibraryVersion(), nullptr);
+    ASSERT_TRUE(OwnConversion(108));
     const std::array<uint8_t, 8> numeric = {10, 2, 1, 0, 0, 0, 0x30, 0x39};
     const dblib::TypeInfo same{10, 2};
-    t = ConvertToCharText(108, numeric.data(), 6, -1, &same, target.data(), target.size());
-    EXPECT_EQ(std::string(target.data(), t.length), "-123.45");
-    // Another precision and scale than the value's bytes: the library's call as it is.
     const dblib::TypeInfo other{10, 4};
-    t = ConvertToCharText(108, numeric.data(), 6, -1, &other, target.data(), target.size());
-    EXPECT_EQ(t.result, 7);
-    EXPECT_EQ(std::string(target.data(), t.length), "-123.45");
+    struct Case {
+        const dblib::TypeInfo* typeInfo;
+        const char* text;
+    };
+    for (const Case& c : {Case{&same, "-123.45"}, Case{&other, "library"}, Case{nullptr, "library"}}) {
+        std::array<char, 64> target;
+        const CharText t = ConvertToCharText(108, numeric.data(), 6, -1, c.typeInfo, target.data(), target.size());
+        EXPECT_EQ(std::string(target.data(), t.length), c.text);
+        EXPECT_EQ(t.result, static_cast<int>(std::strlen(c.text)));
+    }
 }
 
 }  // namespace
