@@ -50,7 +50,10 @@ long RandomValues()
 // Compares the two on values of one type and keeps the first differences for the report.
 class Comparison {
 public:
-    explicit Comparison(int type) : type_(type), random_(static_cast<uint64_t>(Setting("TESSAROK_CONVERSION_SEED", 17))) {}
+    explicit Comparison(int type)
+        : type_(type), random_(static_cast<uint64_t>(Setting("TESSAROK_CONVERSION_SEED", 17)))
+    {
+    }
 
     // The value's bytes; the source is zero after them, so that a fixed-size read of a short
     // value reads the same in both.
