@@ -1,11 +1,15 @@
 // The floor under the redo figure: FreeTDS's conversions alone of the values the redo
 // benchmark's rows hold (int, char(12), varchar(40), decimal(12,2), datetime, smallint,
 // varbinary(16), tinyint), called straight, with the byte layouts the row renderers hand
-// the library and the same targets. No row decoding, no statement text, no file.
+// the library and the same targets. No row decoding, no statement text, no file. With
+// --own, the program's own formatter (server/value_format.h) converts the same values
+// into the same targets instead.
 //
-//   conversion-floor-bench ROWS
+//   conversion-floor-bench ROWS [--own]
 //
 // Prints the wall seconds of the conversions of ROWS rows. Nothing here is a test.
+#include "server/value_format.h"
+
 #include <sybdb.h>
 
 #include <array>
@@ -86,13 +90,42 @@ long Convert(int type, const void* source, int length, DBINT targetLength = -1)
     return r < 0 ? 0 : r + target[0];
 }
 
+// The same by the own formatter.
+long Format(int type, const void* source, int length, DBINT targetLength = -1)
+{
+    std::array<char, 1024> target;
+    target[0] = 0;
+    const int r = value_format::FormatValue(type, static_cast<const uint8_t*>(source), length, targetLength,
+                                            target.data(), target.size());
+    return r < 0 ? 0 : r + target[0];
+}
+
+using ConvertFn = long (*)(int, const void*, int, DBINT);
+
+long ConvertRows(const std::vector<Row>& rows, ConvertFn convert)
+{
+    long sum = 0;
+    for (const Row& r : rows) {
+        sum += convert(SYBINT4, &r.id, 4, -1);
+        sum += convert(SYBCHAR, r.fixed.data(), 12, -2);
+        sum += convert(SYBVARCHAR, r.text.data(), r.textLength, -1);
+        sum += convert(SYBDECIMAL, r.decimal.data(), 6, -1);
+        sum += convert(SYBDATETIME, &r.when, 8, -1);
+        sum += convert(SYBINT2, &r.small, 2, -1);
+        sum += convert(SYBVARBINARY, r.bytes.data(), r.byteCount, -1);
+        sum += convert(SYBINT1, &r.tiny, 1, -1);
+    }
+    return sum;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    if (count < 1) {
-        std::fprintf(stderr, "usage: conversion-floor-bench ROWS\n");
+    const bool own = argc > 2 && std::strcmp(argv[2], "--own") == 0;
+    if (count < 1 || (argc > 2 && !own) || argc > 3) {
+        std::fprintf(stderr, "usage: conversion-floor-bench ROWS [--own]\n");
         return 2;
     }
     if (dbinit() != SUCCEED) {
@@ -100,18 +133,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::vector<Row> rows = MakeRows(count);
-    long sum = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (const Row& r : rows) {
-        sum += Convert(SYBINT4, &r.id, 4);
-        sum += Convert(SYBCHAR, r.fixed.data(), 12, -2);
-        sum += Convert(SYBVARCHAR, r.text.data(), r.textLength);
-        sum += Convert(SYBDECIMAL, r.decimal.data(), 6);
-        sum += Convert(SYBDATETIME, &r.when, 8);
-        sum += Convert(SYBINT2, &r.small, 2);
-        sum += Convert(SYBVARBINARY, r.bytes.data(), r.byteCount);
-        sum += Convert(SYBINT1, &r.tiny, 1);
-    }
+    const long sum = ConvertRows(rows, own ? Format : Convert);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::fprintf(stderr, "checksum %ld\n", sum);
     std::printf("%.3f\n", took.count());

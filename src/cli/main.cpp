@@ -10,6 +10,7 @@
 #include "app/program_state.h"
 #include "gui/qsettings_profile.h"
 #include "base/shared_block.h"
+#include "server/conversion_probe.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -70,6 +71,8 @@ int main(int argc, char** argv)
     LoadPreferences();
     if (options.filtered)
         Preferences().filteredView = 1;
+    if (options.libraryConversions)
+        ForceLibraryConversions();
     // --vendor as the windowed program's vendor switch, for this run only.
     if (!options.vendor.empty())
         CurrentProfile().WriteString("DBMS", "Vendor",

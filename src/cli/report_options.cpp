@@ -70,6 +70,7 @@ std::string ReportToolUsage()
            "    output:    --screen (default for --data, --syslogs) | --report | --undo | --redo | --prn | --bcp\n"
            "    -o FILE    target file of a file output (\"-\" for standard output)\n"
            "    --progress progress on standard error\n"
+           "    --library-conversions  every column value converted by the client library\n"
            "  The password comes from $TESSAROK_PASSWORD, or one line of standard input with\n"
            "  --password-stdin; never from an argument.\n";
 }
@@ -159,6 +160,8 @@ bool ParseReportToolOptions(const std::vector<std::string>& args, ReportToolOpti
             if (!value(o.outputFile)) return false;
         } else if (a == "--progress") {
             o.progress = true;
+        } else if (a == "--library-conversions") {
+            o.libraryConversions = true;
         } else {
             error = "unknown argument " + a;
             return false;

@@ -32,6 +32,7 @@ struct ReportToolOptions {
     ToolOutput output = ToolOutput::Default;
     std::string outputFile;  // "-" for standard output
     bool progress = false;
+    bool libraryConversions = false;  // every value through the client library's dbconvert
 };
 
 // Parses the arguments after the program's name. On a usage error returns false with

@@ -3,6 +3,7 @@
 #include "pages/byte_order.h"
 #include "server/binding.h"
 #include "base/errors.h"
+#include "server/conversion_probe.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,52 +16,29 @@ using namespace dbtype;
 // terminator) with room to spare for any other text the library makes.
 constexpr int kTargetSize = 1024;
 
-// The target of one conversion. For a target length of -1 the library writes a terminated
-// text, so only the first byte is set beforehand; any other length may leave the text
-// unterminated, and the whole target starts zeroed. Take ends the target with a zero
-// byte whatever the library wrote.
-struct ConversionTarget {
-    explicit ConversionTarget(int targetLength)
-    {
-        if (targetLength == -1)
-            bytes[0] = 0;
-        else
-            std::memset(bytes, 0, sizeof bytes);
-    }
-    dblib::BYTE* data() { return reinterpret_cast<dblib::BYTE*>(bytes); }
-
-    char bytes[kTargetSize];
-};
-
-// The library's text of a conversion into `text` (which keeps its storage: no allocation
-// per value once it has grown); empty on failure. The characters written, negative on
-// failure.
-int Take(std::string& text, int r, ConversionTarget& target)
+// The text of one conversion into `text` (which keeps its storage: no allocation per
+// value once it has grown), up to the text's first NUL byte; empty on failure. The
+// characters written, negative on failure.
+int ConvertOnce(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
+                int targetLength, const dblib::TypeInfo* typeInfo = nullptr)
 {
-    target.bytes[kTargetSize - 1] = 0;
-    if (r >= 0)
-        text.assign(target.bytes, std::strlen(target.bytes));
+    char target[kTargetSize];
+    const CharText converted = ConvertToCharText(sourceType, source, static_cast<dblib::DBINT>(sourceLength),
+                                                 targetLength, typeInfo, target, sizeof target);
+    if (converted.result >= 0)
+        text.assign(target, converted.length);
     else
         text.clear();
-    return r;
+    return converted.result;
 }
 
-int ConvertOnce(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
-                int targetLength)
-{
-    ConversionTarget target(targetLength);
-    const int r = dblib::dbconvert(nullptr, sourceType, source, static_cast<dblib::DBINT>(sourceLength), kChar,
-                                   target.data(), targetLength);
-    return Take(text, r, target);
-}
-
-// A char value that holds a NUL byte, piece by piece: the library writes the text of a
-// target length of -1 or -2 as a C string, which would end the value at its first NUL
-// (an undo statement would then name another row). Each piece before a NUL converts
-// with its own length as the target length (its bytes as they are: nothing before a
-// NUL is trimmed), the last with the caller's target length, so that the end of the
-// value is treated as the library treats any value's end. The text is the pieces with
-// the NUL bytes between them; the result is its length, negative when a piece fails.
+// A char value that holds a NUL byte, piece by piece: the text of a target length of -1
+// or -2 is a C string, which would end the value at its first NUL (an undo statement
+// would then name another row). Each piece before a NUL converts with its own length as
+// the target length (its bytes as they are: nothing before a NUL is trimmed), the last
+// with the caller's target length, so that the end of the value is treated as the
+// library treats any value's end. The text is the pieces with the NUL bytes between
+// them; the result is its length, negative when a piece fails.
 int ConvertCharPieces(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
                       int targetLength)
 {
@@ -87,20 +65,17 @@ int ConvertCharPieces(std::string& text, int sourceType, const uint8_t* source, 
 }
 
 int ConvertToChar(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
-                  int targetLength = -1)
+                  int targetLength = -1, const dblib::TypeInfo* typeInfo = nullptr)
 {
     if ((sourceType == kChar || sourceType == kVarChar) && std::memchr(source, 0, sourceLength))
         return ConvertCharPieces(text, sourceType, source, sourceLength, targetLength);
-    return ConvertOnce(text, sourceType, source, sourceLength, targetLength);
+    return ConvertOnce(text, sourceType, source, sourceLength, targetLength, typeInfo);
 }
 
 int ConvertNumeric(std::string& text, const cColumn& column, const cScratch& scratch)
 {
-    ConversionTarget target(-1);
     const dblib::TypeInfo info{column.prec, column.scale};
-    const int r = ConvertWithPrecision(nullptr, column.type, scratch.data(), column.length, kChar, target.data(),
-                                       -1, &info);
-    return Take(text, r, target);
+    return ConvertToChar(text, column.type, scratch.data(), column.length, -1, &info);
 }
 
 // The column's bytes in the fixed part of the row, or null when they would leave the page.

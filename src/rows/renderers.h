@@ -1,7 +1,8 @@
 // The column renderers: a column's bytes to its value text. The bytes are copied into the
 // row's scratch buffer, put into the machine's byte order when pages are big-endian, and
-// converted to char (47) by the client library (dbconvert without a connection, through
-// the binding layer).
+// converted to char (47) as the client library's dbconvert without a connection converts
+// them (server/conversion_probe.h: by the library, or by the program where the library
+// is proven to give the same texts).
 //
 // Texts of their own: "*" a conversion that failed, "BAD" a fixed date column that failed,
 // "<NUM>" a numeric type the library cannot convert, " :text ptr" and " :image ptr"

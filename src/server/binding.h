@@ -143,6 +143,14 @@ struct ExportCache {
     std::array<bool, static_cast<std::size_t>(ExportId::count)> resolved{};
 };
 
+// Which datatypes the program converts to char itself with the loaded library
+// (server/conversion_probe.h): decided before the library's first conversion of a
+// column value, forgotten when a library is loaded or unloaded.
+struct ConversionRoutes {
+    bool decided = false;
+    std::array<bool, 256> own{};  // by datatype code
+};
+
 // The program-wide binding state.
 struct BindingState {
     LibraryHandle handle;          // the loaded client library; null before loading and after unloading
@@ -153,6 +161,8 @@ struct BindingState {
     std::string loadError;         // dlerror text of the last slot that failed to load
     std::string versionText;       // built by GetLibraryVersion
     ExportCache exports;           // the wrappers' lookups in the loaded library
+    bool libraryConversions = false;   // every column value through the library's dbconvert
+    ConversionRoutes conversionRoutes; // for the loaded library
 };
 BindingState& Binding();
 

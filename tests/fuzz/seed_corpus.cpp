@@ -4,6 +4,7 @@
 //
 //   tessarok-fuzz-seeds --db DATABASE.db --kind K [--big] --display DIR --log DIR --rows DIR
 //   tessarok-fuzz-seeds --dump FILE --kind K --out DIR
+//   tessarok-fuzz-seeds --conversions DIR
 //
 // K is the server kind of the image (fuzz_session.h); --big says that its pages are
 // big-endian.
@@ -27,7 +28,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr int kPageSize = 2048;
 
 struct Options {
-    std::string db, dump, display, log, rows, out;
+    std::string db, dump, display, log, rows, out, conversions;
     int kind = 0;
     bool big = false;
 };
@@ -180,6 +181,39 @@ void DumpSeed(const Options& o)
     }
 }
 
+// One value of each datatype of the conversion target (conversion_fuzz.cpp), in its
+// order of types, with target length -1 and -2.
+void ConversionSeeds(const Options& o)
+{
+    const std::vector<Bytes> values = {
+        {200},                                           // tinyint
+        {1},                                             // bit
+        {0x39, 0xcf},                                    // smallint
+        {0x00, 0x00, 0x00, 0x80},                        // int
+        {0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x80},  // money
+        {0x10, 0x27, 0x00, 0x00},                        // smallmoney
+        {0xa0, 0x8c, 0x00, 0x00, 0x00, 0x2e, 0xf8, 0x00},  // datetime
+        {0xa0, 0x8c, 0xd0, 0x02},                        // smalldatetime
+        {12, 2, 1, 0, 0, 0, 0, 0x30, 0x39},              // decimal
+        {38, 4, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
+        {0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0xd5, 0x3f},  // float
+        {0xab, 0xaa, 0xaa, 0x3e},                        // real
+        {'a', 'b', 0, 'c', ' ', ' '},                    // char
+        {'x', '\t', ' '},                                // varchar
+        {0xde, 0xad, 0x00, 0xef},                        // binary
+        {},                                              // varbinary: the null value
+    };
+    for (std::size_t type = 0; type < values.size(); ++type) {
+        for (uint8_t target : {0, 1}) {
+            const Bytes& v = values[type];
+            Bytes seed{static_cast<uint8_t>(type), target};
+            PutLittle2(seed, static_cast<int16_t>(v.size()));
+            seed.insert(seed.end(), v.begin(), v.end());
+            Write(o.conversions, "type-" + std::to_string(type) + "-" + std::to_string(target), seed);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -200,6 +234,7 @@ int main(int argc, char** argv)
         else if (a == "--log") o.log = value();
         else if (a == "--rows") o.rows = value();
         else if (a == "--out") o.out = value();
+        else if (a == "--conversions") o.conversions = value();
         else {
             std::cerr << "tessarok-fuzz-seeds: unknown argument " << a << "\n";
             return 2;
@@ -210,8 +245,11 @@ int main(int argc, char** argv)
             ImageSeeds(o);
         else if (!o.dump.empty() && !o.out.empty())
             DumpSeed(o);
+        else if (!o.conversions.empty())
+            ConversionSeeds(o);
         else {
-            std::cerr << "tessarok-fuzz-seeds: --db with --display, --log and --rows, or --dump with --out\n";
+            std::cerr << "tessarok-fuzz-seeds: --db with --display, --log and --rows, --dump with --out, or "
+                         "--conversions\n";
             return 2;
         }
     } catch (const std::exception& e) {

@@ -49,6 +49,18 @@ std::optional<std::string> Convert(int type, const uint8_t* source, int32_t leng
 
 }  // namespace
 
+int32_t FreeTdsConvert(int type, const uint8_t* source, int32_t length, int targetLength, char* target)
+{
+    using Handler = int (*)(void*, int, int, int, char*, char*);
+    static auto* dberrhandle = Export<Handler(Handler)>("dberrhandle");
+    static auto* dbconvert = Export<ConvertFn>("dbconvert");
+    const Handler quiet = [](void*, int, int, int, char*, char*) { return 2; };  // INT_CANCEL
+    const Handler previous = dberrhandle(quiet);
+    const int32_t r = dbconvert(nullptr, type, source, length, 47, reinterpret_cast<uint8_t*>(target), targetLength);
+    dberrhandle(previous);
+    return r;
+}
+
 std::optional<std::string> FreeTdsText(int type, const std::vector<uint8_t>& native)
 {
     return Convert(type, native.data(), static_cast<int32_t>(native.size()));

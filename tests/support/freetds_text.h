@@ -17,6 +17,10 @@ std::optional<std::string> FreeTdsNumericText(int type, uint8_t precision, uint8
                                               const std::vector<uint8_t>& value);
 // dbwillconvert.
 bool FreeTdsWillConvert(int sourceType, int targetType);
+// dbconvert of length bytes of source to char (47) with the target length into target,
+// which must hold what FreeTDS writes; its result. Conversion errors are reported to no
+// one (FreeTDS would end the process without a handler).
+int32_t FreeTdsConvert(int type, const uint8_t* source, int32_t length, int targetLength, char* target);
 // dbconvert of a text to datetime (61): the 8 bytes in host order (days, then 1/300 s
 // ticks); nullopt when it fails.
 std::optional<std::vector<uint8_t>> FreeTdsDateTime(const std::string& text);

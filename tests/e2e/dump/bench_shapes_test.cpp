@@ -4,8 +4,9 @@
 // rolled back, unrecognized or left open, noise records) of two server kinds, and
 // the redo data (one table of eight column kinds, 50 inserts to a committed
 // transaction). Every report file and script written over the dump must be, byte for
-// byte, what the ground truth says it holds; each case first shows that its workload
-// has what the comparison needs.
+// byte, what the ground truth says it holds, with the own conversions and with the
+// library's alone (--library-conversions); each case first shows that its workload has
+// what the comparison needs.
 #include "e2e/log/expected_report.h"
 #include "e2e/log/report_tools.h"
 
@@ -153,20 +154,26 @@ TEST_P(BenchShapesTest, ReportsAndScriptsOverTheDumpAreWhatTheGroundTruthHolds)
         {{"--redo"}, expected.Script(committed, true)},
         {{"--report"}, expected.ReportFile(committed)},
     };
+    // The own conversions and, with --library-conversions, the library's alone give the
+    // same bytes.
     for (const auto& o : outputs) {
-        std::string label;
-        for (const std::string& a : o.args)
-            label += a + " ";
-        SCOPED_TRACE(label);
-        const std::string file = image.File("out.txt").string();
-        std::filesystem::remove(file);  // no file of the output before
-        std::vector<std::string> args{"--dump", dump, "--data", "-o", file};
-        args.insert(args.end(), o.args.begin(), o.args.end());
-        const RunResult r = image.Report(args);
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(FirstDifference(Slurp(file), o.expected), "");
+        for (const bool libraryConversions : {false, true}) {
+            std::string label = libraryConversions ? "--library-conversions " : "";
+            for (const std::string& a : o.args)
+                label += a + " ";
+            SCOPED_TRACE(label);
+            const std::string file = image.File("out.txt").string();
+            std::filesystem::remove(file);  // no file of the output before
+            std::vector<std::string> args{"--dump", dump, "--data", "-o", file};
+            args.insert(args.end(), o.args.begin(), o.args.end());
+            if (libraryConversions)
+                args.push_back("--library-conversions");
+            const RunResult r = image.Report(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(FirstDifference(Slurp(file), o.expected), "");
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // numeric types the library cannot convert.
 #include "pages/byte_order.h"
 #include "rows/renderers.h"
+#include "server/conversion_probe.h"
 #include "server/binding.h"
 #include "server/connection.h"
 #include "unit/rows/conversion_library.h"
@@ -132,6 +133,7 @@ TEST_F(RendererResultTest, CharWithNulsConvertsThePiecesBetweenThem)
         {"variable ending with NUL", std::string("ab \0", 4), true, false, "dbconvert 47 3 47 3 \n"},
         {"NULs only", std::string("\0\0\0", 3), true, false, ""},
     };
+    DecideConversionRoutes();  // the probe's own calls come first, once for the library
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sybase.Reset();

@@ -1,6 +1,7 @@
 # Stand-in client libraries for the binding layer's unit tests: fake_dblib.c built with
-# the Sybase library's exports and with the Microsoft library's (FAKE_MICROSOFT), and
-# bare_library.c, a library with none of them (unit and end-to-end tests).
+# the Sybase library's exports and with the Microsoft library's (FAKE_MICROSOFT),
+# variant_dblib.c, and bare_library.c, a library with none of them (unit and end-to-end
+# tests).
 foreach(flavour sybase microsoft)
   add_library(fake-dblib-${flavour} SHARED ${CMAKE_CURRENT_LIST_DIR}/fake_dblib.c)
   set_target_properties(fake-dblib-${flavour} PROPERTIES
@@ -10,6 +11,13 @@ foreach(flavour sybase microsoft)
     target_compile_definitions(fake-dblib-${flavour} PRIVATE FAKE_MICROSOFT)
   endif()
 endforeach()
+# variant_dblib.c: FreeTDS's conversions but for one datatype (the conversion probe's tests).
+add_library(variant-dblib SHARED ${CMAKE_CURRENT_LIST_DIR}/variant_dblib.c)
+set_target_properties(variant-dblib PROPERTIES
+    C_VISIBILITY_PRESET hidden
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/test)
+target_compile_definitions(variant-dblib PRIVATE TESSAROK_FREETDS_LIBRARY="${FREETDS_SYBDB_LIBRARY}")
+target_link_libraries(variant-dblib PRIVATE ${CMAKE_DL_LIBS})
 add_library(bare-library SHARED ${CMAKE_CURRENT_LIST_DIR}/bare_library.c)
 set_target_properties(bare-library PROPERTIES
     C_VISIBILITY_PRESET hidden
@@ -21,8 +29,9 @@ foreach(kind unit e2e)
   endif()
 endforeach()
 if(TARGET unit-tests)
-  add_dependencies(unit-tests fake-dblib-sybase fake-dblib-microsoft)
+  add_dependencies(unit-tests fake-dblib-sybase fake-dblib-microsoft variant-dblib)
   target_compile_definitions(unit-tests PRIVATE
       TESSAROK_FAKE_SYBDB="$<TARGET_FILE:fake-dblib-sybase>"
-      TESSAROK_FAKE_NTWDB="$<TARGET_FILE:fake-dblib-microsoft>")
+      TESSAROK_FAKE_NTWDB="$<TARGET_FILE:fake-dblib-microsoft>"
+      TESSAROK_VARIANT_DBLIB="$<TARGET_FILE:variant-dblib>")
 endif()

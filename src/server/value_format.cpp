@@ -1,0 +1,407 @@
+#include "server/value_format.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+
+namespace value_format {
+namespace {
+
+// Datatype codes (DB-Library's).
+constexpr int kVarBinary = 37;
+constexpr int kVarChar = 39;
+constexpr int kBinary = 45;
+constexpr int kChar = 47;
+constexpr int kTinyInt = 48;
+constexpr int kBit = 50;
+constexpr int kSmallInt = 52;
+constexpr int kInt = 56;
+constexpr int kSmallDateTime = 58;
+constexpr int kReal = 59;
+constexpr int kMoney = 60;
+constexpr int kDateTime = 61;
+constexpr int kFloat = 62;
+constexpr int kDecimal = 106;
+constexpr int kNumeric = 108;
+constexpr int kSmallMoney = 122;
+
+// Room for the longest text of a number or a date: a numeric of precision 77 has 78
+// digits of magnitude; with its sign, "0." and the terminator it stays below this.
+constexpr std::size_t kLongestText = 96;
+
+constexpr int kMaxPrecision = 77;
+// The bytes a decimal or numeric value of each precision takes: its sign byte and the
+// fewest bytes that hold 10^precision - 1.
+constexpr std::array<uint8_t, kMaxPrecision + 1> kBytesPerPrecision = {
+    1,  2,  2,  3,  3,  4,  4,  4,  5,  5,  6,  6,  6,  7,  7,  8,  8,  9,  9,  9,  10, 10, 11, 11, 11, 12,
+    12, 13, 13, 14, 14, 14, 15, 15, 16, 16, 16, 17, 17, 18, 18, 19, 19, 19, 20, 20, 21, 21, 21, 22, 22, 23,
+    23, 24, 24, 24, 25, 25, 26, 26, 26, 27, 27, 28, 28, 28, 29, 29, 30, 30, 31, 31, 31, 32, 32, 33, 33, 33,
+};
+
+// datetime days are counted from 1900-01-01; the servers hold 1753-01-01 .. 9999-12-31.
+constexpr int32_t kFirstDay = -53690;
+constexpr int32_t kLastDay = 2958463;
+constexpr uint32_t kTicksPerSecond = 300;
+
+constexpr char kMonths[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr char kHex[] = "0123456789abcdef";
+
+template <typename T>
+T Load(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+char* Digits(char* p, uint64_t v)
+{
+    return std::to_chars(p, p + 20, v).ptr;
+}
+
+char* Signed(char* p, int64_t v)
+{
+    if (v < 0) {
+        *p++ = '-';
+        return Digits(p, 0 - static_cast<uint64_t>(v));
+    }
+    return Digits(p, static_cast<uint64_t>(v));
+}
+
+// Two digits, the first a blank when it would be 0 (%e, %l) or '0' (%M, %S).
+char* TwoDigits(char* p, unsigned v, char lead)
+{
+    *p++ = v >= 10 ? static_cast<char>('0' + v / 10) : lead;
+    *p++ = static_cast<char>('0' + v % 10);
+    return p;
+}
+
+// Money and smallmoney hold ten-thousandths.
+char* Money(char* p, int64_t v)
+{
+    uint64_t n = static_cast<uint64_t>(v);
+    if (v < 0) {
+        *p++ = '-';
+        n = 0 - n;
+    }
+    p = Digits(p, n / 10000);
+    *p++ = '.';
+    const unsigned fraction = static_cast<unsigned>(n % 10000);
+    p = TwoDigits(p, fraction / 100, '0');
+    return TwoDigits(p, fraction % 100, '0');
+}
+
+char* Floating(char* p, double v, int precision)
+{
+    // Never longer than "-1.7976931348623157e+308".
+    return std::to_chars(p, p + 32, v, std::chars_format::general, precision).ptr;
+}
+
+struct CivilDate {
+    int year;
+    unsigned month;  // 1 - 12
+    unsigned day;    // 1 - 31
+};
+
+// The Gregorian date of a day counted from 1900-01-01.
+CivilDate DateOfDay(int32_t day)
+{
+    // Days from 0000-03-01, in 400-year eras of 146097 days; the day in range is positive.
+    const int64_t z = int64_t{day} + 693901;
+    const int64_t era = z / 146097;
+    const auto dayOfEra = static_cast<unsigned>(z - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 = March
+    const unsigned dayOfMonth = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+    const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    const int year = static_cast<int>(era * 400 + yearOfEra) + (month <= 2 ? 1 : 0);
+    return {year, month, dayOfMonth};
+}
+
+// "%b %e %Y %l:%M:%S:%z%p". The hour counts on past 23 (no carry into the date): %l
+// shows it on a 12-hour dial, %p says PM for any hour past 11.
+char* Date(char* p, int32_t day, uint32_t hours, unsigned minutes, unsigned seconds, unsigned milliseconds)
+{
+    const CivilDate date = DateOfDay(day);
+    std::memcpy(p, kMonths[date.month - 1], 3);
+    p += 3;
+    *p++ = ' ';
+    p = TwoDigits(p, date.day, ' ');
+    *p++ = ' ';
+    p = Digits(p, static_cast<uint64_t>(date.year));
+    *p++ = ' ';
+    p = TwoDigits(p, (hours + 11) % 12 + 1, ' ');
+    *p++ = ':';
+    p = TwoDigits(p, minutes, '0');
+    *p++ = ':';
+    p = TwoDigits(p, seconds, '0');
+    *p++ = ':';
+    *p++ = static_cast<char>('0' + milliseconds / 100);
+    p = TwoDigits(p, milliseconds % 100, '0');
+    *p++ = hours > 11 ? 'P' : 'A';
+    *p++ = 'M';
+    return p;
+}
+
+// datetime: days, then 1/300-second ticks (read as unsigned, as FreeTDS does).
+char* DateTime(char* p, const uint8_t* source)
+{
+    const auto day = Load<int32_t>(source);
+    if (day < kFirstDay || day > kLastDay)
+        return nullptr;
+    const auto ticks = Load<uint32_t>(source + 4);
+    const unsigned milliseconds = (ticks % kTicksPerSecond * 1000 + 150) / kTicksPerSecond;
+    const uint32_t seconds = ticks / kTicksPerSecond;
+    return Date(p, day, seconds / 3600, seconds / 60 % 60, seconds % 60, milliseconds);
+}
+
+// smalldatetime: unsigned days and minutes, 2 bytes each.
+char* SmallDateTime(char* p, const uint8_t* source)
+{
+    const auto day = Load<uint16_t>(source);
+    const auto minutes = Load<uint16_t>(source + 2);
+    return Date(p, day, minutes / 60u, minutes % 60u, 0, 0);
+}
+
+// The decimal digits of a big-endian magnitude of at most 32 bytes.
+char* Magnitude(char* p, const uint8_t* bytes, std::size_t count)
+{
+    while (count > 0 && *bytes == 0) {
+        ++bytes;
+        --count;
+    }
+    if (count <= 8) {
+        uint64_t v = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            v = v << 8 | bytes[i];
+        return Digits(p, v);
+    }
+    // 32-bit words, the most significant first, divided down by 10^9.
+    constexpr uint32_t kChunk = 1000000000;
+    std::array<uint32_t, 8> words{};
+    const std::size_t wordCount = (count + 3) / 4;
+    std::size_t at = 0;
+    for (std::size_t w = 0; w < wordCount; ++w) {
+        const std::size_t take = w == 0 ? count - 4 * (wordCount - 1) : 4;
+        uint32_t word = 0;
+        for (std::size_t i = 0; i < take; ++i)
+            word = word << 8 | bytes[at++];
+        words[w] = word;
+    }
+    std::array<uint32_t, 9> chunks{};  // 2^256 has 78 digits
+    std::size_t chunkCount = 0;
+    std::size_t first = 0;
+    while (first < wordCount) {
+        uint64_t remainder = 0;
+        for (std::size_t w = first; w < wordCount; ++w) {
+            const uint64_t current = remainder << 32 | words[w];
+            words[w] = static_cast<uint32_t>(current / kChunk);
+            remainder = current % kChunk;
+        }
+        chunks[chunkCount++] = static_cast<uint32_t>(remainder);
+        while (first < wordCount && words[first] == 0)
+            ++first;
+    }
+    p = Digits(p, chunks[chunkCount - 1]);
+    for (std::size_t c = chunkCount - 1; c-- > 0;) {
+        uint32_t v = chunks[c];
+        for (int i = 8; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        }
+        p += 9;
+    }
+    return p;
+}
+
+// decimal and numeric: precision, scale, sign byte, magnitude. A precision the library
+// refuses (0, above 77) or a scale above the precision is left to it.
+char* Numeric(char* p, const uint8_t* source)
+{
+    const unsigned precision = source[0];
+    const unsigned scale = source[1];
+    if (precision < 1 || precision > kMaxPrecision || scale > precision)
+        return nullptr;
+    if (source[2] == 1)
+        *p++ = '-';
+    char digits[80];
+    const auto count = static_cast<std::size_t>(
+        Magnitude(digits, source + 3, kBytesPerPrecision[precision] - 1u) - digits);
+    if (scale == 0) {
+        std::memcpy(p, digits, count);
+        return p + count;
+    }
+    if (count > scale) {
+        const std::size_t whole = count - scale;
+        std::memcpy(p, digits, whole);
+        p += whole;
+        *p++ = '.';
+        std::memcpy(p, digits + whole, scale);
+        return p + scale;
+    }
+    *p++ = '0';
+    *p++ = '.';
+    std::memset(p, '0', scale - count);
+    p += scale - count;
+    std::memcpy(p, digits, count);
+    return p + count;
+}
+
+// char and varchar: the bytes as they are; -1 drops trailing blanks.
+int Text(const uint8_t* source, std::size_t length, int targetLength, char* target, std::size_t capacity)
+{
+    if (targetLength == -1) {
+        while (length > 0 && source[length - 1] == ' ')
+            --length;
+    }
+    if (length >= capacity)
+        return kNotOwn;
+    std::memcpy(target, source, length);
+    target[length] = 0;
+    return static_cast<int>(length);
+}
+
+int Hex(const uint8_t* source, std::size_t length, char* target, std::size_t capacity)
+{
+    if (2 * length + 1 > capacity)  // 2 characters a byte and the terminator
+        return kNotOwn;
+    char* p = target;
+    for (std::size_t i = 0; i < length; ++i) {
+        *p++ = kHex[source[i] >> 4];
+        *p++ = kHex[source[i] & 0x0f];
+    }
+    *p = 0;
+    return static_cast<int>(2 * length);
+}
+
+}  // namespace
+
+bool Formats(int type)
+{
+    switch (type) {
+    case kTinyInt:
+    case kBit:
+    case kSmallInt:
+    case kInt:
+    case kMoney:
+    case kSmallMoney:
+    case kDateTime:
+    case kSmallDateTime:
+    case kDecimal:
+    case kNumeric:
+    case kFloat:
+    case kReal:
+    case kChar:
+    case kVarChar:
+    case kBinary:
+    case kVarBinary:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::size_t FixedSourceSize(int type, const uint8_t* source)
+{
+    switch (type) {
+    case kTinyInt:
+    case kBit:
+        return 1;
+    case kSmallInt:
+        return 2;
+    case kInt:
+    case kSmallMoney:
+    case kReal:
+    case kSmallDateTime:
+        return 4;
+    case kMoney:
+    case kFloat:
+    case kDateTime:
+        return 8;
+    case kDecimal:
+    case kNumeric:
+        return source[0] >= 1 && source[0] <= kMaxPrecision ? 2u + kBytesPerPrecision[source[0]] : 2u;
+    default:
+        return 0;
+    }
+}
+
+int FormatValue(int type, const uint8_t* source, int32_t sourceLength, int targetLength, char* target,
+                std::size_t capacity)
+{
+    if ((targetLength != -1 && targetLength != -2) || sourceLength < 0 || !source || !target || capacity == 0 ||
+        !Formats(type))
+        return kNotOwn;
+    if (sourceLength == 0) {  // the null value
+        target[0] = 0;
+        return 1;
+    }
+    const auto length = static_cast<std::size_t>(sourceLength);
+    switch (type) {
+    case kChar:
+    case kVarChar:
+        return Text(source, length, targetLength, target, capacity);
+    case kBinary:
+    case kVarBinary:
+        return Hex(source, length, target, capacity);
+    default:
+        break;
+    }
+
+    // A number or a date: no trailing blanks for -1 to drop.
+    char local[kLongestText];
+    char* const start = capacity >= kLongestText ? target : local;
+    char* end = nullptr;
+    switch (type) {
+    case kTinyInt:
+        end = Digits(start, source[0]);
+        break;
+    case kBit:
+        *start = source[0] != 0 ? '1' : '0';
+        end = start + 1;
+        break;
+    case kSmallInt:
+        end = Signed(start, Load<int16_t>(source));
+        break;
+    case kInt:
+        end = Signed(start, Load<int32_t>(source));
+        break;
+    case kMoney:
+        // The high 4 bytes (signed) first, then the low 4 (unsigned).
+        end = Money(start, static_cast<int64_t>(static_cast<uint64_t>(Load<int32_t>(source)) << 32 |
+                                                Load<uint32_t>(source + 4)));
+        break;
+    case kSmallMoney:
+        end = Money(start, Load<int32_t>(source));
+        break;
+    case kFloat:
+        end = Floating(start, Load<double>(source), 17);
+        break;
+    case kReal:
+        end = Floating(start, Load<float>(source), 9);
+        break;
+    case kDateTime:
+        end = DateTime(start, source);
+        break;
+    case kSmallDateTime:
+        end = SmallDateTime(start, source);
+        break;
+    default:  // decimal, numeric
+        end = Numeric(start, source);
+        break;
+    }
+    if (!end)
+        return kNotOwn;
+    const auto n = static_cast<std::size_t>(end - start);
+    start[n] = 0;
+    if (start == local) {
+        if (n >= capacity)
+            return kNotOwn;
+        std::memcpy(target, local, n + 1);
+    }
+    return static_cast<int>(n);
+}
+
+}  // namespace value_format
