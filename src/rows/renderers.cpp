@@ -187,7 +187,7 @@ bool IsNumericRow(uint8_t type)
 // A numeric type the library cannot convert to char shows "<NUM>" and is no failure.
 bool ShowsNum(cColumn& column)
 {
-    if (dblib::dbwillconvert(column.type, kChar) != 0)
+    if (WillConvertToChar(column.type) != 0)
         return false;
     column.value = "<NUM>";
     return true;

@@ -149,6 +149,16 @@ struct ExportCache {
 struct ConversionRoutes {
     bool decided = false;
     std::array<bool, 256> own{};  // by datatype code
+    // dbwillconvert(type, char) of the loaded library: -1 not asked yet, else its answer.
+    std::array<int8_t, 256> willConvertToChar = FilledWith(-1);
+
+private:
+    static constexpr std::array<int8_t, 256> FilledWith(int8_t value)
+    {
+        std::array<int8_t, 256> a{};
+        a.fill(value);
+        return a;
+    }
 };
 
 // The program-wide binding state.

@@ -439,6 +439,16 @@ bool OwnConversion(int type)
     return type >= 0 && type < 256 && Binding().conversionRoutes.own[static_cast<std::size_t>(type)];
 }
 
+int WillConvertToChar(int type)
+{
+    if (type < 0 || type >= 256)
+        return dblib::dbwillconvert(type, kCharType);
+    int8_t& known = Binding().conversionRoutes.willConvertToChar[static_cast<std::size_t>(type)];
+    if (known < 0)
+        known = dblib::dbwillconvert(type, kCharType) != 0 ? 1 : 0;
+    return known;
+}
+
 CharText ConvertToCharText(int sourceType, const uint8_t* source, dblib::DBINT sourceLength, int targetLength,
                            const dblib::TypeInfo* typeInfo, char* target, std::size_t capacity)
 {

@@ -63,6 +63,8 @@ bool LibraryConversionsForced();
 void DecideConversionRoutes();
 // The type's values take the own path with the loaded library.
 bool OwnConversion(int type);
+// dbwillconvert(type, char) of the loaded library, asked once per type and library.
+int WillConvertToChar(int type);
 
 // Which types take the own path with the library in use, for a version text:
 // "Own conversions: int, money; through the client library: datetime and every other type".
