@@ -172,7 +172,8 @@ int WriteScreenTransaction(const cXact& x, int transactionKind)
         }
     }
     ScreenAppend("\n");
-    return 1;
+    // A transaction without rows (an open one in the unclosed block) fills the pane too.
+    return ScreenFullCheck();
 }
 
 bool WriteUnclosed(const cXactArray& xacts, cOutputFile& file, int outputKind)

@@ -33,7 +33,8 @@
 // kind is all. False when the file could not be written.
 bool WriteReportTransaction(cOutputFile& file, const cXact& xact, int outputKind, int transactionKind);
 
-// One transaction on the screen. 1, or 3 when the user stops the report at a full pane.
+// One transaction on the screen, with the full-pane check (ScreenFullCheck) after each
+// row and after the transaction. 1, or 3 when the user stops the report at a full pane.
 int WriteScreenTransaction(const cXact& xact, int transactionKind);
 
 // The transactions still open at the end of a pass, for a file: nothing when there are

@@ -340,6 +340,9 @@ int WalkTheLog(cReportRun& run, bool listing)
     }
     if (result == 1 && !run.OutputFailed() && run.criteria.transactionKind == kAllTransactions)
         result = ListUnclosed(run);
+    // What the pane could not take at the end goes out too, also when the pass failed.
+    if (!run.file && result != 3 && ScreenFullCheck() == 3)
+        result = 3;
     return result;
 }
 
