@@ -28,6 +28,9 @@
 
 #include <string>
 
+// The line after a row that did not decode, in the report file and on the screen.
+inline constexpr const char kRowParseErrorMark[] = "\nDATA PARSE ERROR: the row above did not decode";
+
 // One transaction in the file layout, or in the script layout when the output kind is
 // SQL. Nothing is written for a transaction that did not commit unless the transaction
 // kind is all. False when the file could not be written.
