@@ -75,6 +75,30 @@ TEST(XactArrayTest, AnEqualXactidGoesInFrontAndRemovalTakesTheRightEntry)
     EXPECT_EQ(xacts.Remembered(), nullptr);
 }
 
+// A crafted log may hold any number of transactions of one page, begun in any order:
+// they are kept in xactid order and each is found, and removed, by its own xactid.
+TEST(XactArrayTest, ManyTransactionsOfOnePage)
+{
+    cXactArray xacts;
+    constexpr int16_t kRows = 20000;
+    for (int16_t row = kRows - 1; row >= 0; --row)
+        xacts.Insert(std::make_unique<cXact>(77, row));
+    ASSERT_EQ(xacts.size(), static_cast<std::size_t>(kRows));
+    int16_t expected = 0;
+    for (const cXact& x : xacts)
+        EXPECT_EQ(x.xactRow, expected++);
+    for (int16_t row = 0; row < kRows; row += 2) {
+        cXact* x = xacts.Find(77, row);
+        ASSERT_NE(x, nullptr);
+        xacts.Find(77, static_cast<int16_t>(kRows - 1));  // another entry is remembered
+        ASSERT_TRUE(xacts.Remove(x));
+    }
+    EXPECT_EQ(xacts.size(), static_cast<std::size_t>(kRows / 2));
+    EXPECT_EQ(xacts.Find(77, 4), nullptr);
+    ASSERT_NE(xacts.Find(77, 5), nullptr);
+    EXPECT_EQ(xacts.Find(77, 5)->xactRow, 5);
+}
+
 TEST(XactTest, OperationLetters)
 {
     struct { uint8_t type; bool redo; char letter; } cases[] = {
