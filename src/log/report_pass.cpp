@@ -117,6 +117,8 @@ void HandleProcExec(cReportRun& run, const cProcExecRecord& p)
 // (the texts are empty or what the decoder left), 3 cancelled.
 int DecodeChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change, cDbObject& object)
 {
+    if (object.columnsRefused)
+        return 0;  // the catalog's description of the table cannot be right
     const int count = static_cast<int>(object.ColumnCount());
     if (const auto* insind = dynamic_cast<const cInsindRecord*>(&change)) {
         cPage& data = run.DataPage();
