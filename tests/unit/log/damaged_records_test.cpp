@@ -2,6 +2,7 @@
 // meets it, in every layout (report file, screen, undo script, log listing), and the
 // pass goes on; a second begin of an open transaction is one of them, however many slots
 // point at the first.
+#include "log/recover_transaction.h"
 #include "log/report_pass.h"
 #include "log/report_state.h"
 #include "log/run_report.h"
@@ -129,6 +130,23 @@ TEST_P(DamagedRecordsTest, EveryLayoutMarksEachDamagedRecordWhereItIsMet)
     EXPECT_EQ(Shown(), (std::vector<std::string>{"Bad rowpointer on page\n", "Bad number on page\n",
                                                  "Non-log page found in log page chain\n"}));
     EXPECT_NE(listed.find("\n 3\t( 500, 00)\tbeginxact\tagain\t"), std::string::npos) << listed;
+}
+
+// A recovery marks the damaged records of its transaction in its file, as the pass does.
+TEST_P(DamagedRecordsTest, ARecoveryMarksTheDamagedRecordsOfItsTransaction)
+{
+    DamagedLog();
+    ASSERT_TRUE(Open());
+    const std::filesystem::path file = dir_.path() / "recovered.rpt";
+    EXPECT_EQ(RecoverTransaction(Connection(), SharedBlock().database.c_str(), 500, 0, DbObjects(), Susers(),
+                                 file.string(), kReportFile),
+              1);
+    const std::vector<std::string> m = Marks();
+    EXPECT_EQ(Slurp(file), m[1] + "\n\n" + m[2] + "\n\n" + "trans_id: 500, 0\ntrans start date time: " + D(9, 0, 0, 0) +
+                               "\ntrans\tend date time: " + D(9, 0, 1, 0) +
+                               "\ntrans name: t\nuser: alice\nduration 0:1:0\nStatus: Committed\ntable: audit..orders"
+                               "\ninsert:\t5\tfive\t\ninsert:\t\t\t\nDATA PARSE ERROR: the row above did not decode\n\n");
+    EXPECT_EQ(DamagedRecords(), 3) << "the records of other transactions are not looked at";
 }
 
 // Every slot of a page points at one begin record: the transaction begins once, each
