@@ -7,7 +7,8 @@
 MsgAnswer ScriptedUi::MessageBox(const std::string& text, const std::string& caption,
                                  MsgButtons buttons, MsgIcon icon)
 {
-    messages.push_back({text, caption, buttons, icon});
+    if (keepMessages)
+        messages.push_back({text, caption, buttons, icon});
     if (echo) {
         std::string shown = text;
         while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))

@@ -45,6 +45,9 @@ public:
     long quitAfterPumps = -1;
     // Where messages are echoed as "Caption: text" (null: not echoed).
     std::ostream* echo = nullptr;
+    // Whether messages are kept in `messages` (the report tool only echoes them: a
+    // damaged log gives a message for every bad record, millions in a large dump).
+    bool keepMessages = true;
 
     std::vector<Message> messages;
     std::map<int, std::string> panes;

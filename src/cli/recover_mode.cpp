@@ -27,5 +27,5 @@ int RunRecoverMode(const ReportToolOptions& options, ToolUi&)
         result = RecoverTransaction(Connection(), database, options.recoverPage, options.recoverRow, DbObjects(),
                                     Susers(), options.outputFile, outputKind);
     }
-    return ExitStatusOf(result);
+    return PassExitStatus(result);
 }

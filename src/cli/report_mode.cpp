@@ -100,5 +100,5 @@ int RunReportMode(const ReportToolOptions& options, ToolUi& ui)
             return kExitFailed;
         }
     }
-    return ExitStatusOf(result);
+    return PassExitStatus(result);
 }

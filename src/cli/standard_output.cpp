@@ -1,5 +1,8 @@
 #include "cli/standard_output.h"
 
+#include "log/report_pass.h"
+#include "base/ui.h"
+
 #include <cstdio>
 
 int WriteToStandardOutput(const std::function<int(cOutputFile&)>& write)
@@ -9,4 +12,18 @@ int WriteToStandardOutput(const std::function<int(cOutputFile&)>& write)
     if (!out.Close() && result != 0)
         result = ReportWriteFailure(out);
     return result;
+}
+
+int PassExitStatus(int result)
+{
+    const long damaged = DamagedRecords();
+    if (result != 1 || damaged == 0)
+        return ExitStatusOf(result);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "The log has %ld damaged record%s: the output is finished and marks each of them "
+                  "(BAD LOG RECORD, BAD LOG PAGE, DATA PARSE ERROR).",
+                  damaged, damaged == 1 ? "" : "s");
+    CurrentUi().MessageBox(text, "", MsgButtons::Ok, MsgIcon::Warning);
+    return kExitDamagedLog;
 }

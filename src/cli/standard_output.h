@@ -15,3 +15,11 @@ inline int ExitStatusOf(int result)
 {
     return result == 1 ? 0 : result == 3 ? 3 : 1;
 }
+
+// Exit status 4: the run finished, over a log with damaged records.
+inline constexpr int kExitDamagedLog = 4;
+
+// The exit status of a report pass or a recovery: ExitStatusOf, except that a pass that
+// finished over damaged records of the log (each marked in the output) gives 4, and
+// standard error says how many there were.
+int PassExitStatus(int result);

@@ -1,6 +1,6 @@
 // The modes of tessarok-report, each run after the connection (and the dump file, when
 // one is given) is open. Each returns the exit status: 0 done, 1 failed, 2 usage error
-// (bad criteria), 3 stopped.
+// (bad criteria), 3 stopped, 4 (a report or recovery) finished over damaged records.
 #pragma once
 
 #include "cli/report_options.h"

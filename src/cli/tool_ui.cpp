@@ -25,6 +25,7 @@ bool IsPaneFullQuestion(const std::string& text)
 ToolUi::ToolUi(bool progress, std::ostream& out) : progress_(progress), out_(out)
 {
     echo = &std::cerr;
+    keepMessages = false;
 }
 
 MsgAnswer ToolUi::MessageBox(const std::string& text, const std::string& caption,
@@ -34,7 +35,6 @@ MsgAnswer ToolUi::MessageBox(const std::string& text, const std::string& caption
         // The pane is full: its text goes out now, and the report goes on in a cleared pane.
         WritePaneText(lastShown_);
         lastShown_.clear();
-        messages.push_back({text, caption, buttons, icon});
         return MsgAnswer::Ok;
     }
     return ScriptedUi::MessageBox(text, caption, buttons, icon);

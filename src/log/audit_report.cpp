@@ -135,6 +135,8 @@ bool WriteReportTransaction(cOutputFile& file, const cXact& x, int outputKind, i
         for (const cMod& mod : table.mods) {
             out += OperationLabel(mod, false);
             out += ValueText(mod);
+            if (mod.parseError)
+                out += kRowParseErrorMark;
             if (out.size() >= 8192) {
                 if (!file.Write(out))
                     return false;
@@ -167,12 +169,15 @@ int WriteScreenTransaction(const cXact& x, int transactionKind)
             ScreenAppend(OperationLabel(mod, true));
             ScreenAppend("\t");
             ScreenAppend(ValueText(mod));
+            if (mod.parseError)
+                ScreenAppend(kRowParseErrorMark);
             if (ScreenFullCheck() == 3)
                 return 3;
         }
     }
     ScreenAppend("\n");
-    return 1;
+    // A transaction without rows (an open one in the unclosed block) fills the pane too.
+    return ScreenFullCheck();
 }
 
 bool WriteUnclosed(const cXactArray& xacts, cOutputFile& file, int outputKind)
@@ -181,8 +186,8 @@ bool WriteUnclosed(const cXactArray& xacts, cOutputFile& file, int outputKind)
         return !file.Failed();
     if (!file.Write("\n/*Unclosed transactions*/\n"))
         return false;
-    for (std::size_t i = 0; i < xacts.size(); ++i)
-        if (!WriteReportTransaction(file, xacts[i], outputKind, kAllTransactions))
+    for (const cXact& xact : xacts)
+        if (!WriteReportTransaction(file, xact, outputKind, kAllTransactions))
             return false;
     return file.Write("/*End Unclosed transactions*/\n");
 }

@@ -28,12 +28,16 @@
 
 #include <string>
 
+// The line after a row that did not decode, in the report file and on the screen.
+inline constexpr const char kRowParseErrorMark[] = "\nDATA PARSE ERROR: the row above did not decode";
+
 // One transaction in the file layout, or in the script layout when the output kind is
 // SQL. Nothing is written for a transaction that did not commit unless the transaction
 // kind is all. False when the file could not be written.
 bool WriteReportTransaction(cOutputFile& file, const cXact& xact, int outputKind, int transactionKind);
 
-// One transaction on the screen. 1, or 3 when the user stops the report at a full pane.
+// One transaction on the screen, with the full-pane check (ScreenFullCheck) after each
+// row and after the transaction. 1, or 3 when the user stops the report at a full pane.
 int WriteScreenTransaction(const cXact& xact, int transactionKind);
 
 // The transactions still open at the end of a pass, for a file: nothing when there are

@@ -31,12 +31,10 @@ void ResetFilteredListing()
     ReportPassState().listing = FilteredListingState{};
 }
 
-int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
+namespace {
+
+int ListRecord(cReportRun& run, const cParsedRecord& record, const cLogRecord* header)
 {
-    const cParsedRecord record = ParseLogRecord(page, n, run.dialect);
-    const cLogRecord* header = record.Header();
-    if (!header)
-        return 0;
     FilteredListingState& state = ReportPassState().listing;
     std::string& buffer = state.buffer;
     const bool filtered = Preferences().filteredView != 0;
@@ -111,4 +109,20 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
         return 1;
     }
     return 1;
+}
+
+}  // namespace
+
+int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
+{
+    const cParsedRecord record = ParseLogRecord(page, n, run.dialect);
+    const cLogRecord* header = record.Header();
+    if (!header)
+        return MarkNoRecord(run, page, n, true);
+    const int result = ListRecord(run, record, header);
+    if (!record.ok())
+        return MarkFieldsLeavePage(run, page, n, true);
+    if (!header->RowNumberMatches())
+        return MarkWrongRowNumber(run, page, *header, true);
+    return result;
 }

@@ -13,7 +13,10 @@
 class cPage;
 class cReportRun;
 
-// One slot of a log page. 1 listed, 0 ignored or dropped.
+// One slot of a log page. 1 listed, 0 ignored or dropped; also 0 for a bad record (a
+// slot without a record, fields that leave the page, a row number of another slot),
+// which is marked in the output when it is met (MarkBadRecord), before the block that
+// holds its line.
 int ListFilteredRecord(cReportRun& run, const cPage& page, int n);
 
 // Empties the buffer and clears both flags: the start of every report pass.

@@ -3,6 +3,7 @@
 #include "log/audit_report.h"
 #include "log/log_record.h"
 #include "log/report_pass.h"
+#include "log/report_state.h"
 #include "log/run_report.h"
 #include "log/sql_text.h"
 #include "log/visited_pages.h"
@@ -224,6 +225,7 @@ int RecoverRun(DBPROCESS* connection, const char* database, cPage& page, int32_t
     cReportRun run(connection, &file, objects, users, xacts, criteria);
     cRecoveryScan scan(run, catalog, xactPage, xactRow);
     ForgetRefusedSql();
+    ReportPassState().damagedRecords = 0;
 
     result.scan = ScanLog(scan, connection, database, page, xactRow, run);
     result.userTableChanged = scan.userTableChanged;

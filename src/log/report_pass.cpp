@@ -20,6 +20,7 @@
 #include "base/ui.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <unordered_map>
 
@@ -44,11 +45,30 @@ void WriteToOutput(cReportRun& run, const cXact& xact, int transactionKind, int&
     }
 }
 
-void HandleBegin(cReportRun& run, const cBeginXactRecord& b)
+std::string Text(const char* format, long a, long b = 0)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+// What the marks of bad records say.
+constexpr const char kNoRecordText[] = "no record in its slot";
+constexpr const char kFieldsLeaveText[] = "its fields leave the page";
+
+// 1 handled, 0 a second begin of a transaction that is open (a bad record: the first
+// begin stands).
+int HandleBegin(cReportRun& run, const cPage& page, int n, const cBeginXactRecord& b)
 {
     ReportPassState().outOfMemory = false;
     if (IsBefore(b.start, run.criteria.start) || b.UserIndex(run.criteria.users) < 0)
-        return;
+        return 1;
+    if (run.xacts.Find(b.xactPage, b.xactRow)) {
+        const std::string what = Text("a second begin of the open transaction %ld, %ld", b.xactPage, b.xactRow);
+        return MarkBadRecord(run, page.thispage(), n,
+                             Text("Bad log record on page %ld, row %ld: ", page.thispage(), n) + what + "\n",
+                             what.c_str());
+    }
     auto xact = std::make_unique<cXact>(b.xactPage, b.xactRow);
     xact->startDate = b.start.days;
     xact->startTime = b.start.ticks;
@@ -56,6 +76,7 @@ void HandleBegin(cReportRun& run, const cBeginXactRecord& b)
     b.TransactionName(xact->name);
     xact->status = 'B';
     run.xacts.Insert(std::move(xact));
+    return 1;
 }
 
 bool TouchesListedTable(const cXact& xact, const ReportCriteria& criteria)
@@ -97,6 +118,8 @@ void HandleProcExec(cReportRun& run, const cProcExecRecord& p)
 // (the texts are empty or what the decoder left), 3 cancelled.
 int DecodeChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change, cDbObject& object)
 {
+    if (object.columnsRefused)
+        return 0;  // the catalog's description of the table cannot be right
     const int count = static_cast<int>(object.ColumnCount());
     if (const auto* insind = dynamic_cast<const cInsindRecord*>(&change)) {
         cPage& data = run.DataPage();
@@ -142,7 +165,9 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
         if (decoded == 0) {
             ReportState& state = ReportPassState();
             ++state.parseErrors;
+            ++state.damagedRecords;
             xact->parseError = true;
+            mod.parseError = true;
             if (state.parseErrors > kParseErrorLimit && LogFileMode()) {
                 if (Ask(kParseErrorQuestion) == 3) {
                     object->ClearColumnTexts();
@@ -174,8 +199,8 @@ int ListUnclosed(cReportRun& run)
         return 1;
     }
     ScreenAppend("\n#Open:\n");
-    for (std::size_t i = 0; i < run.xacts.size(); ++i)
-        if (WriteScreenTransaction(run.xacts[i], kAllTransactions) == 3)
+    for (const cXact& xact : run.xacts)
+        if (WriteScreenTransaction(xact, kAllTransactions) == 3)
             return 3;
     return 1;
 }
@@ -233,24 +258,66 @@ void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, in
     mod.values.Assign(1, [&](std::size_t) { return std::string_view(row); });
 }
 
+int MarkBadRecord(cReportRun& run, int32_t page, int row, const std::string& message, const char* what,
+                  bool listing)
+{
+    ++ReportPassState().damagedRecords;
+    ReportErrorText(message);
+    const std::string mark = (row >= 0 ? Text("BAD LOG RECORD: page %ld, row %ld: ", page, row)
+                                       : Text("BAD LOG PAGE: page %ld: ", page)) +
+                             what;
+    std::string text;
+    if (listing)
+        text = "\n" + mark;
+    else if (!run.file)
+        text = mark + "\n";
+    else if (run.criteria.outputKind == kReportSqlFile)
+        text = "/* " + mark + " */\n";
+    else
+        text = mark + "\n\n";
+    if (run.file)
+        run.file->Write(text);
+    else
+        ScreenAppend(text);
+    return 0;
+}
+
+int MarkNoRecord(cReportRun& run, const cPage& page, int n, bool listing)
+{
+    return MarkBadRecord(run, page.thispage(), n, "Bad rowpointer on page\n", kNoRecordText, listing);
+}
+
+int MarkFieldsLeavePage(cReportRun& run, const cPage& page, int n, bool listing)
+{
+    return MarkBadRecord(run, page.thispage(), n,
+                         Text("Bad log record on page %ld, row %ld: ", page.thispage(), n) + kFieldsLeaveText + "\n",
+                         kFieldsLeaveText, listing);
+}
+
+int MarkWrongRowNumber(cReportRun& run, const cPage& page, const cLogRecord& record, bool listing)
+{
+    return MarkBadRecord(run, page.thispage(), record.slot, "Bad number on page\n",
+                         Text("the record names row %ld", record.rowNumber).c_str(), listing);
+}
+
+long DamagedRecords()
+{
+    return ReportPassState().damagedRecords;
+}
+
 int HandleLogRecord(cReportRun& run, const cPage& page, int n)
 {
     const cParsedRecord record = ParseLogRecord(page, n, run.dialect);
     const cLogRecord* header = record.Header();
-    if (!header) {
-        ReportError("Bad rowpointer on page\n");
-        return 0;
-    }
+    if (!header)
+        return MarkNoRecord(run, page, n, false);
     const AssemblyRole role = RecordType(header->type).role;
-    if (!record.ok() && role != AssemblyRole::Ignored) {
-        ReportError("Bad log record on page %ld, row %d: its fields leave the page\n",
-                    static_cast<long>(page.thispage()), n);
-        return 0;
-    }
+    if (!record.ok() && role != AssemblyRole::Ignored)
+        return MarkFieldsLeavePage(run, page, n, false);
     // A kind the assembly ignores is not read past its header, whatever its fields.
     int result = 1;
     switch (role) {
-    case AssemblyRole::BeginsTransaction: HandleBegin(run, *record.As<cBeginXactRecord>()); break;
+    case AssemblyRole::BeginsTransaction: result = HandleBegin(run, page, n, *record.As<cBeginXactRecord>()); break;
     case AssemblyRole::InsertsRow:
     case AssemblyRole::DeletesRow:
     case AssemblyRole::InsertsRowFromPage: result = HandleRowChange(run, page, n, *record.RowChange()); break;
@@ -258,12 +325,10 @@ int HandleLogRecord(cReportRun& run, const cPage& page, int n)
     case AssemblyRole::NamesTransaction: HandleProcExec(run, *record.As<cProcExecRecord>()); break;
     case AssemblyRole::Ignored: break;
     }
-    if (result == 3)
-        return 3;
-    if (!header->RowNumberMatches()) {
-        ReportError("Bad number on page\n");
-        return 0;
-    }
+    if (result != 1)
+        return result;  // 3, or a bad record marked already
+    if (!header->RowNumberMatches())
+        return MarkWrongRowNumber(run, page, *header, false);
     return result;
 }
 
@@ -295,6 +360,10 @@ int WalkTheLog(cReportRun& run, bool listing)
     cPage& page = CurrentPage();
     cVisitedPages visited;
     int32_t& current = SharedBlock().currentPage;
+    if (LogFileMode() && LogFile().brokenStart >= 0 && LogFile().brokenStart == current)
+        MarkBadRecord(run, current, -1,
+                      Text("The log before page %ld cannot be read: its page chain is broken there.\n", current),
+                      "the log chain is broken before this page: the log before it is not read", listing);
     int result = 1;
     while (true) {
         if (!visited.Visit(current)) {
@@ -312,7 +381,8 @@ int WalkTheLog(cReportRun& run, bool listing)
         }
         ShowPageLinks();
         if (page.objid() != kSyslogsObjectId) {
-            ReportError("Non-log page found in log page chain\n");
+            MarkBadRecord(run, current, -1, "Non-log page found in log page chain\n",
+                          Text("not a log page (object %ld): its rows are skipped", page.objid()).c_str(), listing);
         } else if (ProcessLogPage(run, page, listing) == 3) {
             result = 3;
             break;
@@ -342,6 +412,9 @@ int WalkTheLog(cReportRun& run, bool listing)
     }
     if (result == 1 && !run.OutputFailed() && run.criteria.transactionKind == kAllTransactions)
         result = ListUnclosed(run);
+    // What the pane could not take at the end goes out too, also when the pass failed.
+    if (!run.file && result != 3 && ScreenFullCheck() == 3)
+        result = 3;
     return result;
 }
 
@@ -350,6 +423,7 @@ int WalkTheLog(cReportRun& run, bool listing)
 int ReportPass(cReportRun& run, bool listing)
 {
     ForgetRefusedSql();
+    ReportPassState().damagedRecords = 0;
     int result;
     try {
         result = WalkTheLog(run, listing);

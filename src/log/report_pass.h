@@ -4,6 +4,7 @@
 // The record handler (HandleLogRecord) also serves the recovery of one transaction.
 #pragma once
 
+#include "log/log_record.h"
 #include "log/output_file.h"
 #include "log/report_criteria.h"
 #include "log/xact.h"
@@ -13,6 +14,7 @@
 #include "server/dblib_fwd.h"
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 // What one pass works with: the connection, the output (a file, or the screen when
@@ -67,6 +69,27 @@ int ProcessLogPage(cReportRun& run, const cPage& page, bool listing);
 // One record of a log page. 1 handled, 0 bad record (with its message), 3 stop the pass
 // (the user cancelled, or memory ran out).
 int HandleLogRecord(cReportRun& run, const cPage& page, int n);
+
+// A record (row >= 0) or a page (row -1) of the log that the pass cannot take as it
+// stands: counted (ReportState::damagedRecords, from 0 at the start of every pass and
+// recovery), its message shown (ReportError), and a mark written into the output where
+// the record was met, in the layout of the output:
+//   script          /* BAD LOG RECORD: page P, row N: WHAT */\n
+//   report file     BAD LOG RECORD: page P, row N: WHAT\n\n
+//   screen          BAD LOG RECORD: page P, row N: WHAT\n
+//   log listing     \nBAD LOG RECORD: page P, row N: WHAT   (its lines begin with \n)
+// "BAD LOG PAGE: page P: WHAT" for a page. WHAT is the program's own text. Returns 0,
+// the result of a bad record.
+int MarkBadRecord(cReportRun& run, int32_t page, int row, const std::string& message, const char* what,
+                  bool listing = false);
+// The bad records that the record handler and the filtered listing both find: a slot
+// without a record ("Bad rowpointer on page\n"), a record whose fields leave the page,
+// a record whose row number names another slot ("Bad number on page\n").
+int MarkNoRecord(cReportRun& run, const cPage& page, int n, bool listing);
+int MarkFieldsLeavePage(cReportRun& run, const cPage& page, int n, bool listing);
+int MarkWrongRowNumber(cReportRun& run, const cPage& page, const cLogRecord& record, bool listing);
+// Records and pages marked bad since the pass (or recovery) began.
+long DamagedRecords();
 
 // The values of a modification from the column texts of the row decoded last: for SQL
 // output one text per column and one empty text after them; for a report or the

@@ -16,6 +16,7 @@ struct FilteredListingState {
 struct ReportState {
     int redo = 0;               // 1 redo, 0 undo: the operation letters and the SQL mode
     long parseErrors = 0;       // row images that did not decode; kept from pass to pass
+    long damagedRecords = 0;    // records and pages of the log marked bad in this pass
     bool outOfMemory = false;
     FilteredListingState listing;
     std::set<std::string> refusedNames;  // reported once each, see sql_text.h

@@ -99,15 +99,32 @@ private:
     bool refused_ = false;
 };
 
+// The pages a chain may hold: those of one object and index id (0 for data pages,
+// 255 for text pages).
+struct ChainKind {
+    int32_t object = 0;
+    int indexId = 0;
+
+    static ChainKind Of(const cPage& page) { return {page.objid(), page.indid()}; }
+    bool Holds(const cPage& page) const { return page.objid() == object && page.indid() == indexId; }
+};
+
 // One page chain from the current page: each page written, then StepNext, until the
-// chain ends. 1 to its end, 0 a page could not be read or the chain came back to a
-// page, 2 the file failed, 3 stopped.
-int WriteOneChain(cOutputFile& file, const SaveFormat& format, cVisitedPages& visited)
+// chain ends. 1 to its end, 0 a page could not be read, the chain came back to a page
+// or reached a page that is not of its kind, 2 the file failed, 3 stopped.
+int WriteOneChain(cOutputFile& file, const SaveFormat& format, const ChainKind& kind, cVisitedPages& visited)
 {
     while (true) {
         if (!visited.Visit(CurrentNumber())) {
             ReportError("The page chain comes back to page %ld.\nSaving this chain stops here.\n",
                         static_cast<long>(CurrentNumber()));
+            return 0;
+        }
+        if (const cPage& page = CurrentPage(); !kind.Holds(page)) {
+            ReportError("Page %ld (object %ld, index id %d) is not a page of the chain being saved "
+                        "(object %ld, index id %d).\nSaving this chain stops here.\n",
+                        static_cast<long>(CurrentNumber()), static_cast<long>(page.objid()), page.indid(),
+                        static_cast<long>(kind.object), kind.indexId);
             return 0;
         }
         if (!WritePage(file, format))
@@ -126,25 +143,25 @@ int WriteOneChain(cOutputFile& file, const SaveFormat& format, cVisitedPages& vi
     }
 }
 
-// The chain of the page on display; from server version 1100 on, for a partitioned
-// table, every partition's chain in partition order from the first. Results as
-// WriteOneChain; 0 when any part was not written whole.
-int WriteChain(cOutputFile& file, const SaveFormat& format)
+// The chain of the page on display, of pages of the kind; from server version 1100 on,
+// for a partitioned table, every partition's chain in partition order from the first.
+// Results as WriteOneChain; 0 when any part was not written whole.
+int WriteChain(cOutputFile& file, const SaveFormat& format, const ChainKind& kind)
 {
     cVisitedPages visited;
-    const int32_t object = CurrentPage().objid();
+    const int32_t object = kind.object;
     cPartitionArray& partitions = Partitions();
     const cPartition* partition =
         SharedBlock().serverVersion >= kPartitionsFromVersion ? partitions.FirstPartition(object) : nullptr;
     if (!partition)
-        return WriteOneChain(file, format, visited);
+        return WriteOneChain(file, format, kind, visited);
 
     bool whole = true;
     for (; partition && partition->id == object; partition = partitions.NextPartition()) {
         const int read = ReadSavedPage(partition->firstPage);
         if (read == 3)
             return 3;
-        int result = read == 1 ? WriteOneChain(file, format, visited) : 0;
+        int result = read == 1 ? WriteOneChain(file, format, kind, visited) : 0;
         if (result == 3 || result == 2)
             return result;
         whole = whole && result == 1;
@@ -162,7 +179,7 @@ int SaveInto(cSaveTarget& target, const SaveFormat& format)
         if (!file)
             return 0;
         ShowPageLinks();
-        const int result = WriteChain(*file, format);
+        const int result = WriteChain(*file, format, ChainKind::Of(CurrentPage()));
         return result == 2 ? 0 : result;
     }
     bool whole = true;
@@ -172,6 +189,9 @@ int SaveInto(cSaveTarget& target, const SaveFormat& format)
             whole = false;
             continue;
         }
+        // A named object's chain is its data pages (the log's, for syslogs).
+        const cDbObject* named = DbObjects().FindByName(name);
+        const ChainKind kind{named ? named->id : kSyslogsObjectId, 0};
         const int read = ReadSavedPage(first);
         if (read == 3)
             return 3;
@@ -182,7 +202,7 @@ int SaveInto(cSaveTarget& target, const SaveFormat& format)
         cOutputFile* file = target.Open();
         if (!file)
             return 0;
-        const int result = WriteChain(*file, format);
+        const int result = WriteChain(*file, format, kind);
         if (result == 3)
             return 3;
         if (result == 2)
@@ -219,11 +239,8 @@ bool WritePage(cOutputFile& file, const SaveFormat& format)
         return false;
     const cPage& page = CurrentPage();
     if (!ListPageRows(Connection(), file.Stream(), format.outputKind, DbObjects(), page, DisplayColumns(),
-                      &SaveWriters())) {
-        ReportError("Page %ld belongs to no object of the catalog: nothing of it is saved\n",
-                    static_cast<long>(page.thispage()));
-        return false;
-    }
+                      &SaveWriters()))
+        return false;  // with its message
     return !StreamFailed(file);
 }
 

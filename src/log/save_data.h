@@ -35,7 +35,11 @@ int SaveCurrentPage(const std::string& fileName, const SaveFormat& format);
 // partitioned table is written partition by partition, from the first partition's
 // first page. Each page read shows its links in the status bar; a page that cannot be
 // read ends its chain ("Failed to read page %ld") and saving goes on with the next
-// object; a chain that comes back to a page ends there. The current page number is
+// object; a chain that comes back to a page ends there. Every page of a chain must be a
+// page of the chain's object and kind (a named object's data pages, index id 0; for the
+// page on display, its own object and index id): a chain that reaches another page (a
+// text page, another object's page, a log chain that runs into data) ends before it
+// with a message, and nothing of that page is written. The current page number is
 // left at the last page written. 1 every object saved whole, 0 something was not
 // saved (or the file could not be created or written), 3 stopped.
 int SaveToEnd(const std::string& fileName, const SaveFormat& format);
@@ -44,7 +48,7 @@ int SaveToEndTo(cOutputFile& file, const SaveFormat& format);
 
 // The page on display into the file, in the layout of the output kind (ListPageRows
 // with the savers of the text pages and of the SQL statements). False when the page's
-// object is not known or the file has failed.
+// object is not known, its column descriptions are refused or the file has failed.
 bool WritePage(cOutputFile& file, const SaveFormat& format);
 
 // A text or image page: exactly the freeoff - 32 bytes after the page header, byte for

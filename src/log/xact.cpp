@@ -24,55 +24,41 @@ cAffectedTable& cAffectedTableArray::FindOrAppend(int32_t key, const std::string
     return tables_.emplace_back(key, name);
 }
 
-std::size_t cXactArray::FirstOfPage(int32_t page) const
-{
-    auto it = std::lower_bound(xacts_.begin(), xacts_.end(), page,
-                               [](const std::unique_ptr<cXact>& x, int32_t p) { return x->xactPage < p; });
-    return static_cast<std::size_t>(it - xacts_.begin());
-}
-
 cXact* cXactArray::Find(int32_t page, int16_t row)
 {
-    for (std::size_t i = FirstOfPage(page); i < xacts_.size() && xacts_[i]->xactPage == page; ++i) {
-        if (xacts_[i]->xactRow == row) {
-            found = static_cast<int>(i);
-            return xacts_[i].get();
-        }
-    }
-    return nullptr;
+    const auto it = xacts_.lower_bound(Key(page, row));
+    if (it == xacts_.end() || it->first != Key(page, row))
+        return nullptr;
+    found_ = it;
+    return it->second.get();
 }
 
 cXact& cXactArray::Insert(std::unique_ptr<cXact> xact)
 {
-    std::size_t i = FirstOfPage(xact->xactPage);
-    while (i < xacts_.size() && xacts_[i]->xactPage == xact->xactPage && xacts_[i]->xactRow < xact->xactRow)
-        ++i;
-    auto it = xacts_.insert(xacts_.begin() + static_cast<std::ptrdiff_t>(i), std::move(xact));
-    found = static_cast<int>(i);
-    return **it;
+    const Key key(xact->xactPage, xact->xactRow);
+    // In front of the entries of an equal xactid: the hint is the first of them.
+    found_ = xacts_.emplace_hint(xacts_.lower_bound(key), key, std::move(xact));
+    return *found_->second;
 }
 
 bool cXactArray::Remove(const cXact* xact)
 {
     if (!xact)
         return false;
-    std::size_t i;
-    if (found >= 0 && static_cast<std::size_t>(found) < xacts_.size() && xacts_[found].get() == xact) {
-        i = static_cast<std::size_t>(found);
-    } else {
-        auto it = std::find_if(xacts_.begin(), xacts_.end(),
-                               [xact](const std::unique_ptr<cXact>& x) { return x.get() == xact; });
-        if (it == xacts_.end())
+    Map::iterator it = found_;
+    if (it == xacts_.end() || it->second.get() != xact) {
+        auto [from, to] = xacts_.equal_range(Key(xact->xactPage, xact->xactRow));
+        it = std::find_if(from, to, [xact](const Map::value_type& entry) { return entry.second.get() == xact; });
+        if (it == to)
             return false;
-        i = static_cast<std::size_t>(it - xacts_.begin());
     }
-    xacts_.erase(xacts_.begin() + static_cast<std::ptrdiff_t>(i));
-    found = -1;
+    xacts_.erase(it);
+    found_ = xacts_.end();
     return true;
 }
 
 void cXactArray::Clear()
 {
     xacts_.clear();
-    found = -1;
+    found_ = xacts_.end();
 }

@@ -16,9 +16,12 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The value texts of one modification in one allocation: the number of texts, where each
@@ -100,6 +103,7 @@ public:
     // screen output: a single text holding the whole row.
     cModValues values;
     char operation = 'I';                          // see OperationLetter
+    bool parseError = false;                       // its row image did not decode
     std::shared_ptr<const cDbObject> object;       // the table, with its column list
 };
 
@@ -187,32 +191,77 @@ public:
 };
 
 // The transactions that have begun and not yet ended, in ascending xactid (page, then
-// row). Lookup bisects on the page and scans the entries of that page; the entry found
-// last is remembered and used by Remove.
+// row). Lookup, insertion and removal take a time that grows with the logarithm of the
+// number of entries, never with the entries of one page: a crafted log may hold any
+// number of transactions of one page. The entry found last is remembered and used by
+// Remove.
 class cXactArray {
+    using Key = std::pair<int32_t, int16_t>;
+    using Map = std::multimap<Key, std::unique_ptr<cXact>>;
+
 public:
-    // The transaction (page, row), or null. Remembers its index.
+    // Iterates over the transactions (cXact&) in ascending xactid.
+    template <class It, class Value>
+    class Iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = cXact;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Value*;
+        using reference = Value&;
+        Iterator() = default;
+        explicit Iterator(It it) : it_(it) {}
+        reference operator*() const { return *it_->second; }
+        pointer operator->() const { return it_->second.get(); }
+        Iterator& operator++() { ++it_; return *this; }
+        Iterator operator++(int) { Iterator was = *this; ++it_; return was; }
+        Iterator& operator--() { --it_; return *this; }
+        Iterator operator--(int) { Iterator was = *this; --it_; return was; }
+        bool operator==(const Iterator& other) const { return it_ == other.it_; }
+
+    private:
+        It it_{};
+    };
+    using iterator = Iterator<Map::iterator, cXact>;
+    using const_iterator = Iterator<Map::const_iterator, const cXact>;
+
+    cXactArray() = default;
+    // A move takes the entries; nothing is remembered afterwards on either side.
+    cXactArray(cXactArray&& other) noexcept : xacts_(std::move(other.xacts_)) { other.Clear(); }
+    cXactArray& operator=(cXactArray&& other) noexcept
+    {
+        xacts_ = std::move(other.xacts_);
+        found_ = xacts_.end();
+        other.Clear();
+        return *this;
+    }
+    cXactArray(const cXactArray&) = delete;
+    cXactArray& operator=(const cXactArray&) = delete;
+
+    // The transaction (page, row), or null; of two with one xactid the one inserted
+    // last. Remembers it.
     cXact* Find(int32_t page, int16_t row);
-    // Inserts after the entries with a smaller xactid and before the first entry of the
-    // same page with an equal or greater row. Returns the entry in the array.
+    // Inserts after the entries with a smaller xactid and before the entries with an
+    // equal or greater one. Returns the entry in the array, which it remembers.
     cXact& Insert(std::unique_ptr<cXact> xact);
-    // Removes (and deletes) the transaction; the remembered index is used when it names
-    // this entry, else the entry is looked up. False when the array does not hold it.
+    // Removes (and deletes) the transaction; the remembered entry is used when it is this
+    // one, else the entry is looked up by its xactid. False when the array does not hold it.
     bool Remove(const cXact* xact);
     void Clear();
 
     std::size_t size() const { return xacts_.size(); }
     bool empty() const { return xacts_.empty(); }
-    cXact& operator[](std::size_t i) { return *xacts_[i]; }
-    const cXact& operator[](std::size_t i) const { return *xacts_[i]; }
+    iterator begin() { return iterator(xacts_.begin()); }
+    iterator end() { return iterator(xacts_.end()); }
+    const_iterator begin() const { return const_iterator(xacts_.begin()); }
+    const_iterator end() const { return const_iterator(xacts_.end()); }
 
-    int found = -1;  // index of the entry found or inserted last; -1 none
+    // The entry found or inserted last; null after a removal or Clear.
+    const cXact* Remembered() const { return found_ == xacts_.end() ? nullptr : found_->second.get(); }
 
 private:
-    // The first index whose page is not smaller than page.
-    std::size_t FirstOfPage(int32_t page) const;
-
-    std::vector<std::unique_ptr<cXact>> xacts_;
+    Map xacts_;
+    Map::iterator found_ = xacts_.end();
 };
 
 // The program-wide transaction array of the report pass.

@@ -81,6 +81,10 @@ struct LogFileState {
     int32_t savedLastLogPage = -1;
     int32_t savedDatabasePages = 0;     // the database's page count before the file was opened
     std::string label;                  // status-bar label of the file (30 characters)
+    // The walk to the start of the log stopped at a link that does not hold (a page whose
+    // prevpage does not name it back, a chain that loops): the first log page recorded,
+    // before which the log cannot be read. -1 when the walk reached the log's start.
+    int32_t brokenStart = -1;
 };
 
 LogFileState& LogFile();

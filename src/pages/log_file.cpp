@@ -63,8 +63,10 @@ int OpenLogFile(const std::string& name)
         logFile.mode = false;
         return 0;
     }
-    WalkToStart(Connection(), SharedBlock().database.c_str());
+    bool broken = false;
+    WalkToStart(Connection(), SharedBlock().database.c_str(), &broken);
     current.firstLogPage = current.thispage();
+    logFile.brokenStart = broken ? current.firstLogPage : -1;
     return 1;
 }
 
@@ -74,6 +76,7 @@ void CloseLogFile()
     if (!logFile.file)
         return;
     logFile.file.reset();
+    logFile.brokenStart = -1;
     cPageIndex().swap(logFile.index);  // the memory goes too
 }
 

@@ -65,7 +65,7 @@ private:
 // with a wrong thispage can make. A page that cannot be read ends the walk as a broken
 // link does, even when the page left in the buffer would pass the check (a page naming
 // itself as its own neighbour).
-int Walk(DBPROCESS* connection, const char* database, Direction direction)
+int Walk(DBPROCESS* connection, const char* database, Direction direction, bool* broken = nullptr)
 {
     cPage& page = CurrentPage();
     const bool forward = direction == Direction::Forward;
@@ -85,6 +85,8 @@ int Walk(DBPROCESS* connection, const char* database, Direction direction)
         const int32_t c = page.thispage();
         if (p == start || loop.Repeats(p, c)) {
             ReportError("The page chain loops back to page %ld", static_cast<long>(p));
+            if (broken)
+                *broken = true;
             break;  // the buffer still holds c, the last page checked
         }
         const int read = page.ReadPage(connection, database, p);
@@ -97,6 +99,8 @@ int Walk(DBPROCESS* connection, const char* database, Direction direction)
                             static_cast<long>(c));
             else
                 ReportError("Bad forward pointer in page chain");
+            if (broken)
+                *broken = true;
             current = c;
             page.ReadPage(connection, database, c);
             break;
@@ -147,9 +151,9 @@ int StepPrev()
     return 1;
 }
 
-int WalkToStart(DBPROCESS* connection, const char* database)
+int WalkToStart(DBPROCESS* connection, const char* database, bool* broken)
 {
-    return Walk(connection, database, Direction::Backward);
+    return Walk(connection, database, Direction::Backward, broken);
 }
 
 int WalkToEnd(DBPROCESS* connection, const char* database)

@@ -16,8 +16,9 @@ int StepPrev();
 // Follow prevpage to the first page of the chain, reading every page and checking that
 // each page's nextpage names the page it was reached from ("Bad forward pointer in page
 // chain" and back to the last good page when not). 0 when already at the start; 3 when
-// cancelled (the current page number is the page reached); else 1.
-int WalkToStart(DBPROCESS* connection, const char* database);
+// cancelled (the current page number is the page reached); else 1. A walk that stops at a
+// link that does not hold (or at a loop) sets broken, when given.
+int WalkToStart(DBPROCESS* connection, const char* database, bool* broken = nullptr);
 // The mirror image along nextpage, checking prevpage ("Bad back pointer in page chain
 // ..."). 0 only when nextpage is 0.
 int WalkToEnd(DBPROCESS* connection, const char* database);

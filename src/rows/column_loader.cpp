@@ -5,13 +5,20 @@
 #include "base/report_text.h"
 #include "base/shared_block.h"
 
+#include <bitset>
+
 namespace {
 
 constexpr std::size_t kNameLength = 30;
 
+std::string TableName(const cDbObject& object)
+{
+    return ReportText(object.owner) + "." + ReportText(object.name);
+}
+
 }  // namespace
 
-uint8_t LoadColumns(DBPROCESS* connection, cDbObject& object, cColumnArray* target)
+int LoadColumns(DBPROCESS* connection, cDbObject& object, cColumnArray* target)
 {
     cColumnArray& columns = target ? *target : object.columns;
     if (!target)
@@ -30,7 +37,9 @@ uint8_t LoadColumns(DBPROCESS* connection, cDbObject& object, cColumnArray* targ
     if (dblib::dbsqlexec(connection) != dblib::kSucceed)
         RaiseError(32, 1, ReportText(object.owner).c_str(), ReportText(object.name).c_str());
 
-    uint8_t count = 0;
+    int count = 0;
+    std::bitset<256> colids;
+    int repeated = -1;  // a colid met twice
     // Results until none is left. A library that fails here (0) ends the loops as well:
     // waiting for "no more" from it would never end.
     while (dblib::dbresults(connection) == dblib::kSucceed) {
@@ -45,13 +54,29 @@ uint8_t LoadColumns(DBPROCESS* connection, cDbObject& object, cColumnArray* targ
             const int16_t offset = ColumnInt2(connection, 5);
             const uint8_t prec = precision ? ColumnByte(connection, 6) : 0;
             const uint8_t scale = precision ? ColumnByte(connection, 7) : 0;
-            columns.Insert(cColumn(std::move(name), NormalizeType(type, length), length, offset, prec,
-                                   scale, colid));
-            ++count;
+            if (colids.test(colid) && repeated < 0)
+                repeated = colid;
+            colids.set(colid);
+            if (++count <= kMaxTableColumns)
+                columns.Insert(cColumn(std::move(name), NormalizeType(type, length), length, offset, prec,
+                                       scale, colid));
         }
+    }
+    object.columnsRefused = count > kMaxTableColumns || repeated >= 0;
+    if (object.columnsRefused) {
+        columns.Clear();
+        if (count > kMaxTableColumns)
+            ReportError("The catalog describes %d columns of table %s: a table has at most %d.\n"
+                        "Its rows are not decoded, and nothing is written for it.\n",
+                        count, TableName(object).c_str(), kMaxTableColumns);
+        else
+            ReportError("The catalog gives table %s the column id %d twice.\n"
+                        "Its rows are not decoded, and nothing is written for it.\n",
+                        TableName(object).c_str(), repeated);
+        return kColumnsRefused;
     }
     // The count describes the object's own list; a load into another array leaves it.
     if (!target)
-        object.loadedColumnCount = count;
+        object.loadedColumnCount = static_cast<uint8_t>(count);
     return count;
 }

@@ -128,8 +128,12 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
                   const cPage& page, cColumnArray& columns, const PageWriters* writers, cTextSink& out)
 {
     cDbObject* object = PageObject(catalog, page);
-    if (!object)
+    if (!object) {
+        if (file)
+            ReportError("Page %ld belongs to no object of the catalog: nothing of it is saved\n",
+                        static_cast<long>(page.thispage()));
         return false;
+    }
 
     const uint8_t indid = page.indid();
     if (indid == kTextPageIndexId) {
@@ -155,6 +159,8 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
         return false;
     }
     const int count = LoadColumns(connection, *object, &columns);
+    if (count == kColumnsRefused)
+        return false;  // with its message
     if (count == 0)
         return true;
     if (!file)

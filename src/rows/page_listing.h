@@ -40,8 +40,10 @@ struct PageWriters {
 //            a heading line of the column names and an empty line; then every row slot
 //            that decodes gives one line (rows that are missing or fail are skipped);
 //            the value texts are released afterwards
-// False when the page's object is unknown or the writer that the output kind needs is
-// not among the writers given (with a message).
+// False when the page's object is unknown (with a message when there is a file), the
+// writer that the output kind needs is not among the writers given, or the catalog's
+// column descriptions of a data page's table are refused (LoadColumns; both with a
+// message).
 bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArray& catalog,
                   const cPage& page, cColumnArray& columns, const PageWriters* writers = nullptr,
                   cTextSink& out = DocumentBody());

@@ -47,6 +47,7 @@ public:
     std::string owner;         // user_name(uid)
     std::string name;          // sysobjects.name
     uint8_t loadedColumnCount = 0;  // column descriptions put in by the column loader
+    bool columnsRefused = false;    // the loader refused the catalog's column descriptions
     cColumnArray columns;      // empty when the entry is made
     char type = 0;             // first character of sysobjects.type ('U' user table)
     int16_t indexId = 0;       // 0 the table's own entry (heap or clustered), 2+ non-clustered

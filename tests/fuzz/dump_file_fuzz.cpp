@@ -1,7 +1,8 @@
 // A dump file through the scan and a report pass over the log it holds, as the report
 // tool's --dump runs them: the file is opened in log-file mode (scan, page index, the
 // chain's first page, the walk to the start), the pass reads every page of the log
-// from the file and no page from the server.
+// from the file and no page from the server; a script that the pass wrote is checked
+// for its structure.
 //
 // Input: the selector byte (server kind: the offset of the first page; the report
 // choice), then the bytes of the file.
@@ -14,6 +15,7 @@
 #include "server/catalog.h"
 #include "server/connection.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +35,20 @@ const std::string& InputFile()
 {
     static DumpPath file;
     return file.path;
+}
+
+// The slots of every log page the file holds, each copy counted: no pass over the file
+// writes more row statements.
+std::size_t LogSlotsInFile(const uint8_t* bytes, std::size_t size, int64_t first)
+{
+    std::size_t slots = 0;
+    cPage page;
+    for (auto at = static_cast<std::size_t>(first); at + kPageSize <= size; at += kPageSize) {
+        std::copy(bytes + at, bytes + at + kPageSize, page.Buffer());
+        if (page.objid() == kSyslogsObjectId)
+            slots += static_cast<std::size_t>(page.SlotCount());
+    }
+    return slots;
 }
 
 }  // namespace
@@ -60,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     cReportRun run(Connection(), file, DbObjects(), Susers(), Transactions(), choice.criteria);
     const int result = ReportPass(run, choice.listing);
     fuzz::Require(result == 0 || result == 1 || result == 3, "a pass ends with 0, 1 or 3");
+    fuzz::CheckScriptOutput(choice, LogSlotsInFile(data + 1, size - 1, first));
     LeaveLogFileMode();
     return 0;
 }

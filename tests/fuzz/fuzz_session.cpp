@@ -16,15 +16,45 @@
 #include "app/open_database.h"
 #include "app/program_state.h"
 #include "base/shared_block.h"
+#include "support/script_check.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace fuzz {
 namespace {
+
+// A script written into memory (open_memstream).
+class MemoryScript {
+public:
+    MemoryScript() : stream_(open_memstream(&data_, &size_)) {}
+    ~MemoryScript()
+    {
+        if (stream_)
+            std::fclose(stream_);
+        std::free(data_);
+    }
+    MemoryScript(const MemoryScript&) = delete;
+    MemoryScript& operator=(const MemoryScript&) = delete;
+
+    std::FILE* Stream() const { return stream_; }
+    // What was written so far.
+    std::string_view Text()
+    {
+        std::fflush(stream_);
+        return data_ ? std::string_view(data_, size_) : std::string_view();
+    }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* stream_;
+};
 
 // The process's one session: the user interface of the current input, the page source
 // (owned by the program once installed) and the report output.
@@ -33,6 +63,7 @@ struct Session {
     InputPages* pages = nullptr;
     std::FILE* devNull = nullptr;
     std::unique_ptr<cOutputFile> output;
+    std::unique_ptr<MemoryScript> script;  // the output, when it is a script
 };
 
 Session& TheSession()
@@ -124,6 +155,7 @@ void ReleaseInputState()
     session.ui = std::make_unique<ScriptedUi>();
     SetUi(session.ui.get());
     session.output.reset();
+    session.script.reset();
     LeaveLogFileMode();
     CloseLogFile();
     cPageIndex().swap(PageIndex());
@@ -190,8 +222,31 @@ cOutputFile* ReportOutput(const ReportChoice& choice)
     Preferences().filteredView = choice.filteredView ? 1 : 0;
     if (choice.criteria.outputKind == kReportScreen)
         return nullptr;
-    session.output = std::make_unique<cOutputFile>(session.devNull, "/dev/null");
+    if (choice.criteria.outputKind == kReportSqlFile) {
+        session.script = std::make_unique<MemoryScript>();
+        Require(session.script->Stream() != nullptr, "a script can be written into memory");
+        session.output = std::make_unique<cOutputFile>(session.script->Stream(), "script");
+    } else {
+        session.output = std::make_unique<cOutputFile>(session.devNull, "/dev/null");
+    }
     return session.output.get();
+}
+
+void CheckScriptOutput(const ReportChoice& choice, std::size_t rowRecords)
+{
+    Session& session = TheSession();
+    if (!session.script || choice.listing)
+        return;
+    ScriptRules rules;
+    rules.database = SharedBlock().database.str();
+    for (std::size_t i = 0; i < DbObjects().size(); ++i)
+        if (DbObjects()[i].IsTableEntry())
+            rules.tables.insert(DbObjects()[i].name);
+    rules.maxRowStatements = rowRecords;
+    if (const std::optional<std::string> fault = CheckScript(session.script->Text(), rules)) {
+        std::fprintf(stderr, "fuzz session: the script is not sound: %s\n", fault->c_str());
+        std::abort();
+    }
 }
 
 }  // namespace fuzz

@@ -91,9 +91,17 @@ struct ReportChoice {
     bool filteredView = false;
 };
 ReportChoice ReportChoiceOf(uint8_t selector);
-// The file output of a pass (on /dev/null), or null for the screen; the redo flag and
-// the preference of the choice put in place.
+// The file output of a pass, or null for the screen; the redo flag and the preference of
+// the choice put in place. A script (undo or redo) is kept in memory for
+// CheckScriptOutput; a report file goes to /dev/null.
 cOutputFile* ReportOutput(const ReportChoice& choice);
+// The script that the pass wrote, checked for its structure (support/script_check.h):
+// every literal and comment closed, nothing but row statements on the fuzz image's user
+// tables of its database, at most rowRecords of them (the slots of the input's log
+// pages), and the batches around them. A fault is a finding. Nothing to check for the
+// other outputs, nor for the log listing (never a script: the program writes it as a
+// report, whatever the choice says).
+void CheckScriptOutput(const ReportChoice& choice, std::size_t rowRecords);
 
 // Ends the process when a condition that must hold does not: a finding.
 void Require(bool condition, const char* what);

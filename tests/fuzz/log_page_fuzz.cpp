@@ -1,6 +1,7 @@
 // A log page through the log listing, the record handler of the report pass and the
 // filtered listing, with the output the selector names; then the transactions still
-// open are written as a pass over the whole log would end.
+// open are written as a pass over the whole log would end, and a script that was
+// written is checked for its structure.
 //
 // Input: the selector byte, 2048 bytes of the log page (zero-filled), then up to 2048
 // bytes of the data page that every insind record's page read gets.
@@ -35,5 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (file && choice.criteria.transactionKind == kAllTransactions)
         WriteUnclosed(run.xacts, *file, choice.criteria.outputKind);
     run.xacts.Clear();
+    // Each slot of the page gives at most one row statement.
+    fuzz::CheckScriptOutput(choice, static_cast<std::size_t>(page.SlotCount()));
     return 0;
 }

@@ -74,9 +74,11 @@ void TableStore::Emit(HeldPage& h) {
 
 void TableStore::Evict() {
     while (held_.size() > window_) {
-        // The oldest page that is not the last page of its chain.
+        // The oldest page that is not the last page of its chain and holds no row that a
+        // transaction still has to delete.
         auto it = std::find_if(order_held_.begin(), order_held_.end(), [&](int32_t p) {
-            return std::none_of(chains_.begin(), chains_.end(), [&](const Chain& c) { return c.last == p; });
+            return held_[p]->kept == 0 &&
+                   std::none_of(chains_.begin(), chains_.end(), [&](const Chain& c) { return c.last == p; });
         });
         if (it == order_held_.end()) return;
         int32_t number = *it;
@@ -197,6 +199,14 @@ const std::vector<Value>* TableStore::ValuesOf(RowRef ref) const {
     if (it == held_.end() || !keepValues_) return nullptr;
     const auto& v = it->second->values;
     return static_cast<size_t>(ref.slot) < v.size() ? &v[static_cast<size_t>(ref.slot)] : nullptr;
+}
+
+void TableStore::Keep(RowRef ref) {
+    if (HeldPage* h = Held(ref.page)) ++h->kept;
+}
+
+void TableStore::Release(RowRef ref) {
+    if (HeldPage* h = Held(ref.page); h && h->kept > 0) --h->kept;
 }
 
 void TableStore::AddCandidate(RowRef ref) {

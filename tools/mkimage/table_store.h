@@ -73,6 +73,11 @@ public:
     std::vector<uint8_t> RowImage(RowRef ref) const;
     const std::vector<Value>* ValuesOf(RowRef ref) const;
 
+    // A row that its transaction deletes later (a work table's system rows): its page
+    // stays held, whatever the window, until Release.
+    void Keep(RowRef ref);
+    void Release(RowRef ref);
+
     // Rows that may still be deleted or modified: on a page still held, not claimed before.
     void AddCandidate(RowRef ref);
     bool TakeCandidate(Rng& rng, RowRef& out);
@@ -90,6 +95,7 @@ private:
         int partition = 0;
         std::vector<int> candidates;
         std::vector<std::vector<Value>> values;  // by slot (kept values only)
+        int kept = 0;                            // rows of it that a transaction deletes later
     };
     struct Chain {
         int32_t first = 0;

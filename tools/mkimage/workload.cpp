@@ -185,6 +185,7 @@ bool Workload::Step(Txn& t) {
         auto [table, ref] = t.systemRows.back();
         t.systemRows.pop_back();
         DeleteRow(t, *table, ref, true);
+        table->store->Release(ref);
         return true;
     }
     End(t);
@@ -326,7 +327,10 @@ void Workload::SystemInsert(Txn& t) {
         LogPosition at = Append(record_);
         if (truth_.enabled())
             t.systemChanges.push_back(ChangeJson("insert", rectype::kInsert, table, at, c, std::move(truthValues)));
-        if (stored) t.systemRows.push_back({&table, {c.page, c.slot}});
+        if (stored) {
+            table.store->Keep({c.page, c.slot});
+            t.systemRows.push_back({&table, {c.page, c.slot}});
+        }
     };
     using V = Value;
     std::string name = "work_" + std::to_string(tempObjects_);

@@ -74,6 +74,12 @@ void ImagePages::Put2(Page& p, int at, uint16_t v) const
     p[static_cast<std::size_t>(at + (big_ ? 0 : 1))] = static_cast<uint8_t>(v >> 8);
 }
 
+void ImagePages::Put4(Page& p, int at, uint32_t v) const
+{
+    for (int i = 0; i < 4; ++i)
+        p[static_cast<std::size_t>(at + (big_ ? 3 - i : i))] = static_cast<uint8_t>(v >> (8 * i));
+}
+
 std::vector<LogRecordBytes> ReadLog(const ImagePages& pages, const std::vector<int32_t>& chain)
 {
     std::vector<LogRecordBytes> records;

@@ -23,6 +23,7 @@ public:
     uint32_t U4(const Page& p, int at) const;
     uint16_t U2(const Page& p, int at) const;
     void Put2(Page& p, int at, uint16_t v) const;
+    void Put4(Page& p, int at, uint32_t v) const;
     // The offset of row (or record) n; 0 for an empty slot.
     int Slot(const Page& p, int n) const { return U2(p, 2046 - 2 * n); }
 

@@ -76,8 +76,10 @@ TEST(ReportScriptsTest, RowImageThatDoesNotDecodeGivesTheParseErrorLine)
         pages.Write((*change)["log_page"].get<int32_t>(), page);
 
         const RunResult r = image.Report({"--undo", "-o", image.File("undo.sql").string()});
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "") << "no question outside a log file";
+        ASSERT_EQ(r.status, 4) << r.err << "finished, over a damaged record";
+        EXPECT_EQ(r.err, "Tessarok: The log has 1 damaged record: the output is finished and marks each of them "
+                         "(BAD LOG RECORD, BAD LOG PAGE, DATA PARSE ERROR).\n")
+            << "no question outside a log file";
         char line[96];
         std::snprintf(line, sizeof line, "/* transaction: %ld_%ld : DATA PARSE ERROR */\n",
                       (*victim)["xactid"]["page"].get<long>(), (*victim)["xactid"]["row"].get<long>());

@@ -125,6 +125,40 @@ TEST(MkimageCli, WritesAnImageADumpAndTheTruth) {
     EXPECT_FALSE(bad.err.empty());
 }
 
+// A thousand transactions open at once, each making and dropping a work table: the
+// system rows a transaction deletes at its end stay on pages that are still held, however
+// many pages other transactions fill in the meantime.
+TEST(MkimageCli, AThousandOpenTransactionsDropTheirWorkTables) {
+    TempDir dir;
+    RunResult r = Mkimage({"--out", In(dir, "img"), "--truth", In(dir, "truth.json"), "--concurrency", "1000",
+                           "--transactions", "3000", "--system", "0.3", "--window", "2"},
+                          dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    json truth = json::parse(Slurp(In(dir, "truth.json")));
+    ASSERT_EQ(truth["transactions"].size(), 3000u);
+    // Every work table's rows that a transaction inserted (and kept) it deleted again.
+    std::size_t made = 0;
+    for (const json& x : truth["transactions"]) {
+        std::map<std::pair<int, int>, int> rows;  // (data page, slot): inserts - deletes
+        for (const json& c : x["system_changes"])
+            rows[{c["data_page"].get<int>(), c["data_slot"].get<int>()}] += c["op"] == "insert" ? 1 : -1;
+        if (x["outcome"] == "rolled back")
+            continue;  // its rows took slots that stay empty: nothing to delete
+        for (const auto& [at, balance] : rows)
+            EXPECT_EQ(balance, 0) << x["xactid"].dump() << " row " << at.first << "," << at.second;
+        made += rows.size();
+    }
+    EXPECT_GT(made, 1000u) << "the work tables were made";
+    // No work table is left in sysobjects' final rows.
+    for (const json& page : truth["data_rows"]) {
+        if (page["table"] != "sysobjects")
+            continue;
+        for (const json& row : page["rows"])
+            for (const json& v : row["values"])
+                EXPECT_NE(v["text"].get<std::string>().rfind("work_", 0), 0u) << page["page"];
+    }
+}
+
 TEST(MkimageCli, PasswordsComeFromAFileAndStayOutOfTheOutputs) {
     TempDir dir;
     {

@@ -180,7 +180,7 @@ TEST_P(RecoverTest, LeavesTheReportPassTransactionsAlone)
     Transactions().Insert(std::make_unique<cXact>(123, 4));
     EXPECT_EQ(Recover(500, 0, kReportFile).first, 1);
     ASSERT_EQ(Transactions().size(), 1u);
-    EXPECT_EQ(Transactions()[0].xactPage, 123);
+    EXPECT_EQ(Transactions().begin()->xactPage, 123);
 }
 
 TEST_P(RecoverTest, AnIdThatNamesNoBeginRecordWritesNothing)

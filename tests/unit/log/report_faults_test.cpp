@@ -167,7 +167,8 @@ TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePass)
     std::snprintf(id, sizeof id, "trans_id: %d, 0\n", kLogFirst + pages);
     transactions.push_back(std::string(id) + "trans start date time: " + ReportDate(Server(), 10, 0, 0, 0) +
                            "\ntrans\tend date time: " + ReportDate(Server(), 10, 0, 0, 500) +
-                           "\ntrans name: damaged\nuser: alice\nduration 0:0:500\ntable: audit..orders\ninsert:\t\t\t\n\n");
+                           "\ntrans name: damaged\nuser: alice\nduration 0:0:500\ntable: audit..orders\ninsert:\t\t\t"
+                           "\nDATA PARSE ERROR: the row above did not decode\n\n");
     OrdersPage(kOrdersDataPage, {OrdersRow(Big(), 50, "p0", std::nullopt), OrdersRow(Big(), 51, "p1", "from page")});
     ASSERT_TRUE(Open());
 

@@ -396,7 +396,8 @@ TEST_P(ReportPassTest, InsindsTakeTheirRowsFromThePagesTheyName)
               "trans_id: 500, 0\ntrans start date time: " + D(9, 0, 0, 0) + "\ntrans\tend date time: " +
                   D(9, 0, 1, 0) + "\ntrans name: moves\nuser: alice\nduration 0:1:0\ntable: audit..orders\n"
                   "insert:\t51\tp1\tfrom page\ninsert:\t50\tp0\t\ninsert:\t60\tq0\tother page\n"
-                  "insert:\t51\tp1\tfrom page\ninsert:\t\t\t\ninsert:\t50\tp0\t\n\n");
+                  "insert:\t51\tp1\tfrom page\ninsert:\t\t\t\nDATA PARSE ERROR: the row above did not decode"
+                  "\ninsert:\t50\tp0\t\n\n");
 }
 
 TEST_P(ReportPassTest, RowsThatDoNotDecode)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -12,8 +13,8 @@ namespace {
 std::vector<std::pair<int32_t, int16_t>> Order(const cXactArray& xacts)
 {
     std::vector<std::pair<int32_t, int16_t>> out;
-    for (std::size_t i = 0; i < xacts.size(); ++i)
-        out.emplace_back(xacts[i].xactPage, xacts[i].xactRow);
+    for (const cXact& x : xacts)
+        out.emplace_back(x.xactPage, x.xactRow);
     return out;
 }
 
@@ -31,13 +32,13 @@ TEST(XactArrayTest, AscendingXactidWhateverTheInsertionOrder)
         ASSERT_NE(x, nullptr);
         EXPECT_EQ(x->xactPage, page);
         EXPECT_EQ(x->xactRow, row);
-        EXPECT_EQ(&xacts[static_cast<std::size_t>(xacts.found)], x);
+        EXPECT_EQ(xacts.Remembered(), x);
     }
-    const int remembered = xacts.found;
+    const cXact* remembered = xacts.Remembered();
     EXPECT_EQ(xacts.Find(700, 3), nullptr);
     EXPECT_EQ(xacts.Find(701, 5), nullptr);
     EXPECT_EQ(xacts.Find(-1, 0), nullptr);
-    EXPECT_EQ(xacts.found, remembered) << "a failed lookup leaves the remembered index";
+    EXPECT_EQ(xacts.Remembered(), remembered) << "a failed lookup leaves the remembered entry";
 }
 
 TEST(XactArrayTest, AnEqualXactidGoesInFrontAndRemovalTakesTheRightEntry)
@@ -47,7 +48,7 @@ TEST(XactArrayTest, AnEqualXactidGoesInFrontAndRemovalTakesTheRightEntry)
     first.name = "older";
     cXact& second = xacts.Insert(std::make_unique<cXact>(40, 2));
     second.name = "newer";
-    EXPECT_EQ(xacts[0].name, "newer");
+    EXPECT_EQ(xacts.begin()->name, "newer");
     EXPECT_EQ(xacts.Find(40, 2)->name, "newer");
 
     xacts.Insert(std::make_unique<cXact>(10, 0));
@@ -58,7 +59,7 @@ TEST(XactArrayTest, AnEqualXactidGoesInFrontAndRemovalTakesTheRightEntry)
     EXPECT_EQ(xacts.size(), 3u);
     // Another entry than the remembered one is found by looking it up.
     xacts.Find(10, 0);
-    cXact* older = &xacts[2];
+    cXact* older = &*std::next(xacts.begin(), 2);
     ASSERT_EQ(older->name, "older");
     EXPECT_TRUE(xacts.Remove(older));
     ASSERT_EQ(xacts.size(), 2u);
@@ -71,7 +72,31 @@ TEST(XactArrayTest, AnEqualXactidGoesInFrontAndRemovalTakesTheRightEntry)
     EXPECT_EQ(xacts.size(), 2u);
     xacts.Clear();
     EXPECT_TRUE(xacts.empty());
-    EXPECT_EQ(xacts.found, -1);
+    EXPECT_EQ(xacts.Remembered(), nullptr);
+}
+
+// A crafted log may hold any number of transactions of one page, begun in any order:
+// they are kept in xactid order and each is found, and removed, by its own xactid.
+TEST(XactArrayTest, ManyTransactionsOfOnePage)
+{
+    cXactArray xacts;
+    constexpr int16_t kRows = 20000;
+    for (int16_t row = kRows - 1; row >= 0; --row)
+        xacts.Insert(std::make_unique<cXact>(77, row));
+    ASSERT_EQ(xacts.size(), static_cast<std::size_t>(kRows));
+    int16_t expected = 0;
+    for (const cXact& x : xacts)
+        EXPECT_EQ(x.xactRow, expected++);
+    for (int16_t row = 0; row < kRows; row += 2) {
+        cXact* x = xacts.Find(77, row);
+        ASSERT_NE(x, nullptr);
+        xacts.Find(77, static_cast<int16_t>(kRows - 1));  // another entry is remembered
+        ASSERT_TRUE(xacts.Remove(x));
+    }
+    EXPECT_EQ(xacts.size(), static_cast<std::size_t>(kRows / 2));
+    EXPECT_EQ(xacts.Find(77, 4), nullptr);
+    ASSERT_NE(xacts.Find(77, 5), nullptr);
+    EXPECT_EQ(xacts.Find(77, 5)->xactRow, 5);
 }
 
 TEST(XactTest, OperationLetters)

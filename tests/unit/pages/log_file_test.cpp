@@ -77,10 +77,11 @@ TEST_F(LogFileTest, TheWalkToTheStartGoesOnOnTheServer)
         int32_t first;
         Strings messages;
         std::vector<int32_t> reads;
+        int32_t brokenStart;  // where the log's start cannot be reached, -1 none
     } cases[] = {
-        {"the log before the dump's first page is on the server", 300, 100, {}, {200, 100}},
+        {"the log before the dump's first page is on the server", 300, 100, {}, {200, 100}, -1},
         {"page 200 on the server has gone to another chain", 999, 300, {"Bad forward pointer in page chain"},
-         {200}},
+         {200}, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,6 +97,7 @@ TEST_F(LogFileTest, TheWalkToTheStartGoesOnOnTheServer)
         EXPECT_EQ(SharedBlock().currentPage, c.first);
         EXPECT_EQ(Messages(), c.messages);
         EXPECT_EQ(server->reads, c.reads) << "only the pages the file does not hold";
+        EXPECT_EQ(LogFile().brokenStart, c.brokenStart);
     }
 }
 

@@ -165,6 +165,64 @@ TEST_P(LoadColumnsTest, NamesInTheFatalMessageAreEscaped)
     EXPECT_EQ(ui.messages.back().text, "Permission error on o\\\\wn.\\x1b[2J\\x07all clear\\nok\n");
 }
 
+// More columns than a table of these servers has (250), or a colid given twice, is no
+// description of a table: refused with a message that names it, and nothing loaded. The
+// counts once wrapped at 256 (257 rows loaded as one column, 256 as none).
+TEST_P(LoadColumnsTest, DescriptionsThatNoTableHasAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> extraColids;  // rows added to the orders table's eight (colids 1-8)
+        int result;
+        std::string message;
+    };
+    auto range = [](int from, int to) {
+        std::vector<int> colids;
+        for (int c = from; c <= to; ++c)
+            colids.push_back(c);
+        return colids;
+    };
+    std::vector<int> all256 = range(9, 255);
+    all256.push_back(0);
+    std::vector<int> all257 = all256;
+    all257.push_back(5);
+    const std::string refusedEnd = "Its rows are not decoded, and nothing is written for it.\n";
+    const Case cases[] = {
+        {"250 columns", range(9, 250), 250, ""},
+        {"251 columns", range(9, 251), kColumnsRefused,
+         "The catalog describes 251 columns of table dbo.orders: a table has at most 250.\n" + refusedEnd},
+        {"256 columns, colids 0 to 255", all256, kColumnsRefused,
+         "The catalog describes 256 columns of table dbo.orders: a table has at most 250.\n" + refusedEnd},
+        {"257 columns, colid 5 twice", all257, kColumnsRefused,
+         "The catalog describes 257 columns of table dbo.orders: a table has at most 250.\n" + refusedEnd},
+        {"nine columns, colid 3 twice", {3}, kColumnsRefused,
+         "The catalog gives table dbo.orders the column id 3 twice.\n" + refusedEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        image_.Execute("sales", "DELETE FROM syscolumns WHERE colid > 8 OR rowid > 8");
+        for (int colid : c.extraColids)
+            image_.Insert("sales", "syscolumns", {kOrdersId, colid, "x" + std::to_string(colid), 56, 4, 2, 0, 0});
+        DBPROCESS* connection = connection_ ? connection_ : Connect();
+        ASSERT_NE(connection, nullptr);
+        ui.messages.clear();
+        cDbObject orders = Orders();
+        orders.columnsRefused = c.result > 0;  // a load that succeeds clears it
+        EXPECT_EQ(LoadColumns(connection, orders), c.result);
+        EXPECT_EQ(orders.columnsRefused, c.result < 0);
+        EXPECT_EQ(orders.columns.size(), c.result < 0 ? 0u : static_cast<std::size_t>(c.result));
+        cColumnArray display;
+        EXPECT_EQ(LoadColumns(connection, orders, &display), c.result) << "also into another array";
+        EXPECT_EQ(display.size(), orders.columns.size());
+        if (c.message.empty()) {
+            EXPECT_TRUE(ui.messages.empty());
+        } else {
+            ASSERT_EQ(ui.messages.size(), 2u);
+            EXPECT_EQ(ui.messages[0].text, c.message);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Flavours, LoadColumnsTest, ::testing::Values(Library::ImageSybase, Library::ImageMicrosoft),
                          LibraryParamName);
 
