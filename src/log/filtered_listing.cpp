@@ -1,5 +1,6 @@
 #include "log/filtered_listing.h"
 
+#include "log/json_output.h"
 #include "log/log_listing.h"
 #include "log/log_record.h"
 #include "log/report_pass.h"
@@ -42,9 +43,23 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
     const bool filtered = Preferences().filteredView != 0;
     if (filtered && !IsListedType(header->type))
         return 0;
+    // A line of the listing, or with the JSON output an object a line.
+    const bool json = run.criteria.outputKind == kReportJson;
+    const auto line = [&] {
+        if (json)
+            AppendJsonRecordLine(buffer, page.thispage(), record);
+        else
+            AppendLine(buffer, *header);
+    };
+    const auto detail = [&] {
+        if (json)
+            AppendJsonRecordDetail(buffer, record, run.objects, run.users);
+        else
+            AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, buffer);
+    };
     const std::size_t lineStart = buffer.size();
     if (!filtered)
-        AppendLine(buffer, *header);
+        line();
     if (!record.ok())
         return 0;  // its fields leave the page: nothing more is read from it
 
@@ -60,9 +75,9 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
         }
         if (filtered) {
             buffer.clear();
-            AppendLine(buffer, *header);
+            line();
         }
-        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, buffer);
+        detail();
         return 1;
     }
     case logtype::kInsert:
@@ -82,8 +97,8 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
         }
         state.touched = true;
         if (filtered)
-            AppendLine(buffer, *header);
-        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, buffer);
+            line();
+        detail();
         return 1;
     }
     case logtype::kAlloc:
@@ -94,8 +109,8 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
             return 0;
         }
         if (filtered)
-            AppendLine(buffer, *header);
-        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, buffer);
+            line();
+        detail();
         return 1;
     case logtype::kEndXact: {
         if (!state.accepted || !state.touched) {
@@ -105,8 +120,8 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
         }
         const auto& e = *record.As<cEndXactRecord>();
         if (filtered)
-            AppendLine(buffer, *header);
-        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, buffer);
+            line();
+        detail();
         if (!IsBefore(run.criteria.end, e.end))
             WriteBlock(run, buffer);
         buffer.clear();

@@ -2,7 +2,9 @@
 
 #include "log/audit_report.h"
 #include "log/filtered_listing.h"
+#include "log/json_output.h"
 #include "log/log_record.h"
+#include "log/log_statistics.h"
 #include "log/report_state.h"
 #include "log/screen_output.h"
 #include "log/visited_pages.h"
@@ -10,6 +12,7 @@
 #include "pages/dump_file.h"
 #include "pages/navigation.h"
 #include "rows/column_loader.h"
+#include "rows/json_values.h"
 #include "rows/row_decoder.h"
 #include "base/document.h"
 #include "base/errors.h"
@@ -37,6 +40,8 @@ int Ask(const char* text)
 
 void WriteToOutput(cReportRun& run, const cXact& xact, int transactionKind, int& result)
 {
+    if (run.criteria.outputKind == kReportStatisticsOnly)
+        return;
     if (run.file) {
         WriteReportTransaction(*run.file, xact, run.criteria.outputKind, transactionKind);
     } else if (WriteScreenTransaction(xact, transactionKind) == 3) {
@@ -82,6 +87,9 @@ int HandleEnd(cReportRun& run, const cEndXactRecord& e)
             WriteToOutput(run, *xact, run.criteria.transactionKind, result);
         else if (run.criteria.transactionKind == kAllTransactions && !xact->tables.empty())
             WriteToOutput(run, *xact, kAllTransactions, result);
+        if (run.statistics && !xact->tables.empty() &&
+            (xact->status == 'C' || run.criteria.transactionKind == kAllTransactions))
+            run.statistics->CountTransaction(*xact);
     }
     run.xacts.Remove(xact);
     return result;
@@ -93,18 +101,26 @@ void HandleProcExec(cReportRun& run, const cProcExecRecord& p)
         xact->name = "sp:" + p.procedure;
 }
 
-// Decodes the row of a row change into the object's column texts. 1 decoded, 0 not
-// (the texts are empty or what the decoder left), 3 cancelled.
-int DecodeChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change, cDbObject& object)
+// Where the row of a row change is: the log page and slot of the record (its row image),
+// or for an insind record the data page it names (read into the run's second buffer),
+// with the row-length offset to decode it with.
+struct ChangedRow {
+    const cPage* page = nullptr;
+    int row = 0;
+    int rowLengthOffset = 0;
+};
+
+// 1 found, 0 its data page could not be read (run.unreadPage names it when the pass
+// must stop), 3 cancelled.
+int FindChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change,
+                   const cDbObject& object, ChangedRow& found)
 {
-    const int count = static_cast<int>(object.ColumnCount());
     if (const auto* insind = dynamic_cast<const cInsindRecord*>(&change)) {
         cPage& data = run.DataPage();
         const int read = data.ReadPage(run.connection, SharedBlock().database.c_str(), insind->DataPage());
         if (read == 3)
             return 3;
         if (read != 1) {
-            object.ClearColumnTexts();  // never the texts of a page read before
             // A page of the database that cannot be read is a failed read, not a bad
             // row: the pass stops. A page number outside the database is a damaged
             // record: its row did not decode. The database's own size, also while the
@@ -114,9 +130,53 @@ int DecodeChangedRow(cReportRun& run, const cPage& page, int n, const cRowChange
                 run.unreadPage = insind->DataPage();
             return 0;
         }
-        return DecodePageRow(count, object.columns, data, insind->DataRow(), 0) == 1 ? 1 : 0;
+        found = {&data, insind->DataRow(), 0};
+        return 1;
     }
-    return DecodePageRow(count, object.columns, page, n, object.minRowLength) == 1 ? 1 : 0;
+    found = {&page, n, object.minRowLength};
+    return 1;
+}
+
+// Decodes the row of a row change into the object's column texts. 1 decoded, 0 not
+// (the texts are empty or what the decoder left), 3 cancelled.
+int DecodeChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change, cDbObject& object)
+{
+    ChangedRow row;
+    const int found = FindChangedRow(run, page, n, change, object, row);
+    if (found != 1) {
+        if (found == 0)
+            object.ClearColumnTexts();  // never the texts of a page read before
+        return found;
+    }
+    const int count = static_cast<int>(object.ColumnCount());
+    return DecodePageRow(count, object.columns, *row.page, row.row, row.rowLengthOffset) == 1 ? 1 : 0;
+}
+
+// The JSON value texts of a row change into the modification: the change's place in
+// the log, then one typed value a column, taken from the row's bytes. 1 decoded, 0 not
+// (the values that did not are errors), 3 cancelled.
+int CaptureJsonChange(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change,
+                      const cDbObject& object, cMod& mod)
+{
+    const int count = static_cast<int>(object.ColumnCount());
+    std::string& values = run.jsonValues;
+    std::vector<uint32_t>& ends = run.jsonEnds;
+    values = JsonChangePlace(page.thispage(), change);
+    ends.assign(1, static_cast<uint32_t>(values.size()));
+    ChangedRow row;
+    const int found = FindChangedRow(run, page, n, change, object, row);
+    if (found == 3)
+        return 3;
+    int decoded = 0;
+    if (found == 1)
+        decoded = AppendJsonPageValues(count, object.columns, *row.page, row.row, row.rowLengthOffset, values, ends);
+    else
+        AppendJsonErrorValues(count, object.columns, "the row's data page cannot be read", values, ends);
+    mod.values.Assign(ends.size(), [&](std::size_t i) {
+        const uint32_t start = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(values).substr(start, ends[i] - start);
+    });
+    return decoded;
 }
 
 void DropTransaction(cReportRun& run, cXact* xact)
@@ -134,7 +194,10 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
     try {
         cMod mod;
         mod.operation = OperationLetter(change.type, RedoFlag() != 0);
-        const int decoded = DecodeChangedRow(run, page, n, change, *object);
+        mod.sequence = static_cast<uint32_t>(xact->ChangeCount());
+        const bool json = run.criteria.outputKind == kReportJson;
+        const int decoded = json ? CaptureJsonChange(run, page, n, change, *object, mod)
+                                 : DecodeChangedRow(run, page, n, change, *object);
         if (decoded == 3)
             return 3;
         if (run.unreadPage >= 0)
@@ -152,8 +215,10 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
             }
         }
         mod.object = run.Description(*object);
-        CaptureValues(mod, object->columns, object->ColumnCount(), run.criteria.outputKind);
-        object->ClearColumnTexts();
+        if (!json) {
+            CaptureValues(mod, object->columns, object->ColumnCount(), run.criteria.outputKind);
+            object->ClearColumnTexts();
+        }
         xact->tables.FindOrAppend(object->doampg, object->name).mods.Append(std::move(mod));
     } catch (const std::bad_alloc&) {
         object->ClearColumnTexts();
@@ -169,6 +234,11 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
 // The end of a pass with the transaction kind all: the transactions still open.
 int ListUnclosed(cReportRun& run)
 {
+    if (run.statistics)
+        for (std::size_t i = 0; i < run.xacts.size(); ++i)
+            run.statistics->CountOpenTransaction(run.xacts[i]);
+    if (run.criteria.outputKind == kReportStatisticsOnly)
+        return 1;
     if (run.file) {
         WriteUnclosed(run.xacts, *run.file, run.criteria.outputKind);
         return 1;
@@ -211,6 +281,8 @@ void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, in
 {
     count = std::min(count, columns.size());
     mod.values.clear();
+    if (outputKind == kReportStatisticsOnly)
+        return;  // nothing is written: the rows are counted, not kept
     if (outputKind == kReportSqlFile) {
         mod.values.Assign(count + 1, [&](std::size_t i) {
             return i < count ? std::string_view(columns[i].value) : std::string_view();
@@ -241,6 +313,8 @@ int HandleLogRecord(cReportRun& run, const cPage& page, int n)
         ReportError("Bad rowpointer on page\n");
         return 0;
     }
+    if (run.statistics)
+        run.statistics->CountRecord(record);
     const AssemblyRole role = RecordType(header->type).role;
     if (!record.ok() && role != AssemblyRole::Ignored) {
         ReportError("Bad log record on page %ld, row %d: its fields leave the page\n",
