@@ -70,6 +70,9 @@ std::string ReportToolUsage()
            "    output:    --screen (default for --data, --syslogs) | --report | --undo | --redo | --prn | --bcp\n"
            "    -o FILE    target file of a file output (\"-\" for standard output)\n"
            "    --progress progress on standard error\n"
+           "    --stats    statistics of the log and of the transactions the criteria accept\n"
+           "    --format text|json  JSON Lines in place of the screen and file layouts (--data, --syslogs,\n"
+           "               --recover, --page, --stats; to standard output unless -o FILE)\n"
            "  The password comes from $TESSAROK_PASSWORD, or one line of standard input with\n"
            "  --password-stdin; never from an argument.\n";
 }
@@ -159,6 +162,15 @@ bool ParseReportToolOptions(const std::vector<std::string>& args, ReportToolOpti
             if (!value(o.outputFile)) return false;
         } else if (a == "--progress") {
             o.progress = true;
+        } else if (a == "--stats") {
+            if (!SetMode(o, ToolMode::Stats, modeSet, error)) return false;
+        } else if (a == "--format") {
+            if (!value(v)) return false;
+            if (v != "text" && v != "json") {
+                error = "--format takes text or json";
+                return false;
+            }
+            o.format = v == "json" ? ToolFormat::Json : ToolFormat::Text;
         } else {
             error = "unknown argument " + a;
             return false;
@@ -190,8 +202,21 @@ bool ParseReportToolOptions(const std::vector<std::string>& args, ReportToolOpti
         fits = allowed({ToolOutput::Prn, ToolOutput::Bcp, ToolOutput::Undo, ToolOutput::Redo});
         break;
     case ToolMode::Page:
+    case ToolMode::Stats:
         fits = allowed({ToolOutput::Screen});
         break;
+    }
+    if (o.format == ToolFormat::Json) {
+        // JSON takes the place of every layout: no layout may be asked for beside it.
+        if (o.mode == ToolMode::Save) {
+            error = "--format json does not fit --save";
+            return false;
+        }
+        if (o.output != ToolOutput::Default && o.output != ToolOutput::Screen) {
+            error = "--format json writes JSON Lines in place of that output";
+            return false;
+        }
+        return true;
     }
     if (!fits) {
         error = "that output does not fit the mode";

@@ -181,6 +181,13 @@ void cLogStatistics::CountOpenTransaction(const cXact& x)
 
 namespace {
 
+std::string HourLine(int64_t h, const cLogStatistics::Hour& hour)
+{
+    std::string text = HourText(h);
+    std::replace(text.begin(), text.end(), 'T', ' ');
+    return Format("%-16s %12llu %12llu\n", text.c_str(), U(hour.transactions), U(hour.rowChanges));
+}
+
 void MarkText(std::string& out, const char* title, const std::optional<cLogStatistics::Mark>& mark)
 {
     out += Format("%-14s", title);
@@ -266,11 +273,11 @@ std::string StatisticsText(const cLogStatistics& s)
             for (int64_t h = first; h <= last; ++h) {
                 const auto it = hours.find(h);
                 const cLogStatistics::Hour hour = it == hours.end() ? cLogStatistics::Hour{} : it->second;
-                out += Format("%-16s %12llu %12llu\n", HourText(h).c_str(), U(hour.transactions), U(hour.rowChanges));
+                out += HourLine(h, hour);
             }
         } else {
             for (const auto& [h, hour] : hours)
-                out += Format("%-16s %12llu %12llu\n", HourText(h).c_str(), U(hour.transactions), U(hour.rowChanges));
+                out += HourLine(h, hour);
         }
     }
 
