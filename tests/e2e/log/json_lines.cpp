@@ -1,0 +1,85 @@
+#include "e2e/log/json_lines.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace report_e2e {
+
+std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& file)
+{
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        try {
+            lines.push_back(nlohmann::json::parse(line));
+        } catch (const nlohmann::json::exception& e) {
+            ADD_FAILURE() << "not JSON: " << e.what() << "\n" << line.substr(0, 300);
+        }
+    }
+    return lines;
+}
+
+long JqLineCount(const std::filesystem::path& file)
+{
+    // The path is the test's own temporary file: no quote in it.
+    const std::string command = "jq -c . '" + file.string() + "'";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    long lines = 0;
+    char buffer[65536];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        if (std::strchr(buffer, '\n'))
+            ++lines;
+    return ::pclose(pipe) == 0 ? lines : -1;
+}
+
+int64_t Milliseconds(const nlohmann::json& time)
+{
+    const int64_t days = time["days"].get<int64_t>(), ticks = time["ticks"].get<int64_t>();
+    return days * 86400000 + ticks / 300 * 1000 + (ticks % 300 * 1000 + 150) / 300;
+}
+
+SqliteLines::SqliteLines(const std::filesystem::path& file)
+{
+    EXPECT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "CREATE TABLE lines(line TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, "INSERT INTO lines VALUES (json(?))", -1, &insert, nullptr), SQLITE_OK);
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        sqlite3_bind_text(insert, 1, line.data(), static_cast<int>(line.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE) << sqlite3_errmsg(db_) << "\n" << line.substr(0, 300);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+}
+
+SqliteLines::~SqliteLines()
+{
+    sqlite3_close(db_);
+}
+
+std::map<std::string, int64_t> SqliteLines::Counts(const std::string& sql) const
+{
+    std::map<std::string, int64_t> out;
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &query, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(db_) << "\n" << sql;
+        return out;
+    }
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+        if (key)
+            out[key] = sqlite3_column_int64(query, 1);
+    }
+    sqlite3_finalize(query);
+    return out;
+}
+
+}  // namespace report_e2e
