@@ -1,12 +1,92 @@
 #include "e2e/log/json_lines.h"
 
+#include "e2e/log/expected_report.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace report_e2e {
+
+using nlohmann::json;
+
+std::string Bytes(const std::string& hex)
+{
+    std::string out;
+    for (const uint8_t b : FromHex(hex))
+        out += static_cast<char>(b);
+    return out;
+}
+
+// The JSON value the ground truth's value must be written as.
+nlohmann::json ExpectedValue(const json& v, const json& column)
+{
+    if (v["null"].get<bool>())
+        return nullptr;
+    const int type = v["type"].get<int>();
+    const std::vector<uint8_t> hex = FromHex(v["hex"].get<std::string>());
+    const std::string text = v["text"].get<std::string>();
+    switch (type) {
+    case 48:
+    case 52:
+    case 56:
+    case 38: return std::stoll(text);
+    case 50: return hex.at(0) != 0 ? 1 : 0;
+    case 59: {
+        uint32_t bits = 0;
+        std::memcpy(&bits, hex.data(), 4);
+        return static_cast<double>(std::bit_cast<float>(bits));
+    }
+    case 62: {
+        uint64_t bits = 0;
+        std::memcpy(&bits, hex.data(), 8);
+        return std::bit_cast<double>(bits);
+    }
+    case 60:
+    case 122:
+    case 106:
+    case 108: return text;
+    case 58:
+    case 61: {
+        std::string iso = text;
+        iso[10] = 'T';
+        return type == 58 ? iso + ":00.000" : iso;  // the ground truth's smalldatetime has minutes
+    }
+    case 45: return "0x" + v["hex"].get<std::string>();
+    case 34:
+    case 35: return json{{"text_page", std::stoll(text)}};
+    case 47: {
+        std::string bytes = Bytes(v["hex"].get<std::string>());
+        if (!column["variable"].get<bool>()) {
+            while (bytes.size() > 1 && bytes.back() == ' ')
+                bytes.pop_back();
+        }
+        return bytes;  // compared with the value's bytes (its "hex" when not UTF-8)
+    }
+    default: return "type " + std::to_string(type);
+    }
+}
+
+// The bytes of a string value as written: the text, or the "hex" beside it.
+nlohmann::json WrittenValue(const json& value)
+{
+    if (value.contains("hex"))
+        return Bytes(value["hex"].get<std::string>().substr(2));
+    return value["value"];
+}
+
+// A name member: its text, or the bytes of its KEY_hex member.
+std::string WrittenName(const json& object, const std::string& key)
+{
+    if (object.contains(key + "_hex"))
+        return Bytes(object[key + "_hex"].get<std::string>().substr(2));
+    return object[key].get<std::string>();
+}
+
 
 std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& file)
 {

@@ -23,6 +23,17 @@ long JqLineCount(const std::filesystem::path& file);
 // the client library cracks from the 1/300-second ticks.
 int64_t Milliseconds(const nlohmann::json& time);
 
+// The bytes of a hexadecimal text.
+std::string Bytes(const std::string& hex);
+// The JSON value the ground truth's value (of the column description) must be written as;
+// for a char or varchar value the bytes, to compare with WrittenValue.
+nlohmann::json ExpectedValue(const nlohmann::json& value, const nlohmann::json& column);
+// A written value object's value: its "hex" bytes beside a string that is not UTF-8, else
+// its "value".
+nlohmann::json WrittenValue(const nlohmann::json& value);
+// A name member: its text, or the bytes of its KEY_hex member.
+std::string WrittenName(const nlohmann::json& object, const std::string& key);
+
 // The lines of a file in an SQLite database of its own: table lines(line TEXT).
 class SqliteLines {
 public:
