@@ -118,6 +118,12 @@ long JqLineCount(const std::filesystem::path& file)
     return ::pclose(pipe) == 0 ? lines : -1;
 }
 
+long JqLineCount(const std::filesystem::path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+    return JqLineCount(file);
+}
+
 int64_t Milliseconds(const nlohmann::json& time)
 {
     const int64_t days = time["days"].get<int64_t>(), ticks = time["ticks"].get<int64_t>();

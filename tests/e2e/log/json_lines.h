@@ -18,6 +18,8 @@ namespace report_e2e {
 std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& file);
 // The number of values jq reads from the file (jq -c . FILE), or -1 when jq fails.
 long JqLineCount(const std::filesystem::path& file);
+// The same for a text, written to the file first.
+long JqLineCount(const std::filesystem::path& file, const std::string& text);
 
 // A time of the ground truth ({"days", "ticks"}) in milliseconds, with the milliseconds
 // the client library cracks from the 1/300-second ticks.

@@ -103,6 +103,7 @@ TEST_P(JsonListingTest, PagesOfEachKind)
     auto page = [&](int64_t n) {
         const RunResult r = image.Report({"--page", std::to_string(n), "--format", "json"});
         EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(JqLineCount(image.File("page.jsonl"), r.out), 2);
         const std::size_t cut = r.out.find('\n');
         EXPECT_EQ(json::parse(r.out.substr(0, cut))["format"], "tessarok-json");
         return json::parse(r.out.substr(cut + 1));

@@ -196,6 +196,7 @@ TEST_P(StatisticsTest, FiguresOfTheLogAndOfTheTransactionsTheCriteriaAccept)
         args.insert(args.end(), criteria.begin(), criteria.end());
         const RunResult r = image.Report(args);
         ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(JqLineCount(image.File("stats.jsonl"), r.out), 2);
         std::istringstream lines(r.out);
         std::string header, body, rest;
         std::getline(lines, header);
