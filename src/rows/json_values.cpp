@@ -41,9 +41,18 @@ uint64_t GetUInt8(const uint8_t* p)
     return BigEndianPages() ? first << 32 | second : second << 32 | first;
 }
 
+// The days of the years 1 to 9999 from 1900-01-01 (a datetime holds 1753 to 9999).
+constexpr int64_t kFirstDay = -693595;
+constexpr int64_t kLastDay = 2958463;
+constexpr const char kInvalidDate[] = "invalid";
+
+bool DayInRange(int64_t days) { return days >= kFirstDay && days <= kLastDay; }
+
 std::string CivilDateTime(int64_t days, int64_t milliseconds)
 {
     using namespace std::chrono;
+    if (!DayInRange(days))
+        return kInvalidDate;
     const year_month_day date{sys_days{year{1900} / January / 1} + std::chrono::days{days}};
     const int64_t seconds = milliseconds / 1000;
     char text[64];
@@ -161,7 +170,11 @@ void AppendValue(cJsonWriter& j, const cColumn& column, RowBytes bytes, std::str
     }
     if (IsDateType(type)) {
         if (n == 8) {
-            j.String(IsoDateTime(GetInt4(p), GetInt4(p + 4)));
+            const std::string text = IsoDateTime(GetInt4(p), GetInt4(p + 4));
+            if (text == kInvalidDate)
+                AppendError(j, "datetime outside the years 1 to 9999");
+            else
+                j.String(text);
         } else if (n == 4) {
             int64_t days = GetUInt2(p), minutes = GetUInt2(p + 2);
             Normalize(days, minutes, kMinutesPerDay);

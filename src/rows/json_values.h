@@ -64,7 +64,8 @@ std::string JsonValuePrefix(const cColumn& column);
 // value decoded, 0 when one did not.
 int AppendJsonRow(int count, const cColumnArray& columns, int rowLengthOffset, RowBytes row, std::string& out);
 
-// A datetime (days since 1900-01-01, 1/300-second ticks) as "YYYY-MM-DDThh:mm:ss.mmm".
+// A datetime (days since 1900-01-01, 1/300-second ticks) as "YYYY-MM-DDThh:mm:ss.mmm";
+// "invalid" for a day outside the years 1 to 9999 (a damaged value).
 std::string IsoDateTime(int32_t days, int32_t ticks);
 // The same instant in milliseconds since 1900-01-01, with the milliseconds IsoDateTime
 // shows: the difference of two is the duration between the times a reader sees.

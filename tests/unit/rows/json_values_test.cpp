@@ -172,18 +172,22 @@ TEST_P(JsonValuesTest, ADamagedRowKeepsTheValuesThatDecode)
     columns.push_back(cColumn("id", kInt, 4, 2, 0, 0, 1));
     columns.push_back(cColumn("far", kInt, 4, 400, 0, 0, 2));  // past the row's bytes
     columns.push_back(cColumn("name", kChar, 10, -1, 0, 0, 3));
-    RowWriter writer(GetParam(), 6);
-    writer.Fixed(2, Layout(GetParam()).Int4(42)).Var(Text("abc"));
+    columns.push_back(cColumn("when", kDateTime, 8, 8, 0, 0, 4));  // a day past the year 9999
+    RowWriter writer(GetParam(), 16);
+    writer.Fixed(2, Layout(GetParam()).Int4(42)).Fixed(8, Layout(GetParam()).DateTime(2958464, 0)).Var(Text("abc"));
     Bytes row = writer.Build();
     const Bytes length = Layout(GetParam()).Int2(1969);  // outside 0 .. 1968
-    row[6] = length[0];
-    row[7] = length[1];
+    row[16] = length[0];
+    row[17] = length[1];
     std::string out;
-    EXPECT_EQ(AppendJsonRow(3, columns, 6, RowBytes(row), out), 0);
+    EXPECT_EQ(AppendJsonRow(4, columns, 16, RowBytes(row), out), 0);
     const json got = json::parse(out);
     EXPECT_EQ(got[0]["value"], 42);
     EXPECT_EQ(got[1]["value"], (json{{"error", "failed fixed_convert"}}));
     EXPECT_EQ(got[2]["value"], (json{{"error", "error: Invalid row length (1969) found"}}));
+    EXPECT_EQ(got[3]["value"], (json{{"error", "datetime outside the years 1 to 9999"}}));
+    EXPECT_EQ(IsoDateTime(2958463, 25919999), "9999-12-31T23:59:59.997");
+    EXPECT_EQ(IsoDateTime(2958464, 0), "invalid");
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, JsonValuesTest, ::testing::Values(false, true),
