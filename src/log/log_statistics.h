@@ -13,6 +13,10 @@
 //     (inserts, deletes, transactions touching it), per hour of their begin times
 //     (transactions and row changes), and the longest open one, the largest one (row
 //     changes) and the longest one (duration).
+//
+// To fill one, give it to a report pass (ReportRequest::statistics, log/run_report.h, or
+// cReportRun::statistics); with the output kind kReportStatisticsOnly and the transaction
+// kind all the pass writes nothing else. StatisticsText and StatisticsJson show it.
 #pragma once
 
 #include "log/log_record.h"
