@@ -103,7 +103,8 @@ int main(int argc, char** argv)
     int status = 1;
     switch (options.mode) {
     case ToolMode::Data:
-    case ToolMode::Syslogs: status = RunReportMode(options, ui); break;
+    case ToolMode::Syslogs:
+    case ToolMode::Stats: status = RunReportMode(options, ui); break;
     case ToolMode::Recover: status = RunRecoverMode(options, ui); break;
     case ToolMode::Save: status = RunSaveMode(options, ui); break;
     case ToolMode::Page: status = RunPageMode(options, ui); break;

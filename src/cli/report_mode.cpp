@@ -5,6 +5,8 @@
 #include "cli/standard_output.h"
 #include "cli/tool_modes.h"
 
+#include "log/json_output.h"
+#include "log/log_statistics.h"
 #include "log/output_file.h"
 #include "log/run_report.h"
 #include "log/time_text.h"
@@ -37,6 +39,16 @@ ReportRequest MakeRequest(const ReportToolOptions& o)
     default: r.outputKind = kReportScreen; break;
     }
     r.fileName = o.outputFile;
+    if (o.format == ToolFormat::Json) {
+        r.outputKind = kReportJson;
+        if (r.fileName.empty())
+            r.fileName = "-";
+    }
+    if (o.mode == ToolMode::Stats) {
+        // The statistics cover every outcome; the other criteria narrow them.
+        r.outputKind = kReportStatisticsOnly;
+        r.transactionKind = kAllTransactions;
+    }
     r.userNames = o.users;
     r.objectNames = o.tables;
     r.startTime = o.start.value_or("");
@@ -58,6 +70,39 @@ bool CriteriaValid(const ReportToolOptions& o, const ReportRequest& r)
     return MakeCriteria(r, criteria);
 }
 
+// The output of the statistics: standard output, or the -o file.
+std::unique_ptr<cOutputFile> OpenOutput(const std::string& fileName)
+{
+    if (fileName.empty() || fileName == "-")
+        return std::make_unique<cOutputFile>(stdout, "standard output");
+    return CreateOutputFile(fileName);
+}
+
+// --stats: the pass writes nothing; the statistics go out when it has read the whole
+// log (figures of a pass that stopped or failed would pass for the whole log's).
+int RunStatistics(ReportRequest request, const ReportToolOptions& o)
+{
+    std::unique_ptr<cOutputFile> out = OpenOutput(o.outputFile);
+    if (!out)
+        return kExitFailed;
+    cLogStatistics statistics;
+    request.statistics = &statistics;
+    int result;
+    {
+        cProgressDialog progress(kBusyReportData, "Reporting on User Tables:", "Statistics");
+        result = RunReportTo(request, nullptr);
+    }
+    if (result == 1) {
+        if (o.format == ToolFormat::Json)
+            out->Write(JsonStreamHeader() + StatisticsJson(statistics));
+        else
+            out->Write(StatisticsText(statistics));
+    }
+    if (!out->Close() && result == 1)
+        result = ReportWriteFailure(*out);
+    return ExitStatusOf(result);
+}
+
 }  // namespace
 
 int RunReportMode(const ReportToolOptions& options, ToolUi& ui)
@@ -65,6 +110,8 @@ int RunReportMode(const ReportToolOptions& options, ToolUi& ui)
     const ReportRequest request = MakeRequest(options);
     if (!CriteriaValid(options, request))
         return kExitUsage;
+    if (options.mode == ToolMode::Stats)
+        return RunStatistics(request, options);
 
     std::unique_ptr<cOutputFile> file;
     if (request.outputKind != kReportScreen) {
@@ -75,6 +122,8 @@ int RunReportMode(const ReportToolOptions& options, ToolUi& ui)
             if (!file)
                 return kExitFailed;
         }
+        if (request.outputKind == kReportJson)
+            file->Write(JsonStreamHeader());
     }
 
     const bool data = !request.listing;

@@ -71,6 +71,9 @@ std::string ReportToolUsage()
            "    -o FILE    target file of a file output (\"-\" for standard output)\n"
            "    --progress progress on standard error\n"
            "    --library-conversions  every column value converted by the client library\n"
+           "    --stats    statistics of the log and of the transactions the criteria accept\n"
+           "    --format text|json  JSON Lines in place of the screen and file layouts (--data, --syslogs,\n"
+           "               --recover, --page, --stats; to standard output unless -o FILE)\n"
            "  The password comes from $TESSAROK_PASSWORD, or one line of standard input with\n"
            "  --password-stdin; never from an argument.\n";
 }
@@ -162,6 +165,15 @@ bool ParseReportToolOptions(const std::vector<std::string>& args, ReportToolOpti
             o.progress = true;
         } else if (a == "--library-conversions") {
             o.libraryConversions = true;
+        } else if (a == "--stats") {
+            if (!SetMode(o, ToolMode::Stats, modeSet, error)) return false;
+        } else if (a == "--format") {
+            if (!value(v)) return false;
+            if (v != "text" && v != "json") {
+                error = "--format takes text or json";
+                return false;
+            }
+            o.format = v == "json" ? ToolFormat::Json : ToolFormat::Text;
         } else {
             error = "unknown argument " + a;
             return false;
@@ -193,8 +205,21 @@ bool ParseReportToolOptions(const std::vector<std::string>& args, ReportToolOpti
         fits = allowed({ToolOutput::Prn, ToolOutput::Bcp, ToolOutput::Undo, ToolOutput::Redo});
         break;
     case ToolMode::Page:
+    case ToolMode::Stats:
         fits = allowed({ToolOutput::Screen});
         break;
+    }
+    if (o.format == ToolFormat::Json) {
+        // JSON takes the place of every layout: no layout may be asked for beside it.
+        if (o.mode == ToolMode::Save) {
+            error = "--format json does not fit --save";
+            return false;
+        }
+        if (o.output != ToolOutput::Default && o.output != ToolOutput::Screen) {
+            error = "--format json writes JSON Lines in place of that output";
+            return false;
+        }
+        return true;
     }
     if (!fits) {
         error = "that output does not fit the mode";

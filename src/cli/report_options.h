@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-enum class ToolMode { Data, Syslogs, Recover, Save, Page };
+enum class ToolMode { Data, Syslogs, Recover, Save, Page, Stats };
 enum class ToolOutput { Default, Screen, Report, Undo, Redo, Prn, Bcp };
+// --format: the text layouts, or JSON Lines (log/json_output.h) in their place.
+enum class ToolFormat { Text, Json };
 
 struct ReportToolOptions {
     std::string server;
@@ -30,6 +32,7 @@ struct ReportToolOptions {
     bool filtered = false;
 
     ToolOutput output = ToolOutput::Default;
+    ToolFormat format = ToolFormat::Text;
     std::string outputFile;  // "-" for standard output
     bool progress = false;
     bool libraryConversions = false;  // every value through the client library's dbconvert

@@ -4,6 +4,7 @@
 #include "base/ui.h"
 
 #include <cstdio>
+#include <memory>
 
 int WriteToStandardOutput(const std::function<int(cOutputFile&)>& write)
 {
@@ -26,4 +27,16 @@ int PassExitStatus(int result)
                   damaged, damaged == 1 ? "" : "s");
     CurrentUi().MessageBox(text, "", MsgButtons::Ok, MsgIcon::Warning);
     return kExitDamagedLog;
+}
+
+int WriteWholeOutput(const std::string& fileName, const std::string& text)
+{
+    if (fileName.empty() || fileName == "-")
+        return WriteToStandardOutput([&](cOutputFile& out) { return out.Write(text) ? 1 : 0; });
+    std::unique_ptr<cOutputFile> file = CreateOutputFile(fileName);
+    if (!file)
+        return 0;
+    if (!file->Write(text) || !file->Close())
+        return ReportWriteFailure(*file);
+    return 1;
 }

@@ -4,10 +4,15 @@
 #include "log/output_file.h"
 
 #include <functional>
+#include <string>
 
 // Runs write into standard output, then flushes it; a write or flush that failed is a
 // failed run (with its message). write's result otherwise: 1 done, 0 failed, 3 stopped.
 int WriteToStandardOutput(const std::function<int(cOutputFile&)>& write);
+
+// A finished text (a JSON stream made whole before it goes out) into the -o file, or to
+// standard output for "-" or no file. 1 written, 0 failed (with its message).
+int WriteWholeOutput(const std::string& fileName, const std::string& text);
 
 // The exit status of an operation's result: 1 gives 0 (done), 3 gives 3 (stopped),
 // anything else 1 (failed).

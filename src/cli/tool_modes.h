@@ -6,7 +6,7 @@
 #include "cli/report_options.h"
 #include "cli/tool_ui.h"
 
-int RunReportMode(const ReportToolOptions& options, ToolUi& ui);   // --data, --syslogs
+int RunReportMode(const ReportToolOptions& options, ToolUi& ui);   // --data, --syslogs, --stats
 int RunRecoverMode(const ReportToolOptions& options, ToolUi& ui);  // --recover
 int RunSaveMode(const ReportToolOptions& options, ToolUi& ui);     // --save
 int RunPageMode(const ReportToolOptions& options, ToolUi& ui);     // --page

@@ -1,5 +1,6 @@
 #include "log/audit_report.h"
 
+#include "log/json_output.h"
 #include "log/log_listing.h"
 #include "log/report_criteria.h"
 #include "log/screen_output.h"
@@ -116,6 +117,8 @@ bool WriteReportTransaction(cOutputFile& file, const cXact& x, int outputKind, i
         return !file.Failed();
     if (outputKind == kReportSqlFile)
         return WriteSqlTransaction(file, x);
+    if (outputKind == kReportJson)
+        return WriteJsonTransaction(file, x);
 
     DBPROCESS* connection = Connection();
     std::string out = Number("trans_id: %ld, %d\n", x.xactPage, x.xactRow);
@@ -184,6 +187,13 @@ bool WriteUnclosed(const cXactArray& xacts, cOutputFile& file, int outputKind)
 {
     if (xacts.empty())
         return !file.Failed();
+    if (outputKind == kReportJson) {
+        // JSON lines need no block around them: their outcome says "open".
+        for (const cXact& xact : xacts)
+            if (!WriteJsonTransaction(file, xact))
+                return false;
+        return true;
+    }
     if (!file.Write("\n/*Unclosed transactions*/\n"))
         return false;
     for (const cXact& xact : xacts)

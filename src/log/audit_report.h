@@ -32,8 +32,9 @@
 inline constexpr const char kRowParseErrorMark[] = "\nDATA PARSE ERROR: the row above did not decode";
 
 // One transaction in the file layout, or in the script layout when the output kind is
-// SQL. Nothing is written for a transaction that did not commit unless the transaction
-// kind is all. False when the file could not be written.
+// SQL, or as a JSON line (log/json_output.h). Nothing is written for a transaction that
+// did not commit unless the transaction kind is all. False when the file could not be
+// written.
 bool WriteReportTransaction(cOutputFile& file, const cXact& xact, int outputKind, int transactionKind);
 
 // One transaction on the screen, with the full-pane check (ScreenFullCheck) after each
@@ -42,7 +43,8 @@ int WriteScreenTransaction(const cXact& xact, int transactionKind);
 
 // The transactions still open at the end of a pass, for a file: nothing when there are
 // none; else "\n/*Unclosed transactions*/\n", each in xactid order with the transaction
-// kind all, "/*End Unclosed transactions*/\n". False when the file could not be written.
+// kind all, "/*End Unclosed transactions*/\n" (JSON: the lines alone). False when the
+// file could not be written.
 bool WriteUnclosed(const cXactArray& xacts, cOutputFile& file, int outputKind);
 
 // The time from start to end: "H:M:S:MS" with the hours, or "M:S:MS" under an hour

@@ -1,5 +1,6 @@
 #include "log/filtered_listing.h"
 
+#include "log/json_output.h"
 #include "log/log_listing.h"
 #include "log/log_record.h"
 #include "log/report_pass.h"
@@ -33,16 +34,30 @@ void ResetFilteredListing()
 
 namespace {
 
-int ListRecord(cReportRun& run, const cParsedRecord& record, const cLogRecord* header)
+int ListRecord(cReportRun& run, const cPage& page, const cParsedRecord& record, const cLogRecord* header)
 {
     FilteredListingState& state = ReportPassState().listing;
     std::string& buffer = state.buffer;
     const bool filtered = Preferences().filteredView != 0;
     if (filtered && !IsListedType(header->type))
         return 0;
+    // A line of the listing, or with the JSON output an object a line.
+    const bool json = run.criteria.outputKind == kReportJson;
+    const auto line = [&] {
+        if (json)
+            AppendJsonRecordLine(buffer, page.thispage(), record);
+        else
+            AppendLine(buffer, *header);
+    };
+    const auto detail = [&] {
+        if (json)
+            AppendJsonRecordDetail(buffer, record, run.objects, run.users);
+        else
+            AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, run.dialect, buffer);
+    };
     const std::size_t lineStart = buffer.size();
     if (!filtered)
-        AppendLine(buffer, *header);
+        line();
     if (!record.ok())
         return 0;  // its fields leave the page: nothing more is read from it
 
@@ -58,9 +73,9 @@ int ListRecord(cReportRun& run, const cParsedRecord& record, const cLogRecord* h
         }
         if (filtered) {
             buffer.clear();
-            AppendLine(buffer, *header);
+            line();
         }
-        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, run.dialect, buffer);
+        detail();
         return 1;
     }
     case ListingRole::ChangesTable: {
@@ -76,8 +91,8 @@ int ListRecord(cReportRun& run, const cParsedRecord& record, const cLogRecord* h
         }
         state.touched = true;
         if (filtered)
-            AppendLine(buffer, *header);
-        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, run.dialect, buffer);
+            line();
+        detail();
         return 1;
     }
     case ListingRole::Detail:
@@ -86,8 +101,8 @@ int ListRecord(cReportRun& run, const cParsedRecord& record, const cLogRecord* h
             return 0;
         }
         if (filtered)
-            AppendLine(buffer, *header);
-        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, run.dialect, buffer);
+            line();
+        detail();
         return 1;
     case ListingRole::EndsBlock: {
         if (!state.accepted || !state.touched) {
@@ -97,8 +112,8 @@ int ListRecord(cReportRun& run, const cParsedRecord& record, const cLogRecord* h
         }
         const auto& e = *record.As<cEndXactRecord>();
         if (filtered)
-            AppendLine(buffer, *header);
-        AppendRecordDetail(run.connection, record, run.objects, run.users, DetailStyle::Filtered, run.dialect, buffer);
+            line();
+        detail();
         if (!IsBefore(run.criteria.end, e.end))
             WriteBlock(run, buffer);
         buffer.clear();
@@ -119,7 +134,7 @@ int ListFilteredRecord(cReportRun& run, const cPage& page, int n)
     const cLogRecord* header = record.Header();
     if (!header)
         return MarkNoRecord(run, page, n, true);
-    const int result = ListRecord(run, record, header);
+    const int result = ListRecord(run, page, record, header);
     if (!record.ok())
         return MarkFieldsLeavePage(run, page, n, true);
     if (!header->RowNumberMatches())

@@ -2,7 +2,9 @@
 
 #include "log/audit_report.h"
 #include "log/filtered_listing.h"
+#include "log/json_output.h"
 #include "log/log_record.h"
+#include "log/log_statistics.h"
 #include "log/report_state.h"
 #include "log/screen_output.h"
 #include "log/visited_pages.h"
@@ -10,8 +12,10 @@
 #include "pages/dump_file.h"
 #include "pages/navigation.h"
 #include "rows/column_loader.h"
+#include "rows/json_values.h"
 #include "rows/row_decoder.h"
 #include "base/document.h"
+#include "base/json_writer.h"
 #include "base/errors.h"
 #include "base/report_text.h"
 #include "base/shared_block.h"
@@ -38,6 +42,8 @@ int Ask(const char* text)
 
 void WriteToOutput(cReportRun& run, const cXact& xact, int transactionKind, int& result)
 {
+    if (run.criteria.outputKind == kReportStatisticsOnly)
+        return;
     if (run.file) {
         WriteReportTransaction(*run.file, xact, run.criteria.outputKind, transactionKind);
     } else if (WriteScreenTransaction(xact, transactionKind) == 3) {
@@ -103,6 +109,9 @@ int HandleEnd(cReportRun& run, const cEndXactRecord& e)
             WriteToOutput(run, *xact, run.criteria.transactionKind, result);
         else if (run.criteria.transactionKind == kAllTransactions && !xact->tables.empty())
             WriteToOutput(run, *xact, kAllTransactions, result);
+        if (run.statistics && !xact->tables.empty() &&
+            (xact->status == 'C' || run.criteria.transactionKind == kAllTransactions))
+            run.statistics->CountTransaction(*xact);
     }
     run.xacts.Remove(xact);
     return result;
@@ -114,20 +123,26 @@ void HandleProcExec(cReportRun& run, const cProcExecRecord& p)
         xact->name = "sp:" + p.procedure;
 }
 
-// Decodes the row of a row change into the object's column texts. 1 decoded, 0 not
-// (the texts are empty or what the decoder left), 3 cancelled.
-int DecodeChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change, cDbObject& object)
+// Where the row of a row change is: the log page and slot of the record (its row image),
+// or for an insind record the data page it names (read into the run's second buffer),
+// with the row-length offset to decode it with.
+struct ChangedRow {
+    const cPage* page = nullptr;
+    int row = 0;
+    int rowLengthOffset = 0;
+};
+
+// 1 found, 0 its data page could not be read (run.unreadPage names it when the pass
+// must stop), 3 cancelled.
+int FindChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change,
+                   const cDbObject& object, ChangedRow& found)
 {
-    if (object.columnsRefused)
-        return 0;  // the catalog's description of the table cannot be right
-    const int count = static_cast<int>(object.ColumnCount());
     if (const auto* insind = dynamic_cast<const cInsindRecord*>(&change)) {
         cPage& data = run.DataPage();
         const int read = data.ReadPage(run.connection, SharedBlock().database.c_str(), insind->DataPage());
         if (read == 3)
             return 3;
         if (read != 1) {
-            object.ClearColumnTexts();  // never the texts of a page read before
             // A page of the database that cannot be read is a failed read, not a bad
             // row: the pass stops. A page number outside the database is a damaged
             // record: its row did not decode. The database's own size, also while the
@@ -137,9 +152,60 @@ int DecodeChangedRow(cReportRun& run, const cPage& page, int n, const cRowChange
                 run.unreadPage = insind->DataPage();
             return 0;
         }
-        return DecodePageRow(count, object.columns, data, insind->DataRow(), 0, run.dialect) == 1 ? 1 : 0;
+        found = {&data, insind->DataRow(), 0};
+        return 1;
     }
-    return DecodePageRow(count, object.columns, page, n, object.minRowLength, run.dialect) == 1 ? 1 : 0;
+    found = {&page, n, object.minRowLength};
+    return 1;
+}
+
+// Decodes the row of a row change into the object's column texts. 1 decoded, 0 not
+// (the texts are empty or what the decoder left), 3 cancelled.
+int DecodeChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change, cDbObject& object)
+{
+    if (object.columnsRefused) {
+        object.ClearColumnTexts();
+        return 0;  // the catalog's description of the table cannot be right
+    }
+    ChangedRow row;
+    const int found = FindChangedRow(run, page, n, change, object, row);
+    if (found != 1) {
+        if (found == 0)
+            object.ClearColumnTexts();  // never the texts of a page read before
+        return found;
+    }
+    const int count = static_cast<int>(object.ColumnCount());
+    return DecodePageRow(count, object.columns, *row.page, row.row, row.rowLengthOffset, run.dialect) == 1 ? 1 : 0;
+}
+
+// The JSON value texts of a row change into the modification: the change's place in
+// the log, then one typed value a column, taken from the row's bytes. 1 decoded, 0 not
+// (the values that did not are errors), 3 cancelled.
+int CaptureJsonChange(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change,
+                      const cDbObject& object, cMod& mod)
+{
+    const int count = static_cast<int>(object.ColumnCount());
+    std::string& values = run.jsonValues;
+    std::vector<uint32_t>& ends = run.jsonEnds;
+    values = JsonChangePlace(page.thispage(), change);
+    ends.assign(1, static_cast<uint32_t>(values.size()));
+    ChangedRow row;
+    const int found = object.columnsRefused ? 2 : FindChangedRow(run, page, n, change, object, row);
+    if (found == 3)
+        return 3;
+    int decoded = 0;
+    if (found == 1)
+        decoded = AppendJsonPageValues(count, object.columns, *row.page, row.row, row.rowLengthOffset, values, ends,
+                                       run.dialect);
+    else if (found == 2)
+        AppendJsonErrorValues(count, object.columns, "the table's column descriptions are refused", values, ends);
+    else
+        AppendJsonErrorValues(count, object.columns, "the row's data page cannot be read", values, ends);
+    mod.values.Assign(ends.size(), [&](std::size_t i) {
+        const uint32_t start = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(values).substr(start, ends[i] - start);
+    });
+    return decoded;
 }
 
 void DropTransaction(cReportRun& run, cXact* xact)
@@ -157,7 +223,10 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
     try {
         cMod mod;
         mod.operation = OperationLetter(change.type, RedoFlag() != 0);
-        const int decoded = DecodeChangedRow(run, page, n, change, *object);
+        mod.sequence = static_cast<uint32_t>(xact->ChangeCount());
+        const bool json = run.criteria.outputKind == kReportJson;
+        const int decoded = json ? CaptureJsonChange(run, page, n, change, *object, mod)
+                                 : DecodeChangedRow(run, page, n, change, *object);
         if (decoded == 3)
             return 3;
         if (run.unreadPage >= 0)
@@ -177,8 +246,10 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
             }
         }
         mod.object = run.Description(*object);
-        CaptureValues(mod, object->columns, object->ColumnCount(), run.criteria.outputKind);
-        object->ClearColumnTexts();
+        if (!json) {
+            CaptureValues(mod, object->columns, object->ColumnCount(), run.criteria.outputKind);
+            object->ClearColumnTexts();
+        }
         xact->tables.FindOrAppend(object->doampg, object->name).mods.Append(std::move(mod));
     } catch (const std::bad_alloc&) {
         object->ClearColumnTexts();
@@ -194,6 +265,11 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
 // The end of a pass with the transaction kind all: the transactions still open.
 int ListUnclosed(cReportRun& run)
 {
+    if (run.statistics)
+        for (const cXact& xact : run.xacts)
+            run.statistics->CountOpenTransaction(xact);
+    if (run.criteria.outputKind == kReportStatisticsOnly)
+        return 1;
     if (run.file) {
         WriteUnclosed(run.xacts, *run.file, run.criteria.outputKind);
         return 1;
@@ -236,6 +312,8 @@ void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, in
 {
     count = std::min(count, columns.size());
     mod.values.clear();
+    if (outputKind == kReportStatisticsOnly)
+        return;  // nothing is written: the rows are counted, not kept
     if (outputKind == kReportSqlFile) {
         mod.values.Assign(count + 1, [&](std::size_t i) {
             return i < count ? std::string_view(columns[i].value) : std::string_view();
@@ -267,7 +345,17 @@ int MarkBadRecord(cReportRun& run, int32_t page, int row, const std::string& mes
                                        : Text("BAD LOG PAGE: page %ld: ", page)) +
                              what;
     std::string text;
-    if (listing)
+    if (run.criteria.outputKind == kReportStatisticsOnly)
+        return 0;  // nothing is written but the statistics
+    if (run.criteria.outputKind == kReportJson) {
+        // A line of its own that no consumer takes for a transaction or a record.
+        cJsonWriter j(text);
+        j.BeginObject().Key("damaged").BeginObject().Key("page").Int(page);
+        if (row >= 0)
+            j.Key("row").Int(row);
+        j.Key("what").String(what).EndObject().EndObject();
+        text += '\n';
+    } else if (listing)
         text = "\n" + mark;
     else if (!run.file)
         text = mark + "\n";
@@ -311,6 +399,8 @@ int HandleLogRecord(cReportRun& run, const cPage& page, int n)
     const cLogRecord* header = record.Header();
     if (!header)
         return MarkNoRecord(run, page, n, false);
+    if (run.statistics)
+        run.statistics->CountRecord(record);
     const AssemblyRole role = RecordType(header->type).role;
     if (!record.ok() && role != AssemblyRole::Ignored)
         return MarkFieldsLeavePage(run, page, n, false);

@@ -16,6 +16,9 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+class cLogStatistics;
 
 // What one pass works with: the connection, the output (a file, or the screen when
 // there is none), the catalog objects and server users it looks names up in, the
@@ -47,6 +50,11 @@ public:
     // stops there instead of writing the row as one that did not decode.
     int32_t unreadPage = -1;
     bool Stopped() const { return OutputFailed() || unreadPage >= 0; }
+    // Counts the log and the transactions the pass accepts, when given (--stats).
+    cLogStatistics* statistics = nullptr;
+    // The value texts of the row being recorded, for the JSON output.
+    std::string jsonValues;
+    std::vector<uint32_t> jsonEnds;
 
 private:
     cPage dataPage_;

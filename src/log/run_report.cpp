@@ -107,6 +107,7 @@ int RunWithCriteria(const ReportRequest& request, const ReportCriteria& criteria
         ScreenReset();
     }
     cReportRun run(Connection(), file, DbObjects(), Susers(), Transactions(), criteria);
+    run.statistics = request.statistics;
     const int result = ReportPass(run, request.listing);
     if (file) {
         if (!file->Close() && result != 0)

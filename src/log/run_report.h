@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class cLogStatistics;
+
 inline constexpr const char kDefaultStartTime[] = "1/1/1753";
 inline constexpr const char kDefaultEndTime[] = "12/30/9999";
 
@@ -24,6 +26,7 @@ struct ReportRequest {
     std::string startTime;                 // empty: 1/1/1753
     std::string endTime;                   // empty: 12/30/9999
     bool listing = false;                  // the filtered log listing (Report > Syslogs)
+    cLogStatistics* statistics = nullptr;  // counts the pass when given
 };
 
 // A date text as the client library converts it to a datetime (char to datetime).

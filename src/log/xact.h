@@ -104,6 +104,7 @@ public:
     cModValues values;
     char operation = 'I';                          // see OperationLetter
     bool parseError = false;                       // its row image did not decode
+    uint32_t sequence = 0;                         // its place among the transaction's rows, in log order
     std::shared_ptr<const cDbObject> object;       // the table, with its column list
 };
 
@@ -188,6 +189,15 @@ public:
     int16_t statusCode = 0;  // the outcome value of an 'X' transaction
     bool parseError = false; // a row image of one of its modifications failed to decode
     cAffectedTableArray tables;
+
+    // The rows of every table together.
+    std::size_t ChangeCount() const
+    {
+        std::size_t count = 0;
+        for (const cAffectedTable& table : tables)
+            count += table.mods.size();
+        return count;
+    }
 };
 
 // The transactions that have begun and not yet ended, in ascending xactid (page, then

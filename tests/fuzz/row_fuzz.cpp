@@ -1,4 +1,5 @@
-// A row through the row decoder with column descriptions taken from the input.
+// A row through the row decoder, and through the typed JSON values, with column
+// descriptions taken from the input.
 //
 // Input:
 //   0        1   selector: the server kind (byte order of the row's values)
@@ -10,8 +11,11 @@
 #include "fuzz/fuzz_session.h"
 
 #include "server/column.h"
+#include "rows/json_values.h"
 #include "rows/page_listing.h"
 #include "rows/row_decoder.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <string>
@@ -74,5 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             fuzz::Require(decoded == 0, "an undecodable row with variable columns counts as failed");
     }
     WriteScreenRow(columns, static_cast<int>(count));
+
+    // The same row as typed JSON: valid JSON of one value a column asked for, and a row
+    // whose variable part does not decode is not counted as decoded.
+    std::string json;
+    const int typed = AppendJsonRow(asked, columns, rowLengthOffset, row, json);
+    fuzz::Require(typed == 0 || typed == 1, "AppendJsonRow gives 1 or 0");
+    const auto parsed = nlohmann::json::parse(json, nullptr, false);
+    fuzz::Require(!parsed.is_discarded() && parsed.is_array() && parsed.size() == rendered,
+                  "the typed row is a JSON array of a value a column");
     return 0;
 }

@@ -98,6 +98,29 @@ TEST(DamagedLogsTest, ABrokenLinkBeforeTheDumpMarksEveryLayoutAndExitsFour)
         else
             EXPECT_EQ(r.out.rfind("\n" + mark + "\n", 0), 0u) << r.out.substr(0, 300);
     }
+
+    // JSON Lines: the mark is a line of its own after the header, every line parses, and
+    // the transaction lines are the report's transactions.
+    const RunResult r = image.Report({"--dump", dump, "--format", "json", "--all"});
+    EXPECT_EQ(r.status, 4) << r.err;
+    std::vector<json> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(json::parse(r.out.substr(start, end - start)));
+    EXPECT_EQ(start, r.out.size()) << "the output ends with a whole line";
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["format"], "tessarok-json");
+    EXPECT_EQ(lines[1], json::parse(R"({"damaged":{"page":)" + std::to_string(first) + R"(,"what":")" + what + "\"}}"));
+    const std::string report = expected.ReportFile(all);
+    std::size_t reported = 0;
+    for (std::size_t at = report.find("trans_id: "); at != std::string::npos; at = report.find("trans_id: ", at + 1))
+        ++reported;
+    std::size_t transactions = 0;
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i].contains("xact")) << lines[i].dump();
+        ++transactions;
+    }
+    EXPECT_EQ(transactions, reported);
 }
 
 // The dump of another database: its rows do not decode against this catalog, and the

@@ -97,6 +97,7 @@ std::vector<LogRecordBytes> ReadLog(const ImagePages& pages, const std::vector<i
             r.type = p[static_cast<std::size_t>(at + 2)];
             r.xactPage = static_cast<int32_t>(pages.U4(p, at + 4));
             r.xactRow = static_cast<int16_t>(pages.U2(p, at + 8));
+            r.length = static_cast<int16_t>(pages.U2(p, at + 12));
             if (r.type == 13) {
                 r.allocPage = static_cast<int32_t>(pages.U4(p, at + 16));
                 r.allocObject = static_cast<int32_t>(pages.U4(p, at + 28));

@@ -40,6 +40,7 @@ struct LogRecordBytes {
     uint8_t type = 0;
     int32_t xactPage = 0;
     int16_t xactRow = 0;
+    int16_t length = 0;  // the record length field (header bytes 12-13)
     // alloc: page, object id, timestamp, OAM page; checkpoint: time
     int32_t allocPage = 0, allocObject = 0, allocOam = 0;
     uint32_t allocTimestamp = 0;
