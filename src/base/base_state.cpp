@@ -1,6 +1,7 @@
 #include "base/base_state.h"
 
 #include "base/document.h"
+#include "base/message_recorder.h"
 #include "base/options.h"
 #include "base/profile.h"
 #include "base/scripted_ui.h"
@@ -40,7 +41,12 @@ BaseState& State() { return gBase.Get(); }
 
 void ResetBaseState() { gBase.Reset(); }
 
-Ui& CurrentUi() { return *State().ui; }
+// A thread's own Ui (a cThreadUiScope's recorder), else the program's.
+Ui& CurrentUi()
+{
+    Ui* own = ThreadUi();
+    return own ? *own : *State().ui;
+}
 void SetUi(Ui* ui) { State().ui = ui ? ui : &State().defaultUi; }
 Profile& CurrentProfile() { return *State().profile; }
 void SetProfile(std::unique_ptr<Profile> profile)

@@ -17,7 +17,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <algorithm>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -39,6 +41,7 @@ ReportRequest MakeRequest(const ReportToolOptions& o)
     default: r.outputKind = kReportScreen; break;
     }
     r.fileName = o.outputFile;
+    r.jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if (o.format == ToolFormat::Json) {
         r.outputKind = kReportJson;
         if (r.fileName.empty())

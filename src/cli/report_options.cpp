@@ -71,6 +71,7 @@ std::string ReportToolUsage()
            "    -o FILE    target file of a file output (\"-\" for standard output)\n"
            "    --progress progress on standard error\n"
            "    --library-conversions  every column value converted by the client library\n"
+           "    --jobs N   threads of a report into a file (default: the machine's cores)\n"
            "    --stats    statistics of the log and of the transactions the criteria accept\n"
            "    --format text|json  JSON Lines in place of the screen and file layouts (--data, --syslogs,\n"
            "               --recover, --page, --stats; to standard output unless -o FILE)\n"
@@ -165,6 +166,15 @@ bool ParseReportToolOptions(const std::vector<std::string>& args, ReportToolOpti
             o.progress = true;
         } else if (a == "--library-conversions") {
             o.libraryConversions = true;
+        } else if (a == "--jobs") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            const long jobs = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end != 0 || jobs < 1 || jobs > 1024) {
+                error = "--jobs takes a number of threads from 1 to 1024";
+                return false;
+            }
+            o.jobs = static_cast<int>(jobs);
         } else if (a == "--stats") {
             if (!SetMode(o, ToolMode::Stats, modeSet, error)) return false;
         } else if (a == "--format") {

@@ -36,6 +36,7 @@ struct ReportToolOptions {
     std::string outputFile;  // "-" for standard output
     bool progress = false;
     bool libraryConversions = false;  // every value through the client library's dbconvert
+    int jobs = 0;                     // --jobs: threads of a report pass; 0 the machine's cores
 };
 
 // Parses the arguments after the program's name. On a usage error returns false with

@@ -17,6 +17,8 @@ std::unique_ptr<cOutputFile> cOutputFile::Create(const std::string& path)
 
 cOutputFile::cOutputFile(std::FILE* stream, std::string name) : cOutputFile(stream, std::move(name), false) {}
 
+cOutputFile::cOutputFile(std::string& memory) : stream_(nullptr), memory_(&memory), name_("memory"), owned_(false) {}
+
 cOutputFile::cOutputFile(std::FILE* stream, std::string name, bool owned)
     : stream_(stream), name_(std::move(name)), owned_(owned)
 {
@@ -38,6 +40,10 @@ void cOutputFile::Fail(int error)
 
 bool cOutputFile::Write(std::string_view text)
 {
+    if (memory_) {
+        memory_->append(text);
+        return true;
+    }
     if (failed_ || !stream_) {
         Fail(EBADF);
         return false;
@@ -82,7 +88,7 @@ bool cOutputFile::Printf(const char* format, ...)
 
 bool cOutputFile::Close()
 {
-    if (!stream_)
+    if (memory_ || !stream_)
         return !failed_;
     errno = 0;
     if (std::fflush(stream_) != 0 || std::ferror(stream_))

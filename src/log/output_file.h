@@ -15,6 +15,9 @@ public:
     // Writes to a stream that somebody else owns (standard output); Close flushes it
     // and leaves it open.
     cOutputFile(std::FILE* stream, std::string name);
+    // Appends to a text in memory, which never fails (the texts that a report pass's
+    // other threads make, written later in order).
+    explicit cOutputFile(std::string& memory);
     ~cOutputFile();
     cOutputFile(const cOutputFile&) = delete;
     cOutputFile& operator=(const cOutputFile&) = delete;
@@ -37,6 +40,7 @@ private:
     void Fail(int error);
 
     std::FILE* stream_;
+    std::string* memory_ = nullptr;
     std::string name_;
     bool owned_;
     bool failed_ = false;

@@ -5,6 +5,7 @@
 #include "log/json_output.h"
 #include "log/log_record.h"
 #include "log/log_statistics.h"
+#include "log/report_pipeline.h"
 #include "log/report_state.h"
 #include "log/screen_output.h"
 #include "log/visited_pages.h"
@@ -14,8 +15,10 @@
 #include "rows/column_loader.h"
 #include "rows/json_values.h"
 #include "rows/row_decoder.h"
+#include "server/conversion_probe.h"
 #include "base/document.h"
 #include "base/json_writer.h"
+#include "base/message_recorder.h"
 #include "base/errors.h"
 #include "base/report_text.h"
 #include "base/shared_block.h"
@@ -101,17 +104,29 @@ int HandleEnd(cReportRun& run, const cEndXactRecord& e)
     xact->endDate = e.end.days;
     xact->endTime = e.end.ticks;
     int result = 1;
+    int writeAs = -1;  // the transaction kind it is written with; -1 not written
     if (!IsBefore(run.criteria.end, e.end) && TouchesListedTable(*xact, run.criteria)) {
         xact->status = e.outcome == 0 ? 'R' : e.outcome == 2 ? 'C' : 'X';
         if (xact->status == 'X')
             xact->statusCode = e.outcome;
         if (xact->status == 'C' && !xact->tables.empty())
-            WriteToOutput(run, *xact, run.criteria.transactionKind, result);
+            writeAs = run.criteria.transactionKind;
         else if (run.criteria.transactionKind == kAllTransactions && !xact->tables.empty())
-            WriteToOutput(run, *xact, kAllTransactions, result);
+            writeAs = kAllTransactions;
+        if (writeAs >= 0 && !run.pipeline)
+            WriteToOutput(run, *xact, writeAs, result);
         if (run.statistics && !xact->tables.empty() &&
             (xact->status == 'C' || run.criteria.transactionKind == kAllTransactions))
             run.statistics->CountTransaction(*xact);
+    }
+    if (run.pipeline) {
+        // Its rows are decoded (and counted when they do not decode) whether it is
+        // written or not, as one thread decodes every row of a transaction it follows.
+        const bool written = writeAs >= 0 && run.criteria.outputKind != kReportStatisticsOnly;
+        run.pipeline->Transaction(run.xacts.Take(xact),
+                                  written ? cReportPipeline::Render::Report : cReportPipeline::Render::None,
+                                  writeAs);
+        return result;
     }
     run.xacts.Remove(xact);
     return result;
@@ -214,12 +229,48 @@ void DropTransaction(cReportRun& run, cXact* xact)
     run.xacts.Remove(xact);
 }
 
+// A pass with a pipeline: the row of a row change is kept as its bytes, for a worker to
+// decode when its transaction is handed over. 1, 0 a data page that must stop the pass
+// could not be read, 3 cancelled.
+int KeepChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change, cDbObject& object,
+                   cXact& xact)
+{
+    cMod mod;
+    mod.operation = OperationLetter(change.type, RedoFlag() != 0);
+    mod.sequence = static_cast<uint32_t>(xact.ChangeCount());
+    PendingRowKind kind = PendingRowKind::ColumnsRefused;
+    ChangedRow row;
+    if (!object.columnsRefused) {
+        const int found = FindChangedRow(run, page, n, change, object, row);
+        if (found == 3)
+            return 3;
+        if (run.unreadPage >= 0)
+            return 0;
+        kind = found == 1 ? PendingRowKind::Bytes : PendingRowKind::PageUnreadable;
+    }
+    std::string place;
+    if (run.criteria.outputKind == kReportJson)
+        place = JsonChangePlace(page.thispage(), change);
+    try {
+        KeepPendingRow(mod, kind, row.page, row.row, row.rowLengthOffset, object, run, std::move(place));
+        mod.object = run.Description(object);
+        xact.tables.FindOrAppend(object.doampg, object.name).mods.Append(std::move(mod));
+    } catch (const std::bad_alloc&) {
+        DropTransaction(run, &xact);
+        CurrentUi().MessageBox(kOutOfMemoryText, "", MsgButtons::Ok, MsgIcon::None);
+        return 3;
+    }
+    return 1;
+}
+
 int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change)
 {
     cXact* xact = nullptr;
     cDbObject* object = change.FindObjectAndXact(run.objects, run.xacts, xact);
     if (!object || !xact)
         return 1;
+    if (run.pipeline)
+        return KeepChangedRow(run, page, n, change, *object, *xact);
     try {
         cMod mod;
         mod.operation = OperationLetter(change.type, RedoFlag() != 0);
@@ -262,6 +313,31 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
     return 1;
 }
 
+// The end of a pass with a pipeline: the transactions still open are handed over in
+// xactid order, to be listed as WriteUnclosed lists them (list: the transaction kind all)
+// or only decoded, as one thread has decoded their rows by then.
+void HandOverOpen(cReportRun& run, bool list)
+{
+    if (list && run.statistics)
+        for (const cXact& xact : run.xacts)
+            run.statistics->CountOpenTransaction(xact);
+    list = list && run.criteria.outputKind != kReportStatisticsOnly;
+    const bool json = run.criteria.outputKind == kReportJson;
+    const bool block = list && !json && !run.xacts.empty();
+    std::vector<const cXact*> open;
+    for (const cXact& xact : run.xacts)
+        open.push_back(&xact);
+    if (block)
+        run.pipeline->Text("\n/*Unclosed transactions*/\n");
+    const auto render = !list ? cReportPipeline::Render::None
+                        : json ? cReportPipeline::Render::Json
+                               : cReportPipeline::Render::Report;
+    for (const cXact* xact : open)
+        run.pipeline->Transaction(run.xacts.Take(xact), render, kAllTransactions);
+    if (block)
+        run.pipeline->Text("/*End Unclosed transactions*/\n");
+}
+
 // The end of a pass with the transaction kind all: the transactions still open.
 int ListUnclosed(cReportRun& run)
 {
@@ -293,6 +369,18 @@ cReportRun::cReportRun(DBPROCESS* connection, cOutputFile* file, cDbObjectArray&
     : connection(connection), file(file), objects(objects), users(users), xacts(xacts),
       criteria(std::move(criteria)), dialect(CurrentDialect())
 {
+}
+
+bool cReportRun::OutputFailed() const
+{
+    if (pipeline && !pipeline->Stopped())
+        return false;
+    return file && file->Failed();
+}
+
+bool cReportRun::Stopped() const
+{
+    return unreadPage >= 0 || (pipeline ? pipeline->Stopped() : OutputFailed());
 }
 
 std::shared_ptr<const cDbObject> cReportRun::Description(const cDbObject& object)
@@ -339,14 +427,19 @@ void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, in
 int MarkBadRecord(cReportRun& run, int32_t page, int row, const std::string& message, const char* what,
                   bool listing)
 {
-    ++ReportPassState().damagedRecords;
+    if (!run.pipeline)
+        ++ReportPassState().damagedRecords;  // with a pipeline the writer counts it
     ReportErrorText(message);
     const std::string mark = (row >= 0 ? Text("BAD LOG RECORD: page %ld, row %ld: ", page, row)
                                        : Text("BAD LOG PAGE: page %ld: ", page)) +
                              what;
     std::string text;
-    if (run.criteria.outputKind == kReportStatisticsOnly)
-        return 0;  // nothing is written but the statistics
+    if (run.criteria.outputKind == kReportStatisticsOnly) {
+        // Nothing is written but the statistics.
+        if (run.pipeline)
+            run.pipeline->Text(std::string(), 1);
+        return 0;
+    }
     if (run.criteria.outputKind == kReportJson) {
         // A line of its own that no consumer takes for a transaction or a record.
         cJsonWriter j(text);
@@ -363,7 +456,9 @@ int MarkBadRecord(cReportRun& run, int32_t page, int row, const std::string& mes
         text = "/* " + mark + " */\n";
     else
         text = mark + "\n\n";
-    if (run.file)
+    if (run.pipeline)
+        run.pipeline->Text(std::move(text), 1);
+    else if (run.file)
         run.file->Write(text);
     else
         ScreenAppend(text);
@@ -436,17 +531,9 @@ int ProcessLogPage(cReportRun& run, const cPage& page, bool listing)
 
 namespace {
 
-int WalkTheLog(cReportRun& run, bool listing)
+// The walk of the log from its first page (FindLogStart) to its last.
+int WalkFromTheStart(cReportRun& run, bool listing)
 {
-    run.xacts.Clear();
-    ResetFilteredListing();
-    for (std::size_t i = 0; i < run.objects.size(); ++i)
-        LoadColumns(run.connection, run.objects[i]);
-
-    if (!FindLogStart()) {
-        RaiseError(kErrInvalidCondition, 0, "printaudit");
-        return 0;
-    }
     cPage& page = CurrentPage();
     cVisitedPages visited;
     int32_t& current = SharedBlock().currentPage;
@@ -482,7 +569,7 @@ int WalkTheLog(cReportRun& run, bool listing)
             result = 0;
             break;
         }
-        if (run.OutputFailed())
+        if (run.Stopped())
             break;
         if (OverflowFlag()) {
             if (run.file) {
@@ -500,11 +587,57 @@ int WalkTheLog(cReportRun& run, bool listing)
         if (step != 1)
             break;
     }
-    if (result == 1 && !run.OutputFailed() && run.criteria.transactionKind == kAllTransactions)
+    if (run.pipeline) {
+        if (result == 1 && !run.Stopped())
+            HandOverOpen(run, run.criteria.transactionKind == kAllTransactions);
+    } else if (result == 1 && !run.OutputFailed() && run.criteria.transactionKind == kAllTransactions) {
         result = ListUnclosed(run);
+    }
     // What the pane could not take at the end goes out too, also when the pass failed.
     if (!run.file && result != 3 && ScreenFullCheck() == 3)
         result = 3;
+    return result;
+}
+
+
+// A report into a file with more than one job runs with a pipeline (report_pipeline.h);
+// the listing, the screen and a recovery run on one thread.
+bool UsesPipeline(const cReportRun& run, bool listing)
+{
+    return run.jobs > 1 && !listing && run.file;
+}
+
+int WalkTheLog(cReportRun& run, bool listing)
+{
+    run.xacts.Clear();
+    ResetFilteredListing();
+    for (std::size_t i = 0; i < run.objects.size(); ++i)
+        LoadColumns(run.connection, run.objects[i]);
+
+    if (!FindLogStart()) {
+        RaiseError(kErrInvalidCondition, 0, "printaudit");
+        return 0;
+    }
+    if (!UsesPipeline(run, listing))
+        return WalkFromTheStart(run, listing);
+
+    // The workers convert without asking the library anything that it would decide on
+    // their threads (the routes, which types it converts).
+    PrepareConversionsForThreads();
+    cMessageRecorder messages(&CurrentUi());
+    int result;
+    {
+        cReportPipeline pipeline(run, run.jobs, messages);
+        run.pipeline = &pipeline;
+        {
+            cThreadUiScope scope(messages);
+            result = WalkFromTheStart(run, listing);
+        }
+        const int finished = pipeline.Finish();
+        if (result == 1)
+            result = finished;
+        run.pipeline = nullptr;
+    }
     return result;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 class cLogStatistics;
+class cReportPipeline;
 
 // What one pass works with: the connection, the output (a file, or the screen when
 // there is none), the catalog objects and server users it looks names up in, the
@@ -43,13 +44,21 @@ public:
     std::shared_ptr<const cDbObject> Description(const cDbObject& object);
     // The second page buffer, for the data pages that insind records name.
     cPage& DataPage() { return dataPage_; }
-    // The output could not be written: the pass stops.
-    bool OutputFailed() const { return file && file->Failed(); }
+    // The output could not be written: the pass stops. (With a pipeline the file is the
+    // writer's: the pass looks at it only once the writer has stopped.)
+    bool OutputFailed() const;
     // A page of the database that an insind record names could not be read (the server
     // dropped the connection, a dump file was cut): -1, or its number, and the pass
     // stops there instead of writing the row as one that did not decode.
     int32_t unreadPage = -1;
-    bool Stopped() const { return OutputFailed() || unreadPage >= 0; }
+    bool Stopped() const;
+    // Threads that decode and write the transactions (report_pipeline.h), while a pass
+    // with more than one job runs; null for one thread.
+    cReportPipeline* pipeline = nullptr;
+    // Threads the pass may use: more than one for a file output of a report (not the
+    // listing, the screen or a recovery), with the transactions decoded by that many
+    // workers.
+    int jobs = 1;
     // Counts the log and the transactions the pass accepts, when given (--stats).
     cLogStatistics* statistics = nullptr;
     // The value texts of the row being recorded, for the JSON output.

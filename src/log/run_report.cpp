@@ -108,6 +108,7 @@ int RunWithCriteria(const ReportRequest& request, const ReportCriteria& criteria
     }
     cReportRun run(Connection(), file, DbObjects(), Susers(), Transactions(), criteria);
     run.statistics = request.statistics;
+    run.jobs = request.jobs;
     const int result = ReportPass(run, request.listing);
     if (file) {
         if (!file->Close() && result != 0)

@@ -27,6 +27,7 @@ struct ReportRequest {
     std::string endTime;                   // empty: 12/30/9999
     bool listing = false;                  // the filtered log listing (Report > Syslogs)
     cLogStatistics* statistics = nullptr;  // counts the pass when given
+    int jobs = 1;                          // threads of a pass into a file (cReportRun::jobs)
 };
 
 // A date text as the client library converts it to a datetime (char to datetime).

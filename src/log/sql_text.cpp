@@ -3,6 +3,7 @@
 #include "log/report_state.h"
 #include "server/column.h"
 #include "base/errors.h"
+#include "base/message_recorder.h"
 #include "base/text_scan.h"
 
 #include <algorithm>
@@ -229,6 +230,11 @@ std::string ShownText(std::string_view text)
 
 void ReportRefusedSql(const std::string& key, const std::string& message)
 {
+    // On a thread of a report pass's workers: the pass's own thread decides, in order.
+    if (cMessageRecorder* recorder = ThreadMessageRecorder()) {
+        recorder->RecordKeyed(key, message);
+        return;
+    }
     if (ReportPassState().refusedNames.insert(key).second)
         ReportErrorText(message);
 }

@@ -43,18 +43,24 @@ cXact& cXactArray::Insert(std::unique_ptr<cXact> xact)
 
 bool cXactArray::Remove(const cXact* xact)
 {
+    return Take(xact) != nullptr;
+}
+
+std::unique_ptr<cXact> cXactArray::Take(const cXact* xact)
+{
     if (!xact)
-        return false;
+        return nullptr;
     Map::iterator it = found_;
     if (it == xacts_.end() || it->second.get() != xact) {
         auto [from, to] = xacts_.equal_range(Key(xact->xactPage, xact->xactRow));
         it = std::find_if(from, to, [xact](const Map::value_type& entry) { return entry.second.get() == xact; });
         if (it == to)
-            return false;
+            return nullptr;
     }
+    std::unique_ptr<cXact> taken = std::move(it->second);
     xacts_.erase(it);
     found_ = xacts_.end();
-    return true;
+    return taken;
 }
 
 void cXactArray::Clear()

@@ -104,6 +104,10 @@ public:
     cModValues values;
     char operation = 'I';                          // see OperationLetter
     bool parseError = false;                       // its row image did not decode
+    // The values hold the row still to decode, not its texts (a report pass that decodes
+    // on several threads keeps a row's bytes until its transaction goes to the output;
+    // log/report_pipeline.h).
+    bool pending = false;
     uint32_t sequence = 0;                         // its place among the transaction's rows, in log order
     std::shared_ptr<const cDbObject> object;       // the table, with its column list
 };
@@ -257,6 +261,8 @@ public:
     // Removes (and deletes) the transaction; the remembered entry is used when it is this
     // one, else the entry is looked up by its xactid. False when the array does not hold it.
     bool Remove(const cXact* xact);
+    // Removes the transaction and hands it over; null when the array does not hold it.
+    std::unique_ptr<cXact> Take(const cXact* xact);
     void Clear();
 
     std::size_t size() const { return xacts_.size(); }

@@ -73,6 +73,28 @@ int LocateVarColumns(int rowLengthOffset, RowBytes row, cVarEntries& entries, st
     return n;
 }
 
+std::size_t RowExtent(int count, const cColumnArray& columns, int rowLengthOffset, RowBytes row, bool bigEndian)
+{
+    if (row.empty())
+        return 0;
+    std::size_t need = 1;
+    const int columnCount = std::min<int>(count, static_cast<int>(columns.size()));
+    for (int i = 0; i < columnCount; ++i) {
+        const cColumn& column = columns[i];
+        // Every fixed value is read at its offset for at most its length or 8 bytes.
+        if (!column.variable && column.offset >= 0)
+            need = std::max<std::size_t>(need, static_cast<std::size_t>(column.offset) +
+                                                   std::max<std::size_t>(column.length, 8));
+    }
+    const int L = rowLengthOffset;
+    if (row[0] > 0 && L >= 0) {
+        need = std::max<std::size_t>(need, static_cast<std::size_t>(L) + 2);
+        if (static_cast<std::size_t>(L) + 2 <= row.size())
+            need = std::max<std::size_t>(need, static_cast<std::size_t>(std::max<int>(GetInt2(row.data() + L, bigEndian), 0)));
+    }
+    return std::min(need, row.size());
+}
+
 int DecodeRow(int count, cColumnArray& columns, int rowLengthOffset, RowBytes row, const ServerDialect& dialect)
 {
     cScratch scratch{};

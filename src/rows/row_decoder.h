@@ -78,6 +78,12 @@ int LocateVarColumns(int rowLengthOffset, RowBytes row, cVarEntries& entries, st
 int DecodeRow(int count, cColumnArray& columns, int rowLengthOffset, RowBytes row,
               const ServerDialect& dialect = CurrentDialect());
 
+// How many of the row's first bytes a decode of its first count columns reads (DecodeRow,
+// and the JSON values of json_values.h): byte 0, every fixed column, and for a row with
+// variable columns its row-length field and the row length it gives; at most the bytes
+// there are. A copy of that much of the row decodes as the row does.
+std::size_t RowExtent(int count, const cColumnArray& columns, int rowLengthOffset, RowBytes row, bool bigEndian);
+
 // Decodes row rowNumber of the page (its data, RowData: on a log page the row image
 // after the record header). The row-length offset is the page's minlen, except on a log
 // page (objid 8), where the caller's is used. 0 when there is no such row.

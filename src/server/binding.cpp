@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <limits.h>
 
 // Our names for the library's types must keep FreeTDS's layouts.
@@ -239,6 +240,7 @@ DBINT dbreadpage(DBPROCESS* connection, const char* database, DBINT page, BYTE* 
 DBINT dbconvert(DBPROCESS* connection, int sourceType, const BYTE* source, DBINT sourceLength,
                 int targetType, BYTE* target, DBINT targetLength)
 {
+    std::lock_guard lock(Binding().conversionLock);
     auto f = Export<DBINT(DBPROCESS*, int, const BYTE*, DBINT, int, BYTE*, DBINT)>(ExportId::dbconvert);
     return f ? f(connection, sourceType, source, sourceLength, targetType, target, targetLength) : 0;
 }
@@ -246,6 +248,7 @@ DBINT dbconvert(DBPROCESS* connection, int sourceType, const BYTE* source, DBINT
 DBINT dbconvert_ps(DBPROCESS* connection, int sourceType, const BYTE* source, DBINT sourceLength,
                    int targetType, BYTE* target, DBINT targetLength, const TypeInfo* typeInfo)
 {
+    std::lock_guard lock(Binding().conversionLock);
     auto f = Export<DBINT(DBPROCESS*, int, const BYTE*, DBINT, int, BYTE*, DBINT, TypeInfo*)>(
         ExportId::dbconvert_ps);
     if (!f)
@@ -259,12 +262,14 @@ DBINT dbconvert_ps(DBPROCESS* connection, int sourceType, const BYTE* source, DB
 
 int dbwillconvert(int sourceType, int targetType)
 {
+    std::lock_guard lock(Binding().conversionLock);
     auto f = Export<DBBOOL(int, int)>(ExportId::dbwillconvert);
     return f ? f(sourceType, targetType) : 0;
 }
 
 RETCODE dbdatecrack(DBPROCESS* connection, DBINT* record, const DateTime* datetime)
 {
+    std::lock_guard lock(Binding().conversionLock);
     auto f = Export<RETCODE(DBPROCESS*, DBINT*, DateTime*)>(ExportId::dbdatecrack);
     if (!f)
         return 0;

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace dblib {
@@ -173,6 +174,10 @@ struct BindingState {
     ExportCache exports;           // the wrappers' lookups in the loaded library
     bool libraryConversions = false;   // every column value through the library's dbconvert
     ConversionRoutes conversionRoutes; // for the loaded library
+    // Held around each of the library's conversions (dbconvert, dbconvert_ps,
+    // dbwillconvert, dbdatecrack): a report pass that decodes on several threads calls the
+    // library from one of them at a time.
+    std::mutex conversionLock;
 };
 BindingState& Binding();
 

@@ -439,6 +439,13 @@ bool OwnConversion(int type)
     return type >= 0 && type < 256 && Binding().conversionRoutes.own[static_cast<std::size_t>(type)];
 }
 
+void PrepareConversionsForThreads()
+{
+    DecideConversionRoutes();
+    for (int type = 0; type < 256; ++type)
+        WillConvertToChar(type);
+}
+
 int WillConvertToChar(int type)
 {
     if (type < 0 || type >= 256)

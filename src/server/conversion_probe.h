@@ -61,6 +61,9 @@ bool LibraryConversionsForced();
 // several threads calls it first (the decision writes the binding state, and the library's
 // own conversions are no safer on many threads than before).
 void DecideConversionRoutes();
+// Decides the routes and asks the library's dbwillconvert of every datatype now, so that
+// conversions on several threads only read what the binding holds.
+void PrepareConversionsForThreads();
 // The type's values take the own path with the loaded library.
 bool OwnConversion(int type);
 // dbwillconvert(type, char) of the loaded library, asked once per type and library.

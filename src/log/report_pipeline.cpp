@@ -1,0 +1,354 @@
+#include "log/report_pipeline.h"
+
+#include "base/errors.h"
+#include "base/ui.h"
+#include "log/audit_report.h"
+#include "log/json_output.h"
+#include "log/output_file.h"
+#include "log/report_pass.h"
+#include "log/report_state.h"
+#include "log/sql_text.h"
+#include "pages/dump_file.h"
+#include "pages/page.h"
+#include "rows/json_values.h"
+#include "rows/row_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr long kParseErrorLimit = 20;
+
+// A pending row in a modification's values: text 0 is a header of five bytes (the kind,
+// the row-length offset and the slot, two bytes each in the machine's order) and the
+// row's bytes; text 1 the JSON output's place of the change.
+constexpr std::size_t kPendingHeader = 5;
+
+struct PendingRow {
+    PendingRowKind kind = PendingRowKind::Bytes;
+    int rowLengthOffset = 0;
+    int slot = 0;
+    RowBytes bytes;
+    std::string_view jsonPlace;
+};
+
+PendingRow Unpack(const cModValues& values)
+{
+    PendingRow row;
+    const std::string_view head = values[0];
+    row.kind = static_cast<PendingRowKind>(head[0]);
+    int16_t offset = 0, slot = 0;
+    std::memcpy(&offset, head.data() + 1, 2);
+    std::memcpy(&slot, head.data() + 3, 2);
+    row.rowLengthOffset = offset;
+    row.slot = slot;
+    row.bytes = RowBytes(reinterpret_cast<const uint8_t*>(head.data()) + kPendingHeader, head.size() - kPendingHeader);
+    row.jsonPlace = values[1];
+    return row;
+}
+
+}  // namespace
+
+void KeepPendingRow(cMod& mod, PendingRowKind kind, const cPage* page, int slot, int rowLengthOffset,
+                    const cDbObject& object, const cReportRun& run, std::string jsonPlace)
+{
+    std::string head(kPendingHeader, '\0');
+    if (kind == PendingRowKind::Bytes) {
+        // As DecodePageRow finds the row: its data (after the record header on a log
+        // page), decoded with the log's row-length offset there and the page's minlen on
+        // a data page.
+        const bool big = run.dialect.bigEndian;
+        const uint8_t* data = page->RowData(slot, run.dialect);
+        if (!data) {
+            kind = PendingRowKind::NoRow;
+        } else {
+            rowLengthOffset = page->objid(big) == kSyslogsObjectId ? rowLengthOffset : page->minlen(big);
+            const RowBytes row = RowBytesOf(*page, data);
+            const std::size_t keep = RowExtent(static_cast<int>(object.ColumnCount()), object.columns,
+                                               rowLengthOffset, row, big);
+            head.append(reinterpret_cast<const char*>(row.data()), keep);
+        }
+    }
+    head[0] = static_cast<char>(kind);
+    const auto offset = static_cast<int16_t>(rowLengthOffset);
+    const auto where = static_cast<int16_t>(slot);
+    std::memcpy(head.data() + 1, &offset, 2);
+    std::memcpy(head.data() + 3, &where, 2);
+    mod.values = cModValues{head, jsonPlace};
+    mod.pending = true;
+}
+
+struct cReportPipeline::Item {
+    cMessageRecorder before;  // the pass's messages up to the item
+    cMessageRecorder during;  // its decoding's and writing's
+    std::string text;         // what goes to the output
+    long damaged = 0;         // bad records that the text marks
+    std::unique_ptr<cXact> xact;
+    Render render = Render::None;
+    int transactionKind = kCommittedOnly;
+    long parseFailures = 0;   // rows that did not decode
+    bool outOfMemory = false;
+    bool done = false;
+    std::size_t bytes = 0;    // what the item holds, for the memory limit
+    // The pending rows that its decoding replaced. The pass's thread allocated them and
+    // the writer frees them with the item: a worker that freed them would contend with
+    // that thread for its allocator.
+    std::vector<cModValues> replaced;
+};
+
+cReportPipeline::cReportPipeline(cReportRun& run, int workers, cMessageRecorder& readerMessages)
+    : run_(run), readerMessages_(readerMessages),
+      // Items wait for the writer while they hold more than 16 MiB a worker.
+      byteLimit_(static_cast<std::size_t>(std::max(workers, 1)) * (16u << 20))
+{
+    writer_ = std::thread([this] { Write(); });
+    for (int i = 0; i < std::max(workers, 1); ++i)
+        workers_.emplace_back([this] { Work(); });
+}
+
+cReportPipeline::~cReportPipeline()
+{
+    if (writer_.joinable())
+        Finish();
+}
+
+bool cReportPipeline::Stopped() const
+{
+    return stopped_;
+}
+
+void cReportPipeline::Push(std::unique_ptr<Item> item)
+{
+    readerMessages_.MoveTo(item->before);
+    if (!item->xact)
+        item->done = true;
+    batchBytes_ += item->bytes;
+    batch_.push_back(std::move(item));
+    // Handed over in batches: one wake-up of the workers for many transactions.
+    if (batch_.size() >= kBatchItems || batchBytes_ >= byteLimit_ / 4)
+        Publish();
+}
+
+void cReportPipeline::Publish()
+{
+    if (batch_.empty())
+        return;
+    std::unique_lock lock(mutex_);
+    roomMade_.wait(lock, [&] { return stopped_ || bytesInFlight_ < byteLimit_ || items_.empty(); });
+    if (!stopped_) {  // once stopped nothing more is written
+        for (auto& item : batch_)
+            items_.push_back(std::move(item));
+        bytesInFlight_ += batchBytes_;
+        workToDo_.notify_all();
+        itemDone_.notify_all();
+    }
+    batch_.clear();
+    batchBytes_ = 0;
+}
+
+void cReportPipeline::Text(std::string text, long damaged)
+{
+    auto item = std::make_unique<Item>();
+    item->bytes = text.size();
+    item->text = std::move(text);
+    item->damaged = damaged;
+    Push(std::move(item));
+}
+
+void cReportPipeline::Transaction(std::unique_ptr<cXact> xact, Render render, int transactionKind)
+{
+    auto item = std::make_unique<Item>();
+    std::size_t bytes = sizeof(cXact);
+    for (const cAffectedTable& table : xact->tables)
+        for (const cMod& mod : table.mods)
+            bytes += sizeof(cMod) + (mod.values.empty() ? 0 : mod.values[0].size());
+    item->bytes = bytes;
+    item->xact = std::move(xact);
+    item->render = render;
+    item->transactionKind = transactionKind;
+    Push(std::move(item));
+}
+
+void cReportPipeline::Work()
+{
+    // Each worker keeps its own column arrays, one for each table description it met.
+    std::vector<std::pair<const cDbObject*, cColumnArray>> columns;
+    while (true) {
+        Item* item = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            workToDo_.wait(lock, [&] {
+                while (nextToDecode_ < items_.size() && !items_[nextToDecode_]->xact)
+                    ++nextToDecode_;  // a text: nothing to decode
+                return finished_ || stopped_ || nextToDecode_ < items_.size();
+            });
+            if (nextToDecode_ >= items_.size())
+                return;  // finished (or stopped) with nothing left to take
+            item = items_[nextToDecode_++].get();
+        }
+        if (!stopped_) {
+            cThreadUiScope messages(item->during);
+            try {
+                Decode(*item, columns);
+            } catch (const std::bad_alloc&) {
+                item->text.clear();
+                item->outOfMemory = true;
+            }
+        }
+        std::lock_guard lock(mutex_);
+        item->done = true;
+        // The writer waits for the first item only.
+        if (!items_.empty() && items_.front().get() == item)
+            itemDone_.notify_all();
+    }
+}
+
+void cReportPipeline::Decode(Item& item, std::vector<std::pair<const cDbObject*, cColumnArray>>& columns)
+{
+    cXact& x = *item.xact;
+    const bool json = run_.criteria.outputKind == kReportJson;
+    std::string values;
+    std::vector<uint32_t> ends;
+    for (std::size_t t = 0; t < x.tables.size(); ++t) {
+        cAffectedTable& table = x.tables[t];
+        for (std::size_t m = 0; m < table.mods.size(); ++m) {
+            cMod& mod = table.mods[m];
+            if (!mod.pending)
+                continue;
+            const cDbObject& object = *mod.object;
+            const int count = static_cast<int>(object.ColumnCount());
+            item.replaced.push_back(std::move(mod.values));
+            const PendingRow row = Unpack(item.replaced.back());
+            bool decoded = false;
+            if (json) {
+                values.assign(row.jsonPlace);
+                ends.assign(1, static_cast<uint32_t>(values.size()));
+                switch (row.kind) {
+                case PendingRowKind::Bytes:
+                    decoded = AppendJsonValues(count, object.columns, row.rowLengthOffset, row.bytes, values, ends,
+                                               run_.dialect) == 1;
+                    break;
+                case PendingRowKind::NoRow:
+                    AppendJsonErrorValues(count, object.columns, "no row in slot " + std::to_string(row.slot), values,
+                                          ends);
+                    break;
+                case PendingRowKind::PageUnreadable:
+                    AppendJsonErrorValues(count, object.columns, "the row's data page cannot be read", values, ends);
+                    break;
+                case PendingRowKind::ColumnsRefused:
+                    AppendJsonErrorValues(count, object.columns, "the table's column descriptions are refused", values,
+                                          ends);
+                    break;
+                }
+                mod.values.Assign(ends.size(), [&](std::size_t i) {
+                    const uint32_t start = i == 0 ? 0 : ends[i - 1];
+                    return std::string_view(values).substr(start, ends[i] - start);
+                });
+            } else {
+                auto it = std::find_if(columns.begin(), columns.end(),
+                                       [&](const auto& entry) { return entry.first == &object; });
+                if (it == columns.end()) {
+                    columns.emplace_back(&object, object.columns);
+                    it = columns.end() - 1;
+                }
+                cColumnArray& own = it->second;
+                for (cColumn& column : own)
+                    column.value.clear();
+                if (row.kind == PendingRowKind::Bytes)
+                    decoded = DecodeRow(count, own, row.rowLengthOffset, row.bytes, run_.dialect) == 1;
+                CaptureValues(mod, own, static_cast<std::size_t>(count), run_.criteria.outputKind);
+            }
+            mod.pending = false;
+            if (!decoded) {
+                ++item.parseFailures;
+                mod.parseError = true;
+                x.parseError = true;
+            }
+        }
+    }
+    if (item.render == Render::None || stopped_)
+        return;
+    cOutputFile memory(item.text);
+    if (item.render == Render::Json)
+        WriteJsonTransaction(memory, x);
+    else
+        WriteReportTransaction(memory, x, run_.criteria.outputKind, item.transactionKind);
+}
+
+int cReportPipeline::WriteItem(Item& item)
+{
+    item.before.Replay(ReportRefusedSql);
+    if (item.outOfMemory) {
+        CurrentUi().MessageBox(kOutOfMemoryText, "", MsgButtons::Ok, MsgIcon::None);
+        return 3;
+    }
+    ReportState& state = ReportPassState();
+    state.damagedRecords += item.damaged;
+    for (long i = 0; i < item.parseFailures; ++i) {
+        ++state.parseErrors;
+        ++state.damagedRecords;
+        if (state.parseErrors > kParseErrorLimit && LogFileMode()) {
+            if (CurrentUi().MessageBox(kParseErrorQuestion, "", MsgButtons::OkCancel, MsgIcon::None) ==
+                MsgAnswer::Cancel)
+                return 3;
+            state.parseErrors = 0;
+        }
+    }
+    item.during.Replay(ReportRefusedSql);
+    if (!item.text.empty() && run_.file)
+        run_.file->Write(item.text);
+    return 1;
+}
+
+void cReportPipeline::Write()
+{
+    while (true) {
+        std::unique_ptr<Item> item;
+        {
+            std::unique_lock lock(mutex_);
+            itemDone_.wait(lock, [&] { return (!items_.empty() && items_.front()->done) || (finished_ && items_.empty()); });
+            if (items_.empty())
+                return;
+            item = std::move(items_.front());
+            items_.pop_front();
+            if (nextToDecode_ > 0)
+                --nextToDecode_;
+        }
+        const int result = stopped_ ? 1 : WriteItem(*item);
+        std::lock_guard lock(mutex_);
+        bytesInFlight_ -= item->bytes;
+        if (!stopped_ && (result == 3 || run_.OutputFailed())) {
+            stopped_ = true;
+            stopResult_ = result == 3 ? 3 : 1;
+            workToDo_.notify_all();
+        }
+        roomMade_.notify_all();
+    }
+}
+
+int cReportPipeline::Finish()
+{
+    if (!readerMessages_.empty())
+        Push(std::make_unique<Item>());  // the pass's last messages
+    Publish();
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        workToDo_.notify_all();
+        itemDone_.notify_all();
+    }
+    for (std::thread& worker : workers_)
+        worker.join();
+    workers_.clear();
+    {
+        // Items that no worker took once the writer stopped are written as nothing.
+        std::lock_guard lock(mutex_);
+        for (const auto& item : items_)
+            item->done = true;
+        itemDone_.notify_all();
+    }
+    writer_.join();
+    return stopResult_;
+}
