@@ -1,6 +1,5 @@
 // --recover PAGE,ROW: one transaction, named by the page and row of its begin record,
 // as undo SQL (the default), redo SQL or a report file.
-#include "cli/standard_output.h"
 #include "cli/tool_modes.h"
 
 #include "log/recover_transaction.h"
@@ -11,21 +10,14 @@
 #include "shell/progress.h"
 #include "shell/shared_block.h"
 
-int RunRecoverMode(const ReportToolOptions& options, ToolUi&)
+int RunRecoverMode(const ReportToolOptions& options, ToolUi&, cToolRun& run)
 {
     const int outputKind = options.output == ToolOutput::Report ? kReportFile : kReportSqlFile;
     SetRedoFlag(options.output == ToolOutput::Redo ? 1 : 0);
-    const char* database = SharedBlock().database.c_str();
+    cOutputFile* output = run.OpenOutput(outputKind == kReportFile ? OutputLayout::Text : OutputLayout::Sql);
+    if (!output)
+        return kExitFailed;
     cProgressDialog progress(kBusyRecover, "", "Recover Transaction");
-    int result;
-    if (options.outputFile == "-") {
-        result = WriteToStandardOutput([&](cOutputFile& out) {
-            return RecoverTransactionTo(Connection(), database, options.recoverPage, options.recoverRow, DbObjects(),
-                                        Susers(), out, outputKind);
-        });
-    } else {
-        result = RecoverTransaction(Connection(), database, options.recoverPage, options.recoverRow, DbObjects(),
-                                    Susers(), options.outputFile, outputKind);
-    }
-    return ExitStatusOf(result);
+    return ExitStatusOf(RecoverTransactionTo(Connection(), SharedBlock().database.c_str(), options.recoverPage,
+                                             options.recoverRow, DbObjects(), Susers(), *output, outputKind));
 }

@@ -2,25 +2,14 @@
 // The criteria are checked as the Report dialog checks them, with its texts, before
 // anything is written: a typing error must never give an empty report that looks like
 // a clean audit.
-#include "cli/standard_output.h"
 #include "cli/tool_modes.h"
 
-#include "log/output_file.h"
 #include "log/run_report.h"
-#include "log/time_text.h"
 #include "shell/document.h"
-#include "shell/errors.h"
 #include "shell/progress.h"
 #include "shell/ui.h"
 
-#include <cstdio>
-#include <iostream>
-#include <memory>
-
 namespace {
-
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 ReportRequest MakeRequest(const ReportToolOptions& o)
 {
@@ -44,38 +33,22 @@ ReportRequest MakeRequest(const ReportToolOptions& o)
     return r;
 }
 
-// The checks of the Report dialog: every time a valid time, every name in the catalog,
-// the end after the start (a bound not given takes its default).
-bool CriteriaValid(const ReportToolOptions& o, const ReportRequest& r)
-{
-    for (const std::optional<std::string>* time : {&o.start, &o.end}) {
-        if (*time && !IsReportTime(**time)) {
-            CurrentUi().MessageBox(**time + " isn't a valid Time", "", MsgButtons::Ok, MsgIcon::Warning);
-            return false;
-        }
-    }
-    ReportCriteria criteria;
-    return MakeCriteria(r, criteria);
-}
-
 }  // namespace
 
-int RunReportMode(const ReportToolOptions& options, ToolUi& ui)
+int RunReportMode(const ReportToolOptions& options, ToolUi& ui, cToolRun& run)
 {
     const ReportRequest request = MakeRequest(options);
-    if (!CriteriaValid(options, request))
+    CriteriaTexts texts = TextsOf(request);
+    texts.startTime = options.start;  // a time given empty is refused, not taken for none
+    texts.endTime = options.end;
+    if (const std::string refusal = ValidateCriteria(texts, ProgramCriteriaLookups()); !refusal.empty()) {
+        ui.MessageBox(refusal, "", MsgButtons::Ok, MsgIcon::Warning);
         return kExitUsage;
-
-    std::unique_ptr<cOutputFile> file;
-    if (request.outputKind != kReportScreen) {
-        if (request.fileName == "-") {
-            file = std::make_unique<cOutputFile>(stdout, "standard output");
-        } else {
-            file = CreateOutputFile(request.fileName);
-            if (!file)
-                return kExitFailed;
-        }
     }
+    const bool screen = request.outputKind == kReportScreen;
+    cOutputFile* output = run.OpenOutput(request.outputKind == kReportSqlFile ? OutputLayout::Sql : OutputLayout::Text);
+    if (!output)
+        return kExitFailed;
 
     const bool data = !request.listing;
     std::string text = "Committed Transactions";
@@ -86,19 +59,15 @@ int RunReportMode(const ReportToolOptions& options, ToolUi& ui)
     } else if (request.transactionKind == kAllTransactions) {
         text = "All Transactions";
     }
+    ui.SetScreenOutput(screen ? output : nullptr);
     int result;
     {
         cProgressDialog progress(data ? kBusyReportData : kBusyReportSyslogs,
                                  data ? "Reporting on User Tables:" : "Reporting on System Tables:", text);
-        result = RunReportTo(request, file.get());
+        result = RunReportTo(request, screen ? nullptr : output);
     }
-    if (!file) {
+    if (screen)
         ui.FinishScreenOutput(Document().body);
-        std::cout.flush();
-        if (!std::cout) {
-            ReportErrorText("Writing standard output failed\nThe output is incomplete.\n");
-            return kExitFailed;
-        }
-    }
+    ui.SetScreenOutput(nullptr);
     return ExitStatusOf(result);
 }

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
+struct CriteriaTexts;
 
 enum class ReportMode { Data = 0, Syslogs = 1 };
 enum class ReportOutput { Screen, ReportFile, UndoSqlFile, RedoSqlFile };
@@ -84,6 +85,7 @@ private:
     void FileChosen();
     void CriterionClicked(int which);
     bool Validate(int which, const std::vector<std::string>& names, const std::string& text);
+    std::string Refusal(const CriteriaTexts& texts) const;
     void SetCriterion(int which, bool on, const std::string& text, const std::vector<std::string>& names);
     static void Check(QRadioButton* button, bool on);
 

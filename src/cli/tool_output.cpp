@@ -1,0 +1,107 @@
+#include "cli/tool_output.h"
+
+#include "log/sql_text.h"
+#include "shell/errors.h"
+#include "shell/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The files of the run's input, each as a path to stat and the name to show: the
+// dump, the profile, every regular file the process holds open for reading, and, for
+// an open master.db (the image server library's), every file of its image.
+std::vector<std::pair<std::string, std::string>> InputsOfTheRun(const ReportToolOptions& options)
+{
+    std::vector<std::pair<std::string, std::string>> inputs;
+    if (!options.dumpFile.empty())
+        inputs.emplace_back(options.dumpFile, options.dumpFile);
+    inputs.emplace_back(ProfilePath(), ProfilePath());
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const std::string link = entry.path().string();
+        const int fd = std::atoi(entry.path().filename().c_str());
+        struct stat st {};
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        std::error_code unread;
+        const std::filesystem::path file = std::filesystem::read_symlink(link, unread);
+        inputs.emplace_back(link, unread ? link : file.string());
+        if (!unread && file.filename() == "master.db")
+            for (const auto& image : std::filesystem::directory_iterator(file.parent_path(), unread))
+                inputs.emplace_back(image.path().string(), image.path().string());
+    }
+    return inputs;
+}
+
+}  // namespace
+
+const char* IncompleteLine(OutputLayout layout)
+{
+    return layout == OutputLayout::Sql ? "/* The output is incomplete: the run did not finish. */\n"
+                                       : "*** The output is incomplete: the run did not finish. ***\n";
+}
+
+cOutputFile* cToolRun::OpenOutput(OutputLayout layout)
+{
+    if (output_)
+        return output_.get();
+    layout_ = layout;
+    const std::string& file = options_.outputFile;
+    if (file.empty() || file == "-")
+        output_ = cOutputFile::ForDescriptor(STDOUT_FILENO, "standard output");
+    else
+        output_ = CreateOutputFile(file);
+    return output_.get();
+}
+
+int cToolRun::Finish(int status)
+{
+    if (!output_)
+        return status;
+    cOutputFile& out = *output_;
+    if (OutputIsWhole(status))
+        return FinishOutputFile(out, true) ? status : kExitFailed;
+    // (Flush finds a write into the stream that failed: the listings write into it too.)
+    if (!out.Flush() && !out.FailureShown())
+        ReportWriteFailure(out);
+    // What was written cannot be taken back: it gets a last line that says it is not
+    // all (after the line it ends, when the run stopped inside one).
+    if (!out.Replaces() && !out.Failed() && out.BytesWritten() > 0) {
+        if (!out.AtLineStart())
+            out.Write("\n");
+        out.Write(IncompleteLine(layout_));
+    }
+    FinishOutputFile(out, false);
+    return status;
+}
+
+int RefuseInputAsOutput(const ReportToolOptions& options)
+{
+    const std::string& output = options.outputFile;
+    struct stat target {};
+    if (output.empty() || output == "-" || ::stat(output.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
+        return kExitDone;
+    for (const auto& [path, shown] : InputsOfTheRun(options)) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && SameFile(st, target)) {
+            ReportErrorText("The output " + ShownText(output) + " is the same file as " + ShownText(shown) +
+                            ", which this run reads: nothing is written.\n");
+            return kExitUsage;
+        }
+    }
+    return kExitDone;
+}
