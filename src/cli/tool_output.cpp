@@ -61,10 +61,14 @@ cOutputFile* cToolRun::OpenOutput(OutputLayout layout)
         return output_.get();
     layout_ = layout;
     const std::string& file = options_.outputFile;
-    if (file.empty() || file == "-")
-        output_ = cOutputFile::ForDescriptor(STDOUT_FILENO, "standard output");
-    else
+    if (!file.empty() && file != "-") {
         output_ = CreateOutputFile(file);
+        return output_.get();
+    }
+    constexpr int kErrOpenFailed = 17;
+    output_ = cOutputFile::ForDescriptor(STDOUT_FILENO, "standard output");
+    if (!output_)
+        RaiseError(kErrOpenFailed, 0, "standard output");
     return output_.get();
 }
 
@@ -73,10 +77,13 @@ int cToolRun::Finish(int status)
     if (!output_)
         return status;
     cOutputFile& out = *output_;
+    // A write that failed fails the run, whatever the mode made of it. (Flush finds a
+    // write into the stream that failed: the listings write into it too.)
+    if (!out.Flush())
+        status = kExitFailed;
     if (OutputIsWhole(status))
         return FinishOutputFile(out, true) ? status : kExitFailed;
-    // (Flush finds a write into the stream that failed: the listings write into it too.)
-    if (!out.Flush() && !out.FailureShown())
+    if (out.Failed() && !out.FailureShown())
         ReportWriteFailure(out);
     // What was written cannot be taken back: it gets a last line that says it is not
     // all (after the line it ends, when the run stopped inside one).

@@ -44,10 +44,10 @@ public:
     cOutputFile* Output() { return output_.get(); }
 
     // Ends the output by the run's exit status, and returns the status the run ends
-    // with. Whole: a file takes the place of its target (1 when that, or a write,
-    // failed). Otherwise a write failure not shown yet is shown, a file is removed
-    // (with a message when it held output) and standard output that holds output gets
-    // the incomplete line.
+    // with (1 after any write that failed). Whole: a file takes the place of its
+    // target. Otherwise a write failure not shown yet is shown, a file is removed (with
+    // a message when it held output) and standard output that holds output gets the
+    // incomplete line.
     int Finish(int status);
 
 private:

@@ -101,7 +101,7 @@ bool MakeCriteria(const ReportRequest& request, ReportCriteria& criteria)
     const std::string& start = request.startTime.empty() ? std::string(kDefaultStartTime) : request.startTime;
     const std::string& end = request.endTime.empty() ? std::string(kDefaultEndTime) : request.endTime;
     if (!ConvertDateText(start, criteria.start) || !ConvertDateText(end, criteria.end)) {
-        RaiseError(kErrConvert, 0, "start or end time");  // checked above: the library changed its mind
+        RaiseError(kErrConvert, 0, "start or end time");  // (ValidateCriteria converted them already)
         return false;
     }
     if (!request.objectNames.empty()) {
