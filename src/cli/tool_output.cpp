@@ -22,7 +22,8 @@ bool SameFile(const struct stat& a, const struct stat& b)
 
 // The files of the run's input, each as a path to stat and the name to show: the
 // dump, the profile, every regular file the process holds open for reading, and, for
-// an open master.db (the image server library's), every file of its image.
+// an open master.db (the image server library's), every database file of its image
+// (NAME.db beside it).
 std::vector<std::pair<std::string, std::string>> InputsOfTheRun(const ReportToolOptions& options)
 {
     std::vector<std::pair<std::string, std::string>> inputs;
@@ -42,7 +43,8 @@ std::vector<std::pair<std::string, std::string>> InputsOfTheRun(const ReportTool
         inputs.emplace_back(link, unread ? link : file.string());
         if (!unread && file.filename() == "master.db")
             for (const auto& image : std::filesystem::directory_iterator(file.parent_path(), unread))
-                inputs.emplace_back(image.path().string(), image.path().string());
+                if (image.path().extension() == ".db")
+                    inputs.emplace_back(image.path().string(), image.path().string());
     }
     return inputs;
 }

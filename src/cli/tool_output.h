@@ -61,6 +61,6 @@ const char* IncompleteLine(OutputLayout layout);
 
 // kExitDone when -o FILE is none of the files the run reads: the dump, the profile and
 // the files the run holds open for reading (those of a server image among them, with
-// the other database files of that image). Else, after a message that names both,
+// the other database files of that image, NAME.db). Else, after a message that names both,
 // kExitUsage. Symbolic links are followed: files compare by device and inode.
 int RefuseInputAsOutput(const ReportToolOptions& options);

@@ -255,6 +255,9 @@ TEST_F(ToolContractTest, AnOutputThatIsAnInputOfTheRunIsRefused)
     fs::create_symlink(Dump(), link);
     const std::string database = fs::canonical(Image().image / (Image().database + ".db")).string();
     const std::string master = fs::canonical(Image().image / "master.db").string();
+    // Another database file of the image, which this run does not open.
+    const fs::path spare = Image().image / "spare.db";
+    fs::copy_file(database, spare, fs::copy_options::overwrite_existing);
     struct Case {
         std::string output, input;
         std::vector<std::string> mode;
@@ -265,6 +268,7 @@ TEST_F(ToolContractTest, AnOutputThatIsAnInputOfTheRunIsRefused)
         {database, database, {"--undo"}},
         {master, master, {"--page", "1"}},
         {profile, profile, {"--syslogs"}},
+        {spare.string(), fs::canonical(spare).string(), {"--undo"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
@@ -281,6 +285,14 @@ TEST_F(ToolContractTest, AnOutputThatIsAnInputOfTheRunIsRefused)
         EXPECT_EQ(Slurp(c.output), before);
     }
     fs::remove(profile);
+    fs::remove(spare);
+    // A file beside the image that is no database file of it is an output like any other.
+    const fs::path notes = Image().image / "notes.txt";
+    std::ofstream(notes) << "notes\n";
+    const RunResult beside = Report({"--syslogs", "-o", notes.string()});
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_NE(Slurp(notes), "notes\n");
+    fs::remove(notes);
 }
 
 // A recovery with nothing to write leaves a file that was there; written through a
