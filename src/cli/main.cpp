@@ -91,6 +91,8 @@ int main(int argc, char** argv)
     // The password is held from here until the login is made. (A stop signal before
     // the handlers are in place ends the process: nothing has been written yet.)
     cNoCoreDumps noCoreDumps;
+    // A fatal error before the login ends the process dumpable as it began.
+    SetExitHook([&noCoreDumps](int) { noCoreDumps.Release(); });
     cSecret password;
     ReadPassword(options, password);
 
@@ -115,6 +117,7 @@ int main(int argc, char** argv)
 
     const int connected = Connect();
     noCoreDumps.Release();  // the login wiped its copy of the password
+    SetExitHook(nullptr);
     if (connected != 1) {
         // Connect gives 0 without a message when the database cannot be made ready (its
         // size query or first log page failed): the run must not end in silence.

@@ -1,7 +1,6 @@
 #include "cli/password.h"
 
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,7 +31,7 @@ void cNoCoreDumps::Release()
     held_ = false;
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_CORE, &limit) == 0) {
-        limit.rlim_cur = static_cast<rlim_t>(coreLimit_);
+        limit.rlim_cur = coreLimit_;
         ::setrlimit(RLIMIT_CORE, &limit);
     }
     if (dumpable_)

@@ -2,6 +2,8 @@
 // the work starts. While it is held the process makes no core dump.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -20,7 +22,7 @@ public:
 private:
     bool held_ = false;
     bool dumpable_ = true;
-    std::size_t coreLimit_ = 0;
+    rlim_t coreLimit_ = 0;
 };
 
 // A secret in a buffer of its own, wiped (explicit_bzero) when it is replaced or goes.
