@@ -49,7 +49,9 @@ ssize_t SinkWrite(void* cookie, const char* data, std::size_t size)
     sink->written += done;
     if (done > 0)
         sink->lineStart = data[done - 1] == '\n';
-    return done == size ? static_cast<ssize_t>(size) : -1;
+    // What was written, less than asked after a failure (never a negative count: the
+    // stream would take it for bytes).
+    return static_cast<ssize_t>(done);
 }
 
 int SinkClose(void* cookie)

@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -364,6 +365,9 @@ TEST_F(ToolContractTest, ThePasswordLeavesNoCopyInTheEnvironmentOrInStandardInpu
     const pid_t pid = Start(Image().ReportArguments({"--all"}), env, in[0], out[1], errFd, [&] {
         const struct rlimit limit {given, hard.rlim_max};
         setrlimit(RLIMIT_CORE, &limit);
+        // (AddressSanitizer would set the limit to 0 itself.)
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", ((asan && *asan ? std::string(asan) + ":" : "") + "disable_coredump=0").c_str(), 1);
         close(in[1]);
         close(out[0]);
     });
