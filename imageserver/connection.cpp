@@ -6,6 +6,7 @@
 #include "login.h"
 
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,7 +37,8 @@ ServerMessage InjectedFailure(const char* setting, uint64_t allowed) {
 
 FaultPlan FaultPlan::FromEnvironment() {
     return {WholeNumber(std::getenv("TESSAROK_FAIL_READS_AFTER")),
-            WholeNumber(std::getenv("TESSAROK_FAIL_QUERIES_AFTER"))};
+            WholeNumber(std::getenv("TESSAROK_FAIL_QUERIES_AFTER")),
+            WholeNumber(std::getenv("TESSAROK_STOP_READS_AFTER"))};
 }
 
 std::unique_ptr<Connection> Connection::Open(const std::filesystem::path& image, const std::string& user,
@@ -236,6 +238,7 @@ int Connection::ReadPageOrThrow(const char* database, int64_t page, uint8_t* buf
 
 int Connection::ReadPage(const char* database, int64_t page, uint8_t* buffer) {
     ++readsRun_;
+    if (faults_.stopAfterReads && readsRun_ == *faults_.stopAfterReads + 1) std::raise(SIGSTOP);
     if (faults_.readsAllowed && readsRun_ > *faults_.readsAllowed) {
         Send(InjectedFailure("TESSAROK_FAIL_READS_AFTER", *faults_.readsAllowed));
         return -1;

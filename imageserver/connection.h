@@ -22,11 +22,14 @@ inline constexpr int kPageBytes = 2048;
 
 // Fault injection for robustness tests, read from the environment when a connection opens:
 // TESSAROK_FAIL_READS_AFTER=N lets the first N page reads through and fails every later
-// one; TESSAROK_FAIL_QUERIES_AFTER=N does the same for batches. A value that is not a
-// whole number (0 or more) is ignored.
+// one; TESSAROK_FAIL_QUERIES_AFTER=N does the same for batches; TESSAROK_STOP_READS_AFTER=N
+// stops the process (SIGSTOP) before page read N + 1, which then goes on as usual, so that
+// a test can send it signals at a known point of its work. A value that is not a whole
+// number (0 or more) is ignored.
 struct FaultPlan {
     std::optional<uint64_t> readsAllowed;
     std::optional<uint64_t> queriesAllowed;
+    std::optional<uint64_t> stopAfterReads;
 
     static FaultPlan FromEnvironment();
 };

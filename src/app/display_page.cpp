@@ -128,11 +128,17 @@ int WritePageDisplay(int32_t n, std::ostream& out)
     SharedBlock().currentPage = n;
     SetTextPaneMode(0);
     SetOverflowFlag(false);
+    // Standard output is no text pane: the display is written whole however long.
+    struct WholeBody {
+        COstrikDoc& doc;
+        explicit WholeBody(COstrikDoc& d) : doc(d) { doc.bodyLimit = std::string().max_size(); }
+        ~WholeBody() { doc.bodyLimit = kBodyLimit; }
+    } whole(doc);
     if (!DisplayPage(1))
         return 0;
     if (OverflowFlag()) {
-        ReportError("The display of page %ld is longer than the text pane holds; it is not written.",
-                    static_cast<long>(n));
+        // Only memory running out cuts the body now.
+        ReportError("The display of page %ld could not be held whole; it is not written.", static_cast<long>(n));
         return 0;
     }
     out << WithoutCarriageReturns(doc.header.substr(headerBefore)) << WithoutCarriageReturns(doc.body);

@@ -29,6 +29,7 @@ void ShowAllocPageHeader(cDbObjectArray& objects, const cPage& page);
 void ShowStatusBits(uint16_t status);
 
 // What the panes would show for page n, for the report tool: the header line(s) that this
-// display appends, then the body text, with "\n" line ends. The current page becomes n.
-// 1 written; 0 when the page cannot be read or its body would not fit the text pane.
+// display appends, then the body text whole (the text pane's limit does not apply),
+// with "\n" line ends. The current page becomes n. 1 written; 0 when the page cannot be
+// read.
 int WritePageDisplay(int32_t n, std::ostream& out);

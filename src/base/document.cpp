@@ -42,9 +42,9 @@ void PrintTextRaw(std::string_view text)
         std::string& body = doc.body;
         std::size_t newlines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
         std::size_t target = body.size() + text.size() + newlines;
-        if (target > kBodyLimit) {
+        if (target > doc.bodyLimit) {
             SetOverflowFlag(true);
-            target = kBodyLimit;
+            target = doc.bodyLimit;
         }
         std::size_t copied = 0;
         for (; copied < text.size() && body.size() < target; ++copied) {

@@ -22,6 +22,7 @@ public:
     std::string body;                               // the text pane's text
     std::string status;                             // the status window's text
     std::string carryOver;                          // what the last body append could not hold
+    std::size_t bodyLimit = kBodyLimit;             // the text pane's (none for the report tool's page display)
     bool statusWindowOpen = false;
 };
 

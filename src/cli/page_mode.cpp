@@ -1,5 +1,4 @@
-// --page N: what the panes would show for page N.
-#include "cli/standard_output.h"
+// --page N: what the panes would show for page N, whole (or the page as one JSON object).
 #include "cli/tool_modes.h"
 
 #include "app/display_page.h"
@@ -8,20 +7,28 @@
 
 #include <cstdint>
 #include <iostream>
+#include <sstream>
 
-int RunPageMode(const ReportToolOptions& options, ToolUi&)
+int RunPageMode(const ReportToolOptions& options, ToolUi&, cToolRun& run)
 {
     if (options.pageNumber < INT32_MIN || options.pageNumber > INT32_MAX) {
         std::cerr << "tessarok-report: --page " << options.pageNumber << " is not a page number\n";
-        return 2;
+        return kExitUsage;
     }
+    std::string text;
     if (options.format == ToolFormat::Json) {
-        std::string page = JsonStreamHeader();
-        if (!AppendPageJson(static_cast<int32_t>(options.pageNumber), page))
-            return 1;
-        return ExitStatusOf(WriteWholeOutput(options.outputFile, page));
+        text = JsonStreamHeader();
+        if (!AppendPageJson(static_cast<int32_t>(options.pageNumber), text))
+            return kExitFailed;
+    } else {
+        std::ostringstream display;
+        if (WritePageDisplay(static_cast<int32_t>(options.pageNumber), display) != 1)
+            return kExitFailed;
+        text = display.str();
     }
-    const int written = WritePageDisplay(static_cast<int32_t>(options.pageNumber), std::cout);
-    std::cout.flush();
-    return written == 1 && std::cout ? 0 : 1;
+    cOutputFile* output = run.OpenOutput(options.format == ToolFormat::Json ? OutputLayout::Json : OutputLayout::Text);
+    if (!output)
+        return kExitFailed;
+    output->Write(text);
+    return output->Failed() ? kExitFailed : kExitDone;
 }

@@ -1,30 +1,20 @@
-// --data and --syslogs: the Report commands with the criteria of the command line.
-// The criteria are checked as the Report dialog checks them, with its texts, before
+// --data, --syslogs and --stats: the Report commands with the criteria of the command
+// line. The criteria are checked as the Report dialog checks them, with its texts, before
 // anything is written: a typing error must never give an empty report that looks like
 // a clean audit.
-#include "cli/standard_output.h"
 #include "cli/tool_modes.h"
 
-#include "log/json_output.h"
-#include "log/log_statistics.h"
-#include "log/output_file.h"
-#include "log/run_report.h"
-#include "log/time_text.h"
 #include "base/document.h"
-#include "base/errors.h"
 #include "base/progress.h"
 #include "base/ui.h"
+#include "log/json_output.h"
+#include "log/log_statistics.h"
+#include "log/run_report.h"
 
-#include <cstdio>
-#include <iostream>
 #include <algorithm>
-#include <memory>
 #include <thread>
 
 namespace {
-
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 ReportRequest MakeRequest(const ReportToolOptions& o)
 {
@@ -41,12 +31,8 @@ ReportRequest MakeRequest(const ReportToolOptions& o)
     default: r.outputKind = kReportScreen; break;
     }
     r.fileName = o.outputFile;
-    r.jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    if (o.format == ToolFormat::Json) {
+    if (o.format == ToolFormat::Json)
         r.outputKind = kReportJson;
-        if (r.fileName.empty())
-            r.fileName = "-";
-    }
     if (o.mode == ToolMode::Stats) {
         // The statistics cover every outcome; the other criteria narrow them.
         r.outputKind = kReportStatisticsOnly;
@@ -56,36 +42,15 @@ ReportRequest MakeRequest(const ReportToolOptions& o)
     r.objectNames = o.tables;
     r.startTime = o.start.value_or("");
     r.endTime = o.end.value_or("");
+    r.jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     return r;
-}
-
-// The checks of the Report dialog: every time a valid time, every name in the catalog,
-// the end after the start (a bound not given takes its default).
-bool CriteriaValid(const ReportToolOptions& o, const ReportRequest& r)
-{
-    for (const std::optional<std::string>* time : {&o.start, &o.end}) {
-        if (*time && !IsReportTime(**time)) {
-            CurrentUi().MessageBox(**time + " isn't a valid Time", "", MsgButtons::Ok, MsgIcon::Warning);
-            return false;
-        }
-    }
-    ReportCriteria criteria;
-    return MakeCriteria(r, criteria);
-}
-
-// The output of the statistics: standard output, or the -o file.
-std::unique_ptr<cOutputFile> OpenOutput(const std::string& fileName)
-{
-    if (fileName.empty() || fileName == "-")
-        return std::make_unique<cOutputFile>(stdout, "standard output");
-    return CreateOutputFile(fileName);
 }
 
 // --stats: the pass writes nothing; the statistics go out when it has read the whole
 // log (figures of a pass that stopped or failed would pass for the whole log's).
-int RunStatistics(ReportRequest request, const ReportToolOptions& o)
+int RunStatistics(ReportRequest request, const ReportToolOptions& o, cToolRun& run)
 {
-    std::unique_ptr<cOutputFile> out = OpenOutput(o.outputFile);
+    cOutputFile* out = run.OpenOutput(o.format == ToolFormat::Json ? OutputLayout::Json : OutputLayout::Text);
     if (!out)
         return kExitFailed;
     cLogStatistics statistics;
@@ -101,33 +66,31 @@ int RunStatistics(ReportRequest request, const ReportToolOptions& o)
         else
             out->Write(StatisticsText(statistics));
     }
-    if (!out->Close() && result == 1)
-        result = ReportWriteFailure(*out);
-    return ExitStatusOf(result);
+    return PassExitStatus(result);
 }
 
 }  // namespace
 
-int RunReportMode(const ReportToolOptions& options, ToolUi& ui)
+int RunReportMode(const ReportToolOptions& options, ToolUi& ui, cToolRun& run)
 {
     const ReportRequest request = MakeRequest(options);
-    if (!CriteriaValid(options, request))
+    CriteriaTexts texts = TextsOf(request);
+    texts.startTime = options.start;  // a time given empty is refused, not taken for none
+    texts.endTime = options.end;
+    if (const std::string refusal = ValidateCriteria(texts, ProgramCriteriaLookups()); !refusal.empty()) {
+        ui.MessageBox(refusal, "", MsgButtons::Ok, MsgIcon::Warning);
         return kExitUsage;
-    if (options.mode == ToolMode::Stats)
-        return RunStatistics(request, options);
-
-    std::unique_ptr<cOutputFile> file;
-    if (request.outputKind != kReportScreen) {
-        if (request.fileName == "-") {
-            file = std::make_unique<cOutputFile>(stdout, "standard output");
-        } else {
-            file = CreateOutputFile(request.fileName);
-            if (!file)
-                return kExitFailed;
-        }
-        if (request.outputKind == kReportJson)
-            file->Write(JsonStreamHeader());
     }
+    if (options.mode == ToolMode::Stats)
+        return RunStatistics(request, options, run);
+    const bool screen = request.outputKind == kReportScreen;
+    cOutputFile* output = run.OpenOutput(request.outputKind == kReportSqlFile ? OutputLayout::Sql
+                                         : request.outputKind == kReportJson ? OutputLayout::Json
+                                                                             : OutputLayout::Text);
+    if (!output)
+        return kExitFailed;
+    if (request.outputKind == kReportJson)
+        output->Write(JsonStreamHeader());
 
     const bool data = !request.listing;
     std::string text = "Committed Transactions";
@@ -138,19 +101,15 @@ int RunReportMode(const ReportToolOptions& options, ToolUi& ui)
     } else if (request.transactionKind == kAllTransactions) {
         text = "All Transactions";
     }
+    ui.SetScreenOutput(screen ? output : nullptr);
     int result;
     {
         cProgressDialog progress(data ? kBusyReportData : kBusyReportSyslogs,
                                  data ? "Reporting on User Tables:" : "Reporting on System Tables:", text);
-        result = RunReportTo(request, file.get());
+        result = RunReportTo(request, screen ? nullptr : output);
     }
-    if (!file) {
+    if (screen)
         ui.FinishScreenOutput(Document().body);
-        std::cout.flush();
-        if (!std::cout) {
-            ReportErrorText("Writing standard output failed\nThe output is incomplete.\n");
-            return kExitFailed;
-        }
-    }
+    ui.SetScreenOutput(nullptr);
     return PassExitStatus(result);
 }

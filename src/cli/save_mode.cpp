@@ -1,7 +1,6 @@
 // --save NAME[,NAME...]: Save to End for those objects, one after the other into one
 // file, as delete statements (--undo, the default), insert statements (--redo),
 // spreadsheet text (--prn) or bulk-copy text (--bcp).
-#include "cli/standard_output.h"
 #include "cli/tool_modes.h"
 
 #include "log/save_data.h"
@@ -22,15 +21,13 @@ SaveFormat FormatOf(ToolOutput output)
 
 }  // namespace
 
-int RunSaveMode(const ReportToolOptions& options, ToolUi&)
+int RunSaveMode(const ReportToolOptions& options, ToolUi&, cToolRun& run)
 {
     const SaveFormat format = FormatOf(options.output);
+    cOutputFile* output = run.OpenOutput(format.outputKind == kOutputSql ? OutputLayout::Sql : OutputLayout::Text);
+    if (!output)
+        return kExitFailed;
     Document().selectedObjectNames = options.saveNames;
     cProgressDialog progress(kBusySaveToEnd, "", "Saving data to end");
-    int result;
-    if (options.outputFile == "-")
-        result = WriteToStandardOutput([&](cOutputFile& out) { return SaveToEndTo(out, format); });
-    else
-        result = SaveToEnd(options.outputFile, format);
-    return ExitStatusOf(result);
+    return ExitStatusOf(SaveToEndTo(*output, format));
 }

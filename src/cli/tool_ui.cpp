@@ -7,11 +7,11 @@
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t stopSignal = 0;
 
-void OnInterrupt(int)
+void OnStopSignal(int signal)
 {
-    interrupted = 1;
+    stopSignal = signal;
 }
 
 // The question a report asks when the text pane is full (screen output).
@@ -22,7 +22,7 @@ bool IsPaneFullQuestion(const std::string& text)
 
 }  // namespace
 
-ToolUi::ToolUi(bool progress, std::ostream& out) : progress_(progress), out_(out)
+ToolUi::ToolUi(bool progress) : progress_(progress)
 {
     echo = &std::cerr;
     keepMessages = false;
@@ -32,10 +32,11 @@ MsgAnswer ToolUi::MessageBox(const std::string& text, const std::string& caption
                              MsgButtons buttons, MsgIcon icon)
 {
     if (IsPaneFullQuestion(text)) {
-        // The pane is full: its text goes out now, and the report goes on in a cleared pane.
+        // The pane is full: its text goes out now, and the report goes on in a cleared
+        // pane, unless the output can take nothing more.
         WritePaneText(lastShown_);
         lastShown_.clear();
-        return MsgAnswer::Ok;
+        return screen_ && screen_->Failed() ? MsgAnswer::Cancel : MsgAnswer::Ok;
     }
     return ScriptedUi::MessageBox(text, caption, buttons, icon);
 }
@@ -63,7 +64,7 @@ void ToolUi::LoadingStep(long page, int percent)
 
 bool ToolUi::PumpMessages()
 {
-    if (interrupted)
+    if (stopSignal)
         SetCancelFlag();
     return ScriptedUi::PumpMessages();
 }
@@ -76,6 +77,8 @@ void ToolUi::ShowText(const std::string& body, const std::vector<int>& stops)
 
 void ToolUi::WritePaneText(const std::string& text)
 {
+    if (!screen_)
+        return;
     std::string plain;
     plain.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -83,8 +86,8 @@ void ToolUi::WritePaneText(const std::string& text)
             continue;
         plain += text[i];
     }
-    out_ << plain;
-    out_.flush();
+    screen_->Write(plain);
+    screen_->Flush();
 }
 
 void ToolUi::FinishScreenOutput(const std::string& body)
@@ -92,8 +95,21 @@ void ToolUi::FinishScreenOutput(const std::string& body)
     WritePaneText(body);
 }
 
-void ToolUi::InstallInterruptHandler()
+void ToolUi::InstallSignalHandlers()
 {
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    struct sigaction stop {};
+    stop.sa_handler = OnStopSignal;
+    stop.sa_flags = SA_RESTART;  // a write or read in progress goes on; the next page read stops
+    sigemptyset(&stop.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &stop, nullptr);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+int ToolUi::StopSignal()
+{
+    return stopSignal;
 }

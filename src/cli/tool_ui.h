@@ -1,16 +1,17 @@
 // The report tool's Ui: message boxes go to standard error as "Caption: text",
 // questions take the answer that goes on, progress goes to standard error with
-// --progress, and an interrupt (Ctrl+C) works as the Cancel button.
+// --progress, and a signal to stop (SIGINT, SIGTERM, SIGHUP) works as the Cancel
+// button: the next page read stops the work.
 #pragma once
 
+#include "log/output_file.h"
 #include "base/scripted_ui.h"
 
-#include <iosfwd>
 #include <string>
 
 class ToolUi : public ScriptedUi {
 public:
-    ToolUi(bool progress, std::ostream& out);
+    explicit ToolUi(bool progress);
 
     MsgAnswer MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                          MsgIcon icon) override;
@@ -20,17 +21,22 @@ public:
     bool PumpMessages() override;
     void ShowText(const std::string& body, const std::vector<int>& stops) override;
 
-    // Writes a text of the panes to the output with "\n" line ends.
+    // Where the screen text of a report goes.
+    void SetScreenOutput(cOutputFile* output) { screen_ = output; }
+    // Writes a text of the panes to the screen output with "\n" line ends.
     void WritePaneText(const std::string& text);
     // The screen output of a report: every body that filled the pane (written when the
     // report asked to clear it) and, at the end, what the pane holds.
     void FinishScreenOutput(const std::string& body);
 
-    // Ctrl+C sets this; the next page read then stops the work.
-    static void InstallInterruptHandler();
+    // SIGINT, SIGTERM and SIGHUP stop the work; SIGXFSZ is ignored, so that a write past
+    // the file size limit fails (EFBIG) as a write to a full disk does.
+    static void InstallSignalHandlers();
+    // The signal that stopped the work, 0 for none.
+    static int StopSignal();
 
 private:
     bool progress_;
-    std::ostream& out_;
+    cOutputFile* screen_ = nullptr;
     std::string lastShown_;
 };

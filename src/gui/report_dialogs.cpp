@@ -1,5 +1,6 @@
 #include "gui/report_dialogs.h"
 
+#include "log/run_report.h"
 #include "pages/page.h"
 #include "gui/dialog_parts.h"
 #include "gui/file_choice.h"
@@ -21,14 +22,6 @@
 namespace {
 
 constexpr int kMaxUsers = 50;
-
-std::string Format(const char* format, const std::string& arg)
-{
-    std::string out(arg.size() + 128, '\0');
-    int n = std::snprintf(out.data(), out.size(), format, arg.c_str());
-    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return out;
-}
 
 }  // namespace
 
@@ -270,30 +263,44 @@ void CReportDlg::CriterionClicked(int which)
         focusNextChild();
 }
 
+// The criteria check of RunReport and the report tool, over the catalog view's lookups.
+std::string CReportDlg::Refusal(const CriteriaTexts& texts) const
+{
+    CriteriaLookups lookups;
+    lookups.isUser = [this](const std::string& name) { return catalog_.findUser && catalog_.findUser(name); };
+    // The object dialog offers user tables only.
+    lookups.objectKind = [this](const std::string& name) {
+        return catalog_.findObject && catalog_.findObject(name) ? ObjectKind::UserTable : ObjectKind::None;
+    };
+    lookups.readTime = [this](const std::string& text, dblib::DateTime& value) {
+        DateValue date;
+        if (!catalog_.isDateText || !catalog_.isDateText(text) || !catalog_.convertDate ||
+            !catalog_.convertDate(text, date))
+            return false;
+        value.days = date.days;
+        value.ticks = date.time;
+        return true;
+    };
+    return ValidateCriteria(texts, lookups);
+}
+
 bool CReportDlg::Validate(int which, const std::vector<std::string>& names, const std::string& text)
 {
+    CriteriaTexts texts;
     switch (which) {
-    case kUsers:
-        for (const std::string& name : names)
-            if (!catalog_.findUser || !catalog_.findUser(name)) {
-                DialogMessage(Format("%s isn't a valid User Name", text));
-                return false;
-            }
-        return true;
-    case kObjects:
-        for (const std::string& name : names)
-            if (!catalog_.findObject || !catalog_.findObject(name)) {
-                DialogMessage(Format("%s isn't a valid Object Name", name));
-                return false;
-            }
-        return true;
-    default:
-        if (!catalog_.isDateText || !catalog_.isDateText(text)) {
-            DialogMessage(Format("%s isn't a valid Time", text));
-            return false;
-        }
-        return true;
+    case kUsers: texts.userNames = names; break;
+    case kObjects: texts.objectNames = names; break;
+    case kStart: texts.startTime = text; break;
+    default: texts.endTime = text; break;  // (an empty text leaves the criterion before this)
     }
+    std::string refusal = Refusal(texts);
+    // The dialog names its whole field for a user that is not known, as it was typed
+    // or chosen.
+    if (!refusal.empty() && which == kUsers)
+        refusal = text + " isn't a valid User Name";
+    if (!refusal.empty())
+        DialogMessage(refusal);
+    return refusal.empty();
 }
 
 void CReportDlg::SetCriterion(int which, bool on, const std::string& text, const std::vector<std::string>& names)
@@ -317,13 +324,10 @@ void CReportDlg::accept()
 {
     std::string start = S(texts_[kStart]->text());
     std::string end = S(texts_[kEnd]->text());
-    if (!start.empty() && !end.empty()) {
-        DateValue from, to;
-        bool ok = catalog_.convertDate && catalog_.convertDate(start, from) && catalog_.convertDate(end, to);
-        if (!ok || !(to.days > from.days || (to.days == from.days && to.time > from.time))) {
-            DialogMessage("End date/time must be greater than begin date/time");
-            return;
-        }
+    auto given = [](const std::string& time) { return time.empty() ? std::nullopt : std::optional(time); };
+    if (const std::string refusal = Refusal({users_, objects_, given(start), given(end)}); !refusal.empty()) {
+        DialogMessage(refusal);
+        return;
     }
     choice_ = ReportChoice{};
     choice_.transactionKind = committed_->isChecked() ? 0 : 1;

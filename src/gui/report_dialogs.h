@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
+struct CriteriaTexts;
 
 // "Input User Name": the server's users in a multiple-selection list; the selection,
 // joined by ", ", goes into the edit field.
@@ -68,6 +69,7 @@ private:
     void FileChosen();
     void CriterionClicked(int which);
     bool Validate(int which, const std::vector<std::string>& names, const std::string& text);
+    std::string Refusal(const CriteriaTexts& texts) const;
     void SetCriterion(int which, bool on, const std::string& text, const std::vector<std::string>& names);
     static void Check(QRadioButton* button, bool on);
 

@@ -2,17 +2,173 @@
 
 #include "base/errors.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <vector>
+
+// The descriptor under a stream of this class's own. Its write function keeps the
+// system's reason of a failed write, whoever wrote into the stream (the page listings
+// write into it directly), so that the message names it.
+struct cOutputFile::Sink {
+    int fd = -1;
+    bool ownsFd = false;
+    bool discarding = false;  // the output is not kept: what the stream still holds is dropped
+    int error = 0;            // errno of the first write that failed
+    uint64_t written = 0;
+    bool lineStart = true;
+};
+
+namespace {
+
+ssize_t SinkWrite(void* cookie, const char* data, std::size_t size)
+{
+    auto* sink = static_cast<cOutputFile::Sink*>(cookie);
+    if (sink->discarding) {
+        sink->written += size;
+        return static_cast<ssize_t>(size);
+    }
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(sink->fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (!sink->error)
+                sink->error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    sink->written += done;
+    if (done > 0)
+        sink->lineStart = data[done - 1] == '\n';
+    // What was written, less than asked after a failure (never a negative count: the
+    // stream would take it for bytes).
+    return static_cast<ssize_t>(done);
+}
+
+int SinkClose(void* cookie)
+{
+    auto* sink = static_cast<cOutputFile::Sink*>(cookie);
+    if (!sink->ownsFd || sink->fd < 0)
+        return 0;
+    const int fd = sink->fd;
+    sink->fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+        if (!sink->error)
+            sink->error = errno;
+        return -1;
+    }
+    return 0;
+}
+
+// The file a replacement takes the place of: the target of a symbolic link (followed
+// to its end), else the path itself.
+std::filesystem::path ReplacedFile(const std::string& path)
+{
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        std::error_code error;
+        std::filesystem::path resolved = std::filesystem::canonical(path, error);
+        if (!error)
+            return resolved;
+    }
+    return path;
+}
+
+// A new file beside target, named after it: .NAME.tmp-XXXXXXXX. -1 (errno set) when
+// none can be made.
+int CreateBeside(const std::filesystem::path& target, std::string& name)
+{
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const std::string base = target.filename().string().substr(0, 200);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+        name = (folder / ("." + base + ".tmp-" + suffix)).string();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+std::unique_ptr<cOutputFile> cOutputFile::OverDescriptor(int fd, bool owned, std::string name)
+{
+    auto sink = std::make_unique<Sink>();
+    sink->fd = fd;
+    sink->ownsFd = owned;
+    const cookie_io_functions_t functions{nullptr, SinkWrite, nullptr, SinkClose};
+    std::FILE* stream = ::fopencookie(sink.get(), "w", functions);
+    if (!stream) {
+        const int error = errno;
+        if (owned)
+            ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    std::unique_ptr<cOutputFile> file(new cOutputFile(stream, std::move(name), true));
+    file->sink_ = std::move(sink);
+    return file;
+}
 
 std::unique_ptr<cOutputFile> cOutputFile::Create(const std::string& path)
 {
-    std::FILE* stream = std::fopen(path.c_str(), "w");
-    if (!stream)
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
         return nullptr;
-    return std::unique_ptr<cOutputFile>(new cOutputFile(stream, path, true));
+    return OverDescriptor(fd, true, path);
+}
+
+std::unique_ptr<cOutputFile> cOutputFile::CreateReplacement(const std::string& path)
+{
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        return fd < 0 ? nullptr : OverDescriptor(fd, true, path);
+    }
+    // A file that could not be written in place is not replaced either.
+    if (exists && ::access(path.c_str(), W_OK) != 0)
+        return nullptr;
+    const std::filesystem::path target = ReplacedFile(path);
+    std::string temporary;
+    const int fd = CreateBeside(target, temporary);
+    if (fd < 0)
+        return nullptr;
+    if (exists) {
+        // The new file keeps what it replaces: its permission bits and, where we may, its owner.
+        (void)::fchown(fd, existing.st_uid, existing.st_gid);
+        (void)::fchmod(fd, existing.st_mode & 07777);
+    }
+    std::unique_ptr<cOutputFile> file = OverDescriptor(fd, true, path);
+    if (!file) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        errno = error;
+        return nullptr;
+    }
+    file->temporary_ = temporary;
+    file->target_ = target.string();
+    return file;
+}
+
+std::unique_ptr<cOutputFile> cOutputFile::ForDescriptor(int fd, std::string name)
+{
+    return OverDescriptor(fd, false, std::move(name));
 }
 
 cOutputFile::cOutputFile(std::FILE* stream, std::string name) : cOutputFile(stream, std::move(name), false) {}
@@ -26,8 +182,13 @@ cOutputFile::cOutputFile(std::FILE* stream, std::string name, bool owned)
 
 cOutputFile::~cOutputFile()
 {
-    if (stream_ && owned_)
+    if (stream_ && owned_) {
+        if (!temporary_.empty() && sink_)
+            sink_->discarding = true;
         std::fclose(stream_);
+    }
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
 }
 
 void cOutputFile::Fail(int error)
@@ -35,6 +196,8 @@ void cOutputFile::Fail(int error)
     if (failed_)
         return;
     failed_ = true;
+    if (sink_ && sink_->error)
+        error = sink_->error;
     reason_ = error ? std::strerror(error) : "the stream refused the data";
 }
 
@@ -86,12 +249,23 @@ bool cOutputFile::Printf(const char* format, ...)
     return ok;
 }
 
-bool cOutputFile::Close()
+bool cOutputFile::Flush()
 {
     if (memory_ || !stream_)
         return !failed_;
     errno = 0;
     if (std::fflush(stream_) != 0 || std::ferror(stream_))
+        Fail(errno);
+    return !failed_;
+}
+
+bool cOutputFile::Close()
+{
+    if (!stream_)
+        return !failed_;
+    Flush();
+    // A replacement reaches the disk before it takes the place of the target.
+    if (!failed_ && !temporary_.empty() && sink_ && !sink_->discarding && ::fsync(sink_->fd) != 0)
         Fail(errno);
     if (owned_) {
         errno = 0;
@@ -102,15 +276,55 @@ bool cOutputFile::Close()
     return !failed_;
 }
 
+bool cOutputFile::Commit()
+{
+    const bool closed = Close();
+    if (temporary_.empty())
+        return closed;
+    if (closed && ::rename(temporary_.c_str(), target_.c_str()) == 0) {
+        temporary_.clear();
+        return true;
+    }
+    if (closed)
+        Fail(errno);
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    return false;
+}
+
+void cOutputFile::Discard()
+{
+    if (stream_ && sink_ && !temporary_.empty())
+        sink_->discarding = true;
+    const bool failed = failed_;
+    Close();
+    failed_ = failed;  // closing what is thrown away is no failure of the output
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+uint64_t cOutputFile::BytesWritten() const
+{
+    return sink_ ? sink_->written : 0;
+}
+
+bool cOutputFile::AtLineStart() const
+{
+    return !sink_ || sink_->lineStart;
+}
+
 std::string cOutputFile::FailureText() const
 {
-    return "Writing " + name_ + " failed: " + reason_ + "\nThe output is incomplete.\n";
+    return "Writing " + name_ + " failed: " + reason_ + "\n" +
+           (Replaces() ? "The output is removed: " + name_ + " is left as it was.\n" : "The output is incomplete.\n");
 }
 
 std::unique_ptr<cOutputFile> CreateOutputFile(const std::string& path)
 {
     constexpr int kErrOpenFailed = 17;
-    std::unique_ptr<cOutputFile> file = cOutputFile::Create(path);
+    std::unique_ptr<cOutputFile> file = cOutputFile::CreateReplacement(path);
     if (!file)
         RaiseError(kErrOpenFailed, 0, path.c_str());
     return file;
@@ -118,6 +332,26 @@ std::unique_ptr<cOutputFile> CreateOutputFile(const std::string& path)
 
 int ReportWriteFailure(const cOutputFile& file)
 {
+    file.failureShown_ = true;
     ReportErrorText(file.FailureText());
     return 0;
+}
+
+bool FinishOutputFile(cOutputFile& file, bool keep)
+{
+    const bool failed = file.Failed();
+    if (keep && !failed && file.Commit())
+        return true;
+    if (keep) {
+        if (!file.FailureShown())
+            ReportWriteFailure(file);
+        file.Discard();
+        return false;
+    }
+    file.Discard();
+    // A failed write said so already; after Discard the count holds what the stream
+    // still buffered as well.
+    if (file.Replaces() && !failed && file.BytesWritten() > 0)
+        ReportErrorText("The output is removed: " + file.Name() + " is left as it was.\n");
+    return true;
 }

@@ -1,8 +1,15 @@
 // A text file that a report or a save writes. Every write is checked: a full disk, a
 // closed stream or a failed close must never pass for a finished file. The first
-// failure is kept with its reason; later writes do nothing.
+// failure is kept with the system's reason; later writes do nothing.
+//
+// The program's outputs (CreateOutputFile) are written under a temporary name in the
+// target's folder and put in place only when the run that writes them finishes: a run
+// that fails or is stopped leaves the target as it was, never a cut file that looks
+// whole. A target that is no regular file (a device, a pipe) cannot be replaced: it is
+// written in place, as standard output is.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,14 +17,22 @@
 
 class cOutputFile {
 public:
-    // Creates (or empties) the file for writing; null when it cannot be opened.
+    // Creates (or empties) the file for writing, in place; null (errno set) when it
+    // cannot be opened.
     static std::unique_ptr<cOutputFile> Create(const std::string& path);
-    // Writes to a stream that somebody else owns (standard output); Close flushes it
-    // and leaves it open.
+    // An output that replaces path when it is kept: a new file under a temporary name
+    // beside the file that path names (through symbolic links), taking its permission
+    // bits when it exists. A path that names a device or pipe is opened in place.
+    // Null (errno set) when no file can be made there.
+    static std::unique_ptr<cOutputFile> CreateReplacement(const std::string& path);
+    // Writes to a descriptor that stays open (standard output): Close flushes.
+    static std::unique_ptr<cOutputFile> ForDescriptor(int fd, std::string name);
+    // Writes to a stream that somebody else owns; Close flushes it and leaves it open.
     cOutputFile(std::FILE* stream, std::string name);
     // Appends to a text in memory, which never fails (the texts that a report pass's
     // other threads make, written later in order).
     explicit cOutputFile(std::string& memory);
+    // A replacement that was not kept has its temporary file removed.
     ~cOutputFile();
     cOutputFile(const cOutputFile&) = delete;
     cOutputFile& operator=(const cOutputFile&) = delete;
@@ -25,32 +40,62 @@ public:
     // False once any write has failed (this one or an earlier one).
     bool Write(std::string_view text);
     bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Pushes what the stream buffers to the file (standard output to a reader).
+    bool Flush();
     // Flushes and closes (or, for a stream owned elsewhere, flushes). False when that
-    // or an earlier write failed.
+    // or an earlier write failed. A replacement is not in place yet.
     bool Close();
+    // Close, then a replacement goes in place of its target. False when anything
+    // failed; the target is then left as it was.
+    bool Commit();
+    // Closes without keeping: a replacement's temporary file is removed.
+    void Discard();
 
     bool Failed() const { return failed_; }
-    // "Writing NAME failed: REASON": the message shown when a write failed.
+    // "Writing NAME failed: REASON" and what became of the output: the message shown
+    // when a write failed.
     std::string FailureText() const;
+    // ReportWriteFailure showed FailureText.
+    bool FailureShown() const { return failureShown_; }
     const std::string& Name() const { return name_; }
     std::FILE* Stream() { return stream_; }
+    // Made by CreateReplacement under a temporary name (false: written in place, as a
+    // device or standard output is).
+    bool Replaces() const { return !target_.empty(); }
+    // Bytes that reached the file, and whether the last of them ended a line.
+    uint64_t BytesWritten() const;
+    bool AtLineStart() const;
+
+    struct Sink;
 
 private:
     cOutputFile(std::FILE* stream, std::string name, bool owned);
     void Fail(int error);
+    static std::unique_ptr<cOutputFile> OverDescriptor(int fd, bool owned, std::string name);
+    friend int ReportWriteFailure(const cOutputFile& file);
 
     std::FILE* stream_;
     std::string* memory_ = nullptr;
     std::string name_;
     bool owned_;
     bool failed_ = false;
+    mutable bool failureShown_ = false;
     std::string reason_;
+    std::unique_ptr<Sink> sink_;  // the descriptor behind a stream of this class's own
+    std::string temporary_;       // a replacement's temporary file, until it is kept or removed
+    std::string target_;          // the file it replaces (symbolic links followed)
 };
 
-// Creates (or empties) the file of an output; numbered error 17 with its name (not
-// fatal) and null when it cannot be opened.
+// Creates the file of an output as a replacement of the target; numbered error 17
+// with its name (not fatal) and null when it cannot be made.
 std::unique_ptr<cOutputFile> CreateOutputFile(const std::string& path);
 
 // Shows the failure of a file write (ReportError) and returns 0, the result of a pass
 // that could not write its output.
 int ReportWriteFailure(const cOutputFile& file);
+
+// The end of an output. Kept: a replacement goes in place of its target, unless a
+// write or the close failed: then the failure is shown (once), the replacement is
+// removed and the result is false. Not kept: a replacement is removed (when it held
+// output and no write had failed, a message says that the target is left as it was).
+bool FinishOutputFile(cOutputFile& file, bool keep);

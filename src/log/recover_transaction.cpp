@@ -13,7 +13,6 @@
 #include "base/ui.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <limits>
 
 namespace {
@@ -180,15 +179,6 @@ int Recover(DBPROCESS* connection, const char* database, cPage& page, long pageN
     return changed;
 }
 
-// The file of a recovery that wrote nothing usable is deleted; only a regular file (a
-// device or pipe named as the output stays as it is).
-void RemoveWrittenFile(const std::string& fileName)
-{
-    std::error_code error;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(fileName, error)))
-        std::filesystem::remove(fileName, error);
-}
-
 }  // namespace
 
 cTransactionSelection ParseTransactionSelection(const std::string& selected)
@@ -268,11 +258,9 @@ int RecoverTransaction(DBPROCESS* connection, const char* database, long pageNum
     std::unique_ptr<cOutputFile> file = CreateOutputFile(fileName);
     if (!file)
         return 0;
-    int result = Recover(connection, database, page, pageNumber, row, objects, users, *file, outputKind);
-    if (!file->Close() && result == 1)
-        result = ReportWriteFailure(*file);
-    file.reset();
-    if (result != 1)
-        RemoveWrittenFile(fileName);
+    const int result = Recover(connection, database, page, pageNumber, row, objects, users, *file, outputKind);
+    // A recovery that wrote nothing usable leaves the target as it was.
+    if (!FinishOutputFile(*file, result == 1))
+        return 0;
     return result;
 }

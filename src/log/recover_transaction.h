@@ -27,21 +27,22 @@ cTransactionSelection ParseTransactionSelection(const std::string& selected);
 inline constexpr const char kNoUserTablesText[] = "No user tables affected!";
 inline constexpr const char kNoUserTablesCaption[] = "Information Only";
 
-// Writes transaction (page, row) into a newly created (or emptied) file, in the report
-// layout (output kind 4) or as SQL (output kind 3; redo or undo by the redo flag).
+// Writes transaction (page, row) into a file (CreateOutputFile: it takes the place of
+// the target when the recovery is written whole), in the report layout (output kind 4)
+// or as SQL (output kind 3; redo or undo by the redo flag).
 //   - slot row of page must hold the beginxact record of (page, row): otherwise
 //     numbered error 51 and nothing is written;
-//   - a file that cannot be created: numbered error 17;
-//   - a transaction that changed no user table: "No user tables affected!" and the
-//     file is deleted;
+//   - a file that cannot be made: numbered error 17;
+//   - a transaction that changed no user table: "No user tables affected!", and the
+//     target is left as it was;
 //   - a transaction whose end record is not in the log is written as an unclosed
 //     transaction (with a message saying so), never as an empty file;
 //   - a log that cannot be read to the transaction's end, a recovery that is stopped
-//     and a file that cannot be written leave no file behind.
+//     and a file that cannot be written leave the target as it was.
 // 1 written, 0 not, 3 stopped.
 int RecoverTransaction(DBPROCESS* connection, const char* database, long page, long row, cDbObjectArray& objects,
                        cSuserArray& users, const std::string& fileName, int outputKind);
-// The same into an output that the caller opened and closes (standard output).
+// The same into an output that the caller opened and ends (the report tool's).
 int RecoverTransactionTo(DBPROCESS* connection, const char* database, long page, long row, cDbObjectArray& objects,
                          cSuserArray& users, cOutputFile& file, int outputKind);
 

@@ -100,8 +100,10 @@ struct cReportPipeline::Item {
 
 cReportPipeline::cReportPipeline(cReportRun& run, int workers, cMessageRecorder& readerMessages)
     : run_(run), readerMessages_(readerMessages),
-      // Items wait for the writer while they hold more than 16 MiB a worker.
-      byteLimit_(static_cast<std::size_t>(std::max(workers, 1)) * (16u << 20))
+      // The pass's thread waits for the writer while the items in flight hold more than
+      // 2 MiB a worker (at least 8 MiB): memory stays bounded, and the log is read no
+      // further ahead of the output than that.
+      byteLimit_(std::max<std::size_t>(8u << 20, static_cast<std::size_t>(std::max(workers, 1)) * (2u << 20)))
 {
     writer_ = std::thread([this] { Write(); });
     for (int i = 0; i < std::max(workers, 1); ++i)

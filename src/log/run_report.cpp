@@ -19,30 +19,11 @@ constexpr int kErrConvert = 54;
 constexpr int kCharType = 47;      // SYBCHAR
 constexpr int kDateTimeType = 61;  // SYBDATETIME
 
-void Tell(const std::string& text)
-{
-    CurrentUi().MessageBox(text, "", MsgButtons::Ok, MsgIcon::Warning);
-}
-
 std::string WithName(const char* format, const std::string& name)
 {
     std::vector<char> text(name.size() + 128);
     std::snprintf(text.data(), text.size(), format, name.c_str());
     return text.data();
-}
-
-bool Bound(const std::string& text, const char* fallback, const char* what, dblib::DateTime& out)
-{
-    const std::string& used = text.empty() ? std::string(fallback) : text;
-    if (!ConvertDateText(used, out)) {
-        RaiseError(kErrConvert, 0, what);
-        return false;
-    }
-    if (!TimeTextAgrees(used, out)) {
-        Tell(WithName("%s isn't a valid Time", used));
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -60,39 +41,78 @@ bool ConvertDateText(const std::string& text, dblib::DateTime& out)
     return true;
 }
 
+CriteriaLookups ProgramCriteriaLookups()
+{
+    CriteriaLookups lookups;
+    lookups.isUser = [](const std::string& name) { return Susers().FindUserByName(name) != nullptr; };
+    lookups.objectKind = [](const std::string& name) {
+        const cDbObject* object = DbObjects().FindByName(name);
+        if (!object)
+            return ObjectKind::None;
+        return object->type == 'U' ? ObjectKind::UserTable : ObjectKind::OtherObject;
+    };
+    lookups.readTime = [](const std::string& text, dblib::DateTime& value) {
+        return IsReportTime(text) && ConvertDateText(text, value);
+    };
+    return lookups;
+}
+
+CriteriaTexts TextsOf(const ReportRequest& r)
+{
+    auto time = [](const std::string& text) { return text.empty() ? std::nullopt : std::optional(text); };
+    return {r.userNames, r.objectNames, time(r.startTime), time(r.endTime)};
+}
+
+std::string ValidateCriteria(const CriteriaTexts& texts, const CriteriaLookups& lookups)
+{
+    if (texts.startTime || texts.endTime) {  // (the two defaults are in order)
+        dblib::DateTime start{}, end{};
+        const std::string startText = texts.startTime.value_or(kDefaultStartTime);
+        const std::string endText = texts.endTime.value_or(kDefaultEndTime);
+        for (const auto& [text, value] : {std::pair{&startText, &start}, std::pair{&endText, &end}})
+            if (!lookups.readTime || !lookups.readTime(*text, *value))
+                return WithName("%s isn't a valid Time", *text);
+        if (!IsBefore(start, end))
+            return "End date/time must be greater than begin date/time";
+    }
+    for (const std::string& name : texts.objectNames) {
+        const ObjectKind kind = lookups.objectKind ? lookups.objectKind(name) : ObjectKind::None;
+        if (kind == ObjectKind::None)
+            return WithName("%s isn't a valid Object Name", name);
+        if (kind != ObjectKind::UserTable)
+            return WithName("%s isn't a user table: a report covers the changes of user tables only", name);
+    }
+    for (const std::string& name : texts.userNames)
+        if (!lookups.isUser || !lookups.isUser(name))
+            return WithName("%s isn't a valid User Name", name);
+    return "";
+}
+
 bool MakeCriteria(const ReportRequest& request, ReportCriteria& criteria)
 {
     criteria = ReportCriteria{};
     criteria.outputKind = request.outputKind;
     criteria.transactionKind = request.transactionKind;
-    if (!Bound(request.startTime, kDefaultStartTime, "start time", criteria.start) ||
-        !Bound(request.endTime, kDefaultEndTime, "end time", criteria.end))
+    const std::string refusal = ValidateCriteria(TextsOf(request), ProgramCriteriaLookups());
+    if (!refusal.empty()) {
+        CurrentUi().MessageBox(refusal, "", MsgButtons::Ok, MsgIcon::Warning);
         return false;
-    if (!IsBefore(criteria.start, criteria.end)) {
-        Tell("End date/time must be greater than begin date/time");
+    }
+    const std::string& start = request.startTime.empty() ? std::string(kDefaultStartTime) : request.startTime;
+    const std::string& end = request.endTime.empty() ? std::string(kDefaultEndTime) : request.endTime;
+    if (!ConvertDateText(start, criteria.start) || !ConvertDateText(end, criteria.end)) {
+        RaiseError(kErrConvert, 0, "start or end time");  // (ValidateCriteria converted them already)
         return false;
     }
     if (!request.objectNames.empty()) {
         criteria.objects.clear();
-        for (const std::string& name : request.objectNames) {
-            const cDbObject* object = DbObjects().FindByName(name);
-            if (!object) {
-                Tell(WithName("%s isn't a valid Object Name", name));
-                return false;
-            }
-            criteria.objects.push_back(object->doampg);
-        }
+        for (const std::string& name : request.objectNames)
+            criteria.objects.push_back(DbObjects().FindByName(name)->doampg);
     }
     if (!request.userNames.empty()) {
         criteria.users.clear();
-        for (const std::string& name : request.userNames) {
-            const cSuser* user = Susers().FindUserByName(name);
-            if (!user) {
-                Tell(WithName("%s isn't a valid User Name", name));
-                return false;
-            }
-            criteria.users.push_back(user->suid);
-        }
+        for (const std::string& name : request.userNames)
+            criteria.users.push_back(Susers().FindUserByName(name)->suid);
     }
     return true;
 }
@@ -110,12 +130,8 @@ int RunWithCriteria(const ReportRequest& request, const ReportCriteria& criteria
     run.statistics = request.statistics;
     run.jobs = request.jobs;
     const int result = ReportPass(run, request.listing);
-    if (file) {
-        if (!file->Close() && result != 0)
-            return ReportWriteFailure(*file);
-    } else if (result != 3) {
+    if (!file && result != 3)
         ShowText();
-    }
     return result;
 }
 
@@ -139,5 +155,8 @@ int RunReport(const ReportRequest& request)
     std::unique_ptr<cOutputFile> file = CreateOutputFile(request.fileName);
     if (!file)
         return 0;
-    return RunWithCriteria(request, criteria, file.get());
+    const int result = RunWithCriteria(request, criteria, file.get());
+    // A report that stopped keeps its transactions, each whole; a write that failed cut
+    // one somewhere, and the target is left as it was.
+    return FinishOutputFile(*file, true) ? result : 0;
 }

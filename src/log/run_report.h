@@ -8,6 +8,8 @@
 #include "log/report_criteria.h"
 #include "server/binding.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,16 +35,49 @@ struct ReportRequest {
 // A date text as the client library converts it to a datetime (char to datetime).
 bool ConvertDateText(const std::string& text, dblib::DateTime& out);
 
-// The criteria of a request. False, with the message shown, when a time does not
-// convert (numbered error 54 with "start time" or "end time"), a user or object name is
-// not in the catalog, or the end is not after the start; no report can run then.
+// The texts of report criteria, as the Report dialog, RunReport and the report tool
+// take them.
+struct CriteriaTexts {
+    std::vector<std::string> userNames;    // empty: any user
+    std::vector<std::string> objectNames;  // "name" or "owner.name"; empty: any table
+    std::optional<std::string> startTime;  // none: 1/1/1753
+    std::optional<std::string> endTime;    // none: 12/30/9999
+};
+// A request's texts; an empty time is none.
+CriteriaTexts TextsOf(const ReportRequest& request);
+
+enum class ObjectKind { None, UserTable, OtherObject };
+
+// What a check of criteria looks names and times up in: the catalog, the server's
+// users and the client library for RunReport and the report tool
+// (ProgramCriteriaLookups); the Report dialog passes those of its catalog view.
+struct CriteriaLookups {
+    std::function<bool(const std::string&)> isUser;
+    std::function<ObjectKind(const std::string&)> objectKind;
+    // A valid time (IsReportTime) and the datetime it converts to.
+    std::function<bool(const std::string&, dblib::DateTime&)> readTime;
+};
+CriteriaLookups ProgramCriteriaLookups();
+
+// The check of report criteria that the Report dialog, RunReport and the report tool
+// share: the text of the first refusal, empty when a report can run on them. In order:
+// each time given must be a valid time ("%s isn't a valid Time"), the end after the
+// start, a bound not given taking its default ("End date/time must be greater than
+// begin date/time"), each object a table of the catalog ("%s isn't a valid Object
+// Name") and a user table (a report covers only the changes of user tables), each user
+// a user of the server ("%s isn't a valid User Name").
+std::string ValidateCriteria(const CriteriaTexts& texts, const CriteriaLookups& lookups);
+
+// The criteria of a request. False, with ValidateCriteria's refusal shown, when they
+// cannot be met; no report can run then.
 bool MakeCriteria(const ReportRequest& request, ReportCriteria& criteria);
 
-// Runs the report: criteria, output target (the file created or emptied, numbered error
-// 17 when it cannot be; for the screen the text pane cleared), the pass, the file closed
-// (a failed close is a failed report) or the pane shown unless the user stopped the pass.
-// 1 done, 0 failed, 3 stopped.
+// Runs the report: criteria, output target (CreateOutputFile, numbered error 17 when it
+// cannot be made; for the screen the text pane cleared), the pass, then the file put in
+// place of the target unless a write or the close failed (a failed report: the target
+// is left as it was), or the pane shown unless the user stopped the pass. A pass that
+// stops keeps the transactions written before it stopped. 1 done, 0 failed, 3 stopped.
 int RunReport(const ReportRequest& request);
-// The same into an output that the caller opened (the report tool's standard output);
-// null for the screen.
+// The same into an output that the caller opened and ends (the report tool's); null
+// for the screen.
 int RunReportTo(const ReportRequest& request, cOutputFile* file);

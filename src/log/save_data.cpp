@@ -80,16 +80,8 @@ public:
         }
         return file_;
     }
-    // Closes a file that this target created. False when it or a write failed.
-    bool CloseOwned()
-    {
-        if (!owned_)
-            return true;
-        if (owned_->Close())
-            return true;
-        ReportWriteFailure(*owned_);
-        return false;
-    }
+    // Ends a file that this target created (FinishOutputFile). False when a write failed.
+    bool FinishOwned() { return !owned_ || FinishOutputFile(*owned_, true); }
     bool Opened() const { return file_ != nullptr; }
 
 private:
@@ -257,8 +249,8 @@ int SaveCurrentPage(const std::string& fileName, const SaveFormat& format)
     ForgetRefusedSql();
     cStatementKind kind(format.insertStatements);
     const bool written = WritePage(*file, format);
-    if (!file->Close())
-        return ReportWriteFailure(*file);
+    if (!FinishOutputFile(*file, true))
+        return 0;
     return written ? 1 : 0;
 }
 
@@ -266,7 +258,7 @@ int SaveToEnd(const std::string& fileName, const SaveFormat& format)
 {
     cSaveTarget target(fileName);
     const int result = SaveInto(target, format);
-    if (!target.CloseOwned())
+    if (!target.FinishOwned())
         return 0;
     return result;
 }

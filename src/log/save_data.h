@@ -22,9 +22,10 @@ struct SaveFormat {
     bool insertStatements = false;
 };
 
-// The page on display into a newly created (or emptied) file. With objects selected in
-// the document the page is read again first ("Failed to read page %ld" when it cannot
-// be). A file that cannot be created: numbered error 17. 1 saved, 0 not.
+// The page on display into a file (CreateOutputFile: it takes the place of the target
+// unless a write failed). With objects selected in the document the page is read
+// again first ("Failed to read page %ld" when it cannot be). A file that cannot be
+// made: numbered error 17. 1 saved, 0 not.
 int SaveCurrentPage(const std::string& fileName, const SaveFormat& format);
 
 // Without selected objects: the page on display and the rest of its chain. With
@@ -41,9 +42,10 @@ int SaveCurrentPage(const std::string& fileName, const SaveFormat& format);
 // text page, another object's page, a log chain that runs into data) ends before it
 // with a message, and nothing of that page is written. The current page number is
 // left at the last page written. 1 every object saved whole, 0 something was not
-// saved (or the file could not be created or written), 3 stopped.
+// saved (or the file could not be created or written), 3 stopped. The file takes the
+// place of the target unless a write failed.
 int SaveToEnd(const std::string& fileName, const SaveFormat& format);
-// The same into an output that the caller opened and closes (standard output).
+// The same into an output that the caller opened and ends (the report tool's).
 int SaveToEndTo(cOutputFile& file, const SaveFormat& format);
 
 // The page on display into the file, in the layout of the output kind (ListPageRows

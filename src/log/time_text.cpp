@@ -50,14 +50,14 @@ bool Is(const std::vector<Token>& t, std::size_t i, Token::Kind kind, const char
     return i < t.size() && t[i].kind == kind && (!mark || t[i].text == mark);
 }
 
+// 0 to 11 for a month's name or its first three letters, in any case; else -1.
 int MonthOf(const std::string& word)
 {
-    static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                         "jul", "aug", "sep", "oct", "nov", "dec"};
-    if (word.size() < 3)
-        return -1;
+    static const char* const months[] = {"january", "february", "march",     "april",   "may",      "june",
+                                         "july",    "august",   "september", "october", "november", "december"};
     for (int m = 0; m < 12; ++m)
-        if (strncasecmp(word.c_str(), months[m], 3) == 0)
+        if ((word.size() == 3 && strncasecmp(word.c_str(), months[m], 3) == 0) ||
+            strcasecmp(word.c_str(), months[m]) == 0)
             return m;
     return -1;
 }
@@ -88,7 +88,7 @@ bool TimeTextAgrees(const std::string& text, const dblib::DateTime& value)
     } else if (Is(t, 0, K::Word) && MonthOf(t[0].text) >= 0 && Is(t, 1, K::Number) && Is(t, 2, K::Number)) {
         m = MonthOf(t[0].text) + 1, d = t[1].value, y = yearOf(t[2]), i = 3;
     } else {
-        return true;  // a form the library alone judges
+        return false;  // a form this reading does not know: nothing says what the library made of it
     }
     if (y < 0 || m < 1 || m > 12 || d < 1 || d > 31)
         return false;
@@ -99,11 +99,20 @@ bool TimeTextAgrees(const std::string& text, const dblib::DateTime& value)
 
     long hour = 0, minute = 0, second = 0, ms = 0;
     if (i < t.size()) {
-        if (!(Is(t, i, K::Number) && Is(t, i + 1, K::Mark, ":") && Is(t, i + 2, K::Number)))
-            return true;  // a time the library alone judges
-        hour = t[i].value, minute = t[i + 2].value;
-        std::size_t j = i + 3;
-        if (Is(t, j, K::Mark, ":") && Is(t, j + 1, K::Number)) {
+        // H:MM..., or an hour alone before AM or PM ("9AM"); a bare hour ("9") names
+        // no time of its own, and libraries read it as midnight.
+        if (!Is(t, i, K::Number))
+            return false;
+        hour = t[i].value;
+        std::size_t j = i + 1;
+        const bool minutes = Is(t, j, K::Mark, ":") && Is(t, j + 1, K::Number);
+        if (minutes) {
+            minute = t[j + 1].value;
+            j += 2;
+        } else if (!Is(t, j, K::Word)) {
+            return false;
+        }
+        if (minutes && Is(t, j, K::Mark, ":") && Is(t, j + 1, K::Number)) {
             second = t[j + 1].value;
             j += 2;
             if ((Is(t, j, K::Mark, ":") || Is(t, j, K::Mark, ".")) && Is(t, j + 1, K::Number)) {
@@ -115,15 +124,16 @@ bool TimeTextAgrees(const std::string& text, const dblib::DateTime& value)
         if (Is(t, j, K::Word)) {
             const bool pm = strcasecmp(t[j].text.c_str(), "PM") == 0;
             const bool am = strcasecmp(t[j].text.c_str(), "AM") == 0;
-            if (!pm && !am)
-                return true;
-            if (hour < 1 || hour > 12)
+            if ((!pm && !am) || hour < 1 || hour > 12)
                 return false;
             if (pm && hour < 12)
                 hour += 12;
             if (am && hour == 12)
                 hour = 0;
+            ++j;
         }
+        if (j != t.size())
+            return false;  // more than a time: the library may have read only a part
         if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
             return false;
     }

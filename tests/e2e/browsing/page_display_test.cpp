@@ -195,7 +195,8 @@ protected:
     RunResult Page(long n, const std::string& extra = "")
     {
         // A server name holds at most 30 characters: the image is found by its bare name.
-        return RunCommand("TESSAROK_PASSWORD= TESSAROK_IMAGE_PATH=" + dir + " " + BinDir() + "/tessarok-report -S img -U sa -D " +
+        return RunCommand("TESSAROK_PASSWORD= TESSAROK_IMAGE_PATH=" + dir + " " + profile + BinDir() +
+                              "/tessarok-report -S img -U sa -D " +
                        truth["database"]["name"].get<std::string>() + " --vendor " + GetParam().vendor + " --page " +
                        std::to_string(n) + " " + extra,
                    dir);
@@ -290,12 +291,22 @@ protected:
 
     FreeTds freetds;
     std::string dir;
+    std::string profile;  // "TESSAROK_PROFILE=FILE " for a profile of the test's own
     json truth;
     bool microsoft = false;
 };
 
 TEST_P(PageDisplayTest, LogPagesListEveryRecordOfTheTruth)
 {
+    CompareLogPages(false);
+}
+
+// The windowed program's preferences (View filtered log, Start at End of the log) in
+// the profile do not change what the tool shows: only --filtered does.
+TEST_P(PageDisplayTest, TheProfilesPreferencesDoNotChangeLogPages)
+{
+    std::ofstream(dir + "/preferences.ini") << "[Preferences]\nFilterLog=1\nEndLog=1\n";
+    profile = "TESSAROK_PROFILE=" + dir + "/preferences.ini ";
     CompareLogPages(false);
 }
 

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <thread>
@@ -130,7 +131,10 @@ std::vector<std::string> Blocks(const std::string& text, const std::string& end)
     return out;
 }
 
-TEST_F(ToolFaultsTest, ConnectionDroppedInTheMiddleKeepsWhatWasWritten)
+// A file output is written whole or not at all: a run that stops at a page it cannot
+// read leaves the file that was there as it was. Standard output keeps what was
+// written, each transaction whole, and ends with a line that says it is incomplete.
+TEST_F(ToolFaultsTest, ConnectionDroppedInTheMiddleLeavesNoCutOutput)
 {
     const ExpectedReport expected(Image().truth);
     Selection committed;
@@ -138,11 +142,16 @@ TEST_F(ToolFaultsTest, ConnectionDroppedInTheMiddleKeepsWhatWasWritten)
         std::vector<std::string> args;
         std::string whole;  // the output of a run that is not stopped
         std::regex next;    // how a transaction's text begins
+        std::string incomplete;  // the last line of a standard output that did not finish
     };
     const Output outputs[] = {
-        {{"--report"}, expected.ReportFile(committed), std::regex("^trans_id: ")},
-        {{"--undo"}, expected.Script(committed, false), std::regex("^(begin transaction |/\\* transaction: )")},
-        {{"--screen"}, expected.Screen(committed), std::regex("^(Status: |[0-9]+, [0-9]+\t)")},
+        {{"--report"}, expected.ReportFile(committed), std::regex("^trans_id: "), ""},
+        {{"--undo"}, expected.Script(committed, false), std::regex("^(begin transaction |/\\* transaction: )"), ""},
+        {{"--screen"}, expected.Screen(committed), std::regex("^(Status: |[0-9]+, [0-9]+\t)"),
+         "*** The output is incomplete: the run did not finish. ***\n"},
+        {{"--undo", "-o", "-"}, expected.Script(committed, false),
+         std::regex("^(begin transaction |/\\* transaction: )"),
+         "/* The output is incomplete: the run did not finish. */\n"},
     };
     // The pages a report reads: the log's, and the data pages that insind records name.
     std::set<int32_t> pages;
@@ -153,35 +162,57 @@ TEST_F(ToolFaultsTest, ConnectionDroppedInTheMiddleKeepsWhatWasWritten)
             if (c["op"] == "insind")
                 pages.insert(c["data_page"].get<int32_t>());
     const std::regex stopped("Tessarok Error: Failed to read page ([0-9]+)\nThe report stops here\\.\n");
+    const std::string earlier = "the output of an earlier run\n";
     for (const Output& o : outputs) {
-        SCOPED_TRACE(o.args[0]);
+        const bool toStandardOutput = !o.incomplete.empty();
+        SCOPED_TRACE(o.args[0] + (toStandardOutput ? " to standard output" : " to a file"));
         const std::string file = Image().File("out.txt").string();
+        const std::string removed = "Tessarok Error: The output is removed: " + file + " is left as it was.\n";
         std::vector<std::string> args = o.args;
-        if (o.args[0] != "--screen")
+        if (!toStandardOutput)
             args.insert(args.end(), {"-o", file});
         std::size_t middle = 0;  // runs stopped after some of the output was written
         bool finished = false;
         for (int allowed = 0; allowed < 200 && !finished; allowed += 3) {
             SCOPED_TRACE("reads allowed: " + std::to_string(allowed));
-            std::filesystem::remove(file);
+            {
+                std::ofstream(file, std::ios::binary) << earlier;
+            }
             const RunResult r = Image().Report(args, {{"TESSAROK_FAIL_READS_AFTER", std::to_string(allowed)}});
-            const std::string written = o.args[0] == "--screen" ? r.out : Slurp(file);
             if (r.status == 0) {
-                EXPECT_EQ(FirstDifference(written, o.whole), "");
+                EXPECT_EQ(FirstDifference(toStandardOutput ? r.out : Slurp(file), o.whole), "");
                 EXPECT_EQ(r.err, "");
                 finished = true;
                 continue;
             }
             EXPECT_EQ(r.status, 1);
             std::smatch m;
-            if (!std::regex_match(r.err, m, stopped))
+            if (!std::regex_search(r.err, m, stopped, std::regex_constants::match_continuous))
                 continue;  // the connection needed those reads: a login or catalog failure
             EXPECT_TRUE(pages.count(std::stoi(m[1]))) << "it stopped at a page that the report does not read";
-            // What was written is the first transactions of the whole output, each whole.
+            const std::string after = m.suffix();
+            if (!toStandardOutput) {
+                // Nothing of this run reached the file, and no temporary file is left.
+                EXPECT_EQ(Slurp(file), earlier);
+                EXPECT_TRUE(after.empty() || after == removed) << after;
+                middle += after == removed;
+                for (const auto& entry : std::filesystem::directory_iterator(Image().dir.path()))
+                    EXPECT_EQ(entry.path().filename().string().find(".out.txt."), std::string::npos)
+                        << entry.path();
+                continue;
+            }
+            EXPECT_EQ(after, "");
+            // What was written is the first transactions of the whole output, each whole,
+            // and the line that says it is not all.
+            std::string written = r.out;
+            if (written.empty())
+                continue;
+            ASSERT_GE(written.size(), o.incomplete.size());
+            EXPECT_EQ(written.substr(written.size() - o.incomplete.size()), o.incomplete);
+            written.resize(written.size() - o.incomplete.size());
             ASSERT_LE(written.size(), o.whole.size());
             EXPECT_EQ(o.whole.substr(0, written.size()), written);
-            EXPECT_TRUE(written.empty() || std::regex_search(o.whole.substr(written.size()), o.next))
-                << "a transaction was cut";
+            EXPECT_TRUE(std::regex_search(o.whole.substr(written.size()), o.next)) << "a transaction was cut";
             middle += !written.empty();
         }
         EXPECT_TRUE(finished);
@@ -306,7 +337,9 @@ TEST_F(ToolFaultsTest, DumpFileCutWhileTheReportReadsIt)
     ASSERT_GT(capacity, 0);
     ASSERT_GT(whole.size(), static_cast<std::size_t>(8 * capacity)) << "the script must outgrow the pipe";
     const std::string err = Image().File("err.txt").string();
-    std::vector<std::string> argv = Image().ReportArguments({"--dump", dump, "--undo", "-o", "-"});
+    // One thread: the pass then reads the log no faster than the pipe takes its output, so
+    // the cut comes while the report reads (with more the whole small dump is read ahead).
+    std::vector<std::string> argv = Image().ReportArguments({"--dump", dump, "--undo", "-o", "-", "--jobs", "1"});
     argv.insert(argv.begin(), BinDir() + "/tessarok-report");
     const Environment env = Image().ReportEnvironment();
     const pid_t pid = fork();
@@ -349,7 +382,12 @@ TEST_F(ToolFaultsTest, DumpFileCutWhileTheReportReadsIt)
                           " cannot be read: the file is shorter than when it was opened\\.\n"
                           "Tessarok Error: Failed to read page \\1\nThe report stops here\\.\n");
     EXPECT_TRUE(std::regex_match(messages, lost)) << messages;
-    // What was written: the first transactions of the whole script, each whole.
+    // What was written: the first transactions of the whole script, each whole, and a
+    // comment that says the script is not all.
+    const std::string incomplete = "/* The output is incomplete: the run did not finish. */\n";
+    ASSERT_GT(written.size(), incomplete.size());
+    EXPECT_EQ(written.substr(written.size() - incomplete.size()), incomplete);
+    written.resize(written.size() - incomplete.size());
     ASSERT_LT(written.size(), whole.size());
     EXPECT_GE(written.size(), static_cast<std::size_t>(capacity));
     EXPECT_EQ(whole.substr(0, written.size()), written);

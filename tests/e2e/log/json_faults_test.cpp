@@ -68,10 +68,18 @@ TEST(JsonFaultsTest, AReadThatFailsLeavesWholeLinesAndNoStatistics)
         EXPECT_EQ(r.status, 1);
         if (!std::regex_match(r.err, stopped))
             continue;  // the connection needed those reads
-        ASSERT_LE(r.out.size(), whole.out.size());
-        EXPECT_EQ(whole.out.substr(0, r.out.size()), r.out);
-        EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << "a line was cut";
-        middle += r.out.size() > whole.out.find('\n') + 1;
+        // Standard output cannot be taken back: after what was written, an object of its
+        // own says the output is incomplete.
+        const std::string incomplete = "{\"incomplete\":\"the run did not finish\"}\n";
+        const std::string out = r.out.size() >= incomplete.size() &&
+                                        r.out.compare(r.out.size() - incomplete.size(), incomplete.size(), incomplete) == 0
+                                    ? r.out.substr(0, r.out.size() - incomplete.size())
+                                    : r.out;
+        EXPECT_NE(out.size(), r.out.size()) << "no incomplete line";
+        ASSERT_LE(out.size(), whole.out.size());
+        EXPECT_EQ(whole.out.substr(0, out.size()), out);
+        EXPECT_TRUE(out.empty() || out.back() == '\n') << "a line was cut";
+        middle += out.size() > whole.out.find('\n') + 1;
 
         const RunResult s = image.Report({"--stats", "--format", "json"}, fault);
         EXPECT_EQ(s.status, 1);

@@ -161,6 +161,14 @@ TEST(ReportCriteriaTest, CriteriaThatCannotBeMetEndTheRunBeforeAnythingIsWritten
         {{"--start", "13/1/1998"}, "Tessarok: 13/1/1998 isn't a valid Time\n"},
         {{"--start", "1998-02-30 10:00"}, "Tessarok: 1998-02-30 10:00 isn't a valid Time\n"},
         {{"--start", "3/16/1998 13:00PM"}, "Tessarok: 3/16/1998 13:00PM isn't a valid Time\n"},
+        // The library reads the hour alone as midnight: the text names another moment.
+        {{"--start", "3/16/1998 9"}, "Tessarok: 3/16/1998 9 isn't a valid Time\n"},
+        {{"--end=3/16/1998 10:00 pm today"}, "Tessarok: 3/16/1998 10:00 pm today isn't a valid Time\n"},
+        // A report covers user tables: a system table would give an empty audit.
+        {{"--tables", "sysobjects"},
+         "Tessarok: sysobjects isn't a user table: a report covers the changes of user tables only\n"},
+        {{"--tables=alltypes,dbo.syslogs"},
+         "Tessarok: dbo.syslogs isn't a user table: a report covers the changes of user tables only\n"},
         {{"--start", "3/16/1998 9:00", "--end", "3/16/1998 9:00"},
          "Tessarok: End date/time must be greater than begin date/time\n"},
         {{"--start", "12/31/9999"}, "Tessarok: End date/time must be greater than begin date/time\n"},

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 
 namespace report_e2e {
@@ -192,6 +193,23 @@ TEST_P(ReportListingTest, FilteredListingWithThePreferenceOnAndOff)
         r = image.Report(args);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(FirstDifference(r.out, want + "\n#Open:\n"), "") << "screen, preference " << filtered;
+    }
+
+    // The windowed program's preferences in the profile change nothing: only --filtered
+    // does. With -o the screen layout goes into the file.
+    {
+        std::ofstream profile(image.dir.path() / "profile.ini");
+        profile << "[Preferences]\nFilterLog=1\nEndLog=1\n";
+    }
+    for (bool filtered : {false, true}) {
+        std::vector<std::string> args{"--syslogs", "-o", image.File("screen.txt").string()};
+        if (filtered)
+            args.push_back("--filtered");
+        const RunResult r = image.Report(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(FirstDifference(Slurp(image.File("screen.txt")), listing.Expected(filtered) + "\n#Open:\n"), "")
+            << "profile preferences on, --filtered " << filtered;
     }
 }
 

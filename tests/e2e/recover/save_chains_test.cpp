@@ -88,13 +88,24 @@ TEST_P(SaveChainsTest, EveryUserTableInEveryLayoutIntoOneFile)
     EXPECT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(FirstDifference(one.out, saves_->Table(tables_.back(), SaveLayout::Bcp)), "");
 
-    // A name the catalog does not hold is reported; the others are still saved.
+    // A name the catalog does not hold is reported; the others are still saved, and the
+    // output says that it is not all.
     const RunResult missing = image_.Report({"--save", tables_[0] + ",nosuch," + tables_[1], "--prn", "-o", "-"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "Internal Error: I can't find nosuch\n");
-    EXPECT_EQ(FirstDifference(missing.out,
-                              saves_->Table(tables_[0], SaveLayout::Prn) + saves_->Table(tables_[1], SaveLayout::Prn)),
+    EXPECT_EQ(FirstDifference(missing.out, saves_->Table(tables_[0], SaveLayout::Prn) +
+                                               saves_->Table(tables_[1], SaveLayout::Prn) +
+                                               "*** The output is incomplete: the run did not finish. ***\n"),
               "");
+    // Into a file, the same run leaves the file as it was.
+    {
+        std::ofstream(out, std::ios::binary) << "kept\n";
+    }
+    const RunResult notKept = image_.Report({"--save", tables_[0] + ",nosuch", "--undo", "-o", out.string()});
+    EXPECT_EQ(notKept.status, 1);
+    EXPECT_EQ(notKept.err, "Internal Error: I can't find nosuch\nTessarok Error: The output is removed: " +
+                               out.string() + " is left as it was.\n");
+    EXPECT_EQ(Slurp(out), "kept\n");
 }
 
 // Bulk-copy text has no quoting: it loads back as it is, with every value in its column,

@@ -352,7 +352,9 @@ TEST_P(ReportPassTest, CriteriaThatCannotBeMetRunNoPass)
         {{}, {"nothing"}, "", "", "nothing isn't a valid Object Name"},
         {{}, {}, "1/2/1997 10:00", "1/2/1997 10:00", "End date/time must be greater than begin date/time"},
         {{}, {}, "12/31/9999", "", "End date/time must be greater than begin date/time"},
-        {{}, {}, "not a time", "", "Failure to convert start time\n"},
+        {{}, {}, "not a time", "", "not a time isn't a valid Time"},
+        {{}, {}, "1/2/1997 10", "", "1/2/1997 10 isn't a valid Time"},
+        {{}, {"syslogs"}, "", "", "syslogs isn't a user table: a report covers the changes of user tables only"},
         {{}, {}, "", "3/32/1997", "3/32/1997 isn't a valid Time"},
     };
     for (const Case& k : cases) {
