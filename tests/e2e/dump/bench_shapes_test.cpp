@@ -4,9 +4,9 @@
 // rolled back, unrecognized or left open, noise records) of two server kinds, and
 // the redo data (one table of eight column kinds, 50 inserts to a committed
 // transaction). Every report file and script written over the dump must be, byte for
-// byte, what the ground truth says it holds, with the own conversions and with the
-// library's alone (--library-conversions); each case first shows that its workload has
-// what the comparison needs.
+// byte, what the ground truth says it holds, on one thread and on several (--jobs), with
+// the own conversions and with the library's alone (--library-conversions); each case
+// first shows that its workload has what the comparison needs.
 #include "e2e/log/expected_report.h"
 #include "e2e/log/report_tools.h"
 
@@ -154,11 +154,15 @@ TEST_P(BenchShapesTest, ReportsAndScriptsOverTheDumpAreWhatTheGroundTruthHolds)
         {{"--redo"}, expected.Script(committed, true)},
         {{"--report"}, expected.ReportFile(committed)},
     };
-    // The own conversions and, with --library-conversions, the library's alone give the
-    // same bytes.
+    // The same bytes from one thread and from several (the machine's cores, the default,
+    // and four), with the own conversions and with the library's alone.
+    const std::vector<std::vector<std::string>> variants = {
+        {}, {"--jobs", "1"}, {"--library-conversions", "--jobs", "4"}};
     for (const auto& o : outputs) {
-        for (const bool libraryConversions : {false, true}) {
-            std::string label = libraryConversions ? "--library-conversions " : "";
+        for (const std::vector<std::string>& variant : variants) {
+            std::string label;
+            for (const std::string& a : variant)
+                label += a + " ";
             for (const std::string& a : o.args)
                 label += a + " ";
             SCOPED_TRACE(label);
@@ -166,8 +170,7 @@ TEST_P(BenchShapesTest, ReportsAndScriptsOverTheDumpAreWhatTheGroundTruthHolds)
             std::filesystem::remove(file);  // no file of the output before
             std::vector<std::string> args{"--dump", dump, "--data", "-o", file};
             args.insert(args.end(), o.args.begin(), o.args.end());
-            if (libraryConversions)
-                args.push_back("--library-conversions");
+            args.insert(args.end(), variant.begin(), variant.end());
             const RunResult r = image.Report(args);
             ASSERT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(r.err, "");
