@@ -152,7 +152,8 @@ struct ChangedRow {
 int FindChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change,
                    const cDbObject& object, ChangedRow& found)
 {
-    if (const auto* insind = dynamic_cast<const cInsindRecord*>(&change)) {
+    if (change.type == logtype::kInsind) {
+        const auto* insind = static_cast<const cInsindRecord*>(&change);  // the view of its kind
         cPage& data = run.DataPage();
         const int read = data.ReadPage(run.connection, SharedBlock().database.c_str(), insind->DataPage());
         if (read == 3)
@@ -265,9 +266,13 @@ int KeepChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRe
 
 int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change)
 {
-    cXact* xact = nullptr;
-    cDbObject* object = change.FindObjectAndXact(run.objects, run.xacts, xact);
-    if (!object || !xact)
+    // The user table that the record's key names, and its transaction (as
+    // FindObjectAndXact finds them).
+    cDbObject* object = run.UserTable(change.doampg);
+    if (!object)
+        return 1;
+    cXact* xact = run.xacts.Find(change.xactPage, change.xactRow);
+    if (!xact)
         return 1;
     if (run.pipeline)
         return KeepChangedRow(run, page, n, change, *object, *xact);
@@ -381,6 +386,14 @@ bool cReportRun::OutputFailed() const
 bool cReportRun::Stopped() const
 {
     return unreadPage >= 0 || (pipeline ? pipeline->Stopped() : OutputFailed());
+}
+
+cDbObject* cReportRun::UserTable(int32_t doampg)
+{
+    const auto [entry, added] = userTables_.try_emplace(doampg, nullptr);
+    if (added)
+        entry->second = UserTableOfKey(objects, doampg);
+    return entry->second;
 }
 
 std::shared_ptr<const cDbObject> cReportRun::Description(const cDbObject& object)

@@ -42,6 +42,9 @@ public:
     // values) that every modification of the table shares, read-only: one copy per
     // table and run, made when the table's first row is recorded.
     std::shared_ptr<const cDbObject> Description(const cDbObject& object);
+    // The user table that a row change's key names (UserTableOfKey), looked up once for
+    // each key in a pass: the catalog does not change while it runs.
+    cDbObject* UserTable(int32_t doampg);
     // The second page buffer, for the data pages that insind records name.
     cPage& DataPage() { return dataPage_; }
     // The output could not be written: the pass stops. (With a pipeline the file is the
@@ -68,6 +71,7 @@ public:
 private:
     cPage dataPage_;
     std::unordered_map<const cDbObject*, std::shared_ptr<const cDbObject>> descriptions_;
+    std::unordered_map<int32_t, cDbObject*> userTables_;
 };
 
 // The whole log through the record handler, or with listing through the filtered log

@@ -22,8 +22,8 @@ namespace {
 constexpr long kParseErrorLimit = 20;
 
 // A pending row in a modification's values: text 0 is a header of five bytes (the kind,
-// the row-length offset and the slot, two bytes each in the machine's order) and the
-// row's bytes; text 1 the JSON output's place of the change.
+// the row-length offset and the slot, two bytes each in the machine's order), text 1 the
+// row's bytes, text 2 the JSON output's place of the change.
 constexpr std::size_t kPendingHeader = 5;
 
 struct PendingRow {
@@ -44,8 +44,9 @@ PendingRow Unpack(const cModValues& values)
     std::memcpy(&slot, head.data() + 3, 2);
     row.rowLengthOffset = offset;
     row.slot = slot;
-    row.bytes = RowBytes(reinterpret_cast<const uint8_t*>(head.data()) + kPendingHeader, head.size() - kPendingHeader);
-    row.jsonPlace = values[1];
+    const std::string_view bytes = values[1];
+    row.bytes = RowBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    row.jsonPlace = values[2];
     return row;
 }
 
@@ -54,7 +55,8 @@ PendingRow Unpack(const cModValues& values)
 void KeepPendingRow(cMod& mod, PendingRowKind kind, const cPage* page, int slot, int rowLengthOffset,
                     const cDbObject& object, const cReportRun& run, std::string jsonPlace)
 {
-    std::string head(kPendingHeader, '\0');
+    char head[kPendingHeader];
+    std::string_view bytes;
     if (kind == PendingRowKind::Bytes) {
         // As DecodePageRow finds the row: its data (after the record header on a log
         // page), decoded with the log's row-length offset there and the page's minlen on
@@ -68,15 +70,15 @@ void KeepPendingRow(cMod& mod, PendingRowKind kind, const cPage* page, int slot,
             const RowBytes row = RowBytesOf(*page, data);
             const std::size_t keep = RowExtent(static_cast<int>(object.ColumnCount()), object.columns,
                                                rowLengthOffset, row, big);
-            head.append(reinterpret_cast<const char*>(row.data()), keep);
+            bytes = std::string_view(reinterpret_cast<const char*>(row.data()), keep);
         }
     }
     head[0] = static_cast<char>(kind);
     const auto offset = static_cast<int16_t>(rowLengthOffset);
     const auto where = static_cast<int16_t>(slot);
-    std::memcpy(head.data() + 1, &offset, 2);
-    std::memcpy(head.data() + 3, &where, 2);
-    mod.values = cModValues{head, jsonPlace};
+    std::memcpy(head + 1, &offset, 2);
+    std::memcpy(head + 3, &where, 2);
+    mod.values = cModValues{std::string_view(head, kPendingHeader), bytes, jsonPlace};
     mod.pending = true;
 }
 
@@ -165,7 +167,7 @@ void cReportPipeline::Transaction(std::unique_ptr<cXact> xact, Render render, in
     std::size_t bytes = sizeof(cXact);
     for (const cAffectedTable& table : xact->tables)
         for (const cMod& mod : table.mods)
-            bytes += sizeof(cMod) + (mod.values.empty() ? 0 : mod.values[0].size());
+            bytes += sizeof(cMod) + (mod.pending ? mod.values[1].size() : 0);
     item->bytes = bytes;
     item->xact = std::move(xact);
     item->render = render;
