@@ -133,6 +133,23 @@ TEST_P(DamagedRecordsTest, EveryLayoutMarksEachDamagedRecordWhereItIsMet)
 }
 
 // A recovery marks the damaged records of its transaction in its file, as the pass does.
+// Marks, bad records and rows that do not decode come out of several threads where one
+// thread puts them, with the same messages and count.
+TEST_P(DamagedRecordsTest, SeveralJobsMarkWhatOneThreadMarks)
+{
+    DamagedLog();
+    ASSERT_TRUE(Open());
+    for (const int outputKind : {kReportFile, kReportSqlFile, kReportJson}) {
+        SCOPED_TRACE("output kind " + std::to_string(outputKind));
+        ReportRequest request;
+        request.outputKind = outputKind;
+        request.transactionKind = kAllTransactions;
+        const PassOutcome one = RunPassOn(request, 1, dir_.path() / "one.txt", ui);
+        ASSERT_GT(one.damaged, 0);
+        EXPECT_EQ(RunPassOn(request, 4, dir_.path() / "four.txt", ui), one);
+    }
+}
+
 TEST_P(DamagedRecordsTest, ARecoveryMarksTheDamagedRecordsOfItsTransaction)
 {
     DamagedLog();

@@ -114,6 +114,30 @@ TEST_P(ReportPassTest, ReportFileOfCommittedAndOfAllTransactions)
     EXPECT_TRUE(Transactions().empty());
 }
 
+// With workers (the report tool's --jobs) a pass reads and assembles on its own thread,
+// decodes and writes the transactions on others: the same text, result, messages and
+// count as one thread, whatever the output.
+TEST_P(ReportPassTest, SeveralJobsWriteWhatOneThreadWrites)
+{
+    SampleLog();
+    ASSERT_TRUE(Open());
+    const ReportRequest requests[] = {
+        FileRequest(kReportFile, kCommittedOnly), FileRequest(kReportFile, kAllTransactions),
+        FileRequest(kReportSqlFile, kAllTransactions), FileRequest(kReportSqlFile, kCommittedOnly, 1),
+        FileRequest(kReportJson, kAllTransactions),
+    };
+    for (const ReportRequest& request : requests) {
+        SCOPED_TRACE("output kind " + std::to_string(request.outputKind) + ", kind " +
+                     std::to_string(request.transactionKind));
+        const PassOutcome one = RunPassOn(request, 1, dir_.path() / "one.txt", ui);
+        ASSERT_EQ(one.result, 1);
+        ASSERT_FALSE(one.text.empty());
+        EXPECT_EQ(RunPassOn(request, 4, dir_.path() / "four.txt", ui), one);
+    }
+    EXPECT_EQ(RunPassOn(FileRequest(kReportFile, kAllTransactions), 4, dir_.path() / "four.txt", ui).text,
+              AllTransactions());
+}
+
 TEST_P(ReportPassTest, UndoAndRedoScripts)
 {
     SampleLog();

@@ -3,6 +3,8 @@
 // a temporary file's contents, and the text pane's text with "\n" line ends.
 #pragma once
 
+#include "log/report_pass.h"
+#include "log/run_report.h"
 #include "log/xact.h"
 #include "server/column.h"
 #include "server/binding.h"
@@ -14,7 +16,9 @@
 #include "support/test_state.h"
 #include "unit/server/fake_library.h"
 
+#include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -85,5 +89,42 @@ protected:
     }
     std::filesystem::path File(const char* name) const { return dir.path() / name; }
 };
+
+}  // namespace report_test
+
+namespace report_test {
+
+// What a report pass gives: the output's text, the result, every message (caption and
+// text, in order) and the count of damaged records.
+struct PassOutcome {
+    std::string text;
+    int result = 0;
+    std::vector<std::string> messages;
+    long damaged = 0;
+    bool operator==(const PassOutcome&) const = default;
+};
+
+// Runs the request into the file on the threads given (ReportRequest::jobs).
+inline PassOutcome RunPassOn(ReportRequest request, int jobs, const std::filesystem::path& file, ScriptedUi& ui)
+{
+    request.fileName = file.string();
+    request.jobs = jobs;
+    ui.messages.clear();
+    PassOutcome o;
+    o.result = RunReport(request);
+    o.text = Slurp(file);
+    for (const auto& m : ui.messages)
+        o.messages.push_back(m.caption + ": " + m.text);
+    o.damaged = DamagedRecords();
+    return o;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const PassOutcome& o)
+{
+    out << "result " << o.result << ", " << o.damaged << " damaged, " << o.messages.size() << " messages:";
+    for (const std::string& m : o.messages)
+        out << "\n  " << m;
+    return out << "\n" << o.text;
+}
 
 }  // namespace report_test
