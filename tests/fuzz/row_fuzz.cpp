@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +80,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     WriteScreenRow(columns, static_cast<int>(count));
 
+    // A copy of as much of the row as a decode reads (what a report pass with workers
+    // keeps of a row, RowExtent) decodes to the same texts and result, and the same JSON.
+    const std::size_t extent = RowExtent(asked, columns, rowLengthOffset, row, BigEndianPages());
+    fuzz::Require(extent <= row.size(), "the extent lies inside the row");
+    const std::vector<uint8_t> kept(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(extent));
+    cColumnArray copies = columns;
+    const int again = DecodeRow(asked, copies, rowLengthOffset, RowBytes(kept.data(), kept.size()));
+    fuzz::Require(again == decoded, "the kept row decodes as the row does");
+    for (std::size_t i = 0; i < rendered; ++i)
+        fuzz::Require(copies[i].value == columns[i].value, "the kept row's values are the row's");
+    std::string keptJson;
+    const int keptTyped = AppendJsonRow(asked, columns, rowLengthOffset, RowBytes(kept.data(), kept.size()), keptJson);
+
     // The same row as typed JSON: valid JSON of one value a column asked for, and a row
     // whose variable part does not decode is not counted as decoded.
     std::string json;
@@ -87,5 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const auto parsed = nlohmann::json::parse(json, nullptr, false);
     fuzz::Require(!parsed.is_discarded() && parsed.is_array() && parsed.size() == rendered,
                   "the typed row is a JSON array of a value a column");
+    fuzz::Require(keptTyped == typed && keptJson == json, "the kept row's typed values are the row's");
     return 0;
 }
