@@ -9,9 +9,13 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <new>
 #include <filesystem>
 #include <random>
 #include <vector>
+
+// The buffer of an output's stream: 1 MiB.
+constexpr std::size_t kStreamBuffer = std::size_t{1} << 20;
 
 // The descriptor under a stream of this class's own. Its write function keeps the
 // system's reason of a failed write, whoever wrote into the stream (the page listings
@@ -23,6 +27,9 @@ struct cOutputFile::Sink {
     int error = 0;            // errno of the first write that failed
     uint64_t written = 0;
     bool lineStart = true;
+    // The stream's buffer: a report writes in few system calls (see Write for how a
+    // failure is still found at the first write).
+    std::unique_ptr<char[]> buffer;
 };
 
 namespace {
@@ -119,6 +126,15 @@ std::unique_ptr<cOutputFile> cOutputFile::OverDescriptor(int fd, bool owned, std
             ::close(fd);
         errno = error;
         return nullptr;
+    }
+    // A regular file takes the large buffer; a pipe or a terminal keeps the stream's own,
+    // so that a reader gets the output as it comes. Without the memory for it the
+    // stream's own buffer does too.
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        sink->buffer.reset(new (std::nothrow) char[kStreamBuffer]);
+        if (sink->buffer)
+            std::setvbuf(stream, sink->buffer.get(), _IOFBF, kStreamBuffer);
     }
     std::unique_ptr<cOutputFile> file(new cOutputFile(stream, std::move(name), true));
     file->sink_ = std::move(sink);
@@ -218,6 +234,13 @@ bool cOutputFile::Write(std::string_view text)
     if (written != text.size() || std::ferror(stream_)) {
         Fail(errno);
         return false;
+    }
+    // With the large buffer the first text goes to the file at once: a file that takes
+    // nothing (a full disk, a size limit) stops the run at its first write, whatever the
+    // buffer holds later.
+    if (!firstFlushed_ && sink_ && sink_->buffer) {
+        firstFlushed_ = true;
+        return Flush();
     }
     return true;
 }

@@ -76,6 +76,7 @@ private:
 
     std::FILE* stream_;
     std::string* memory_ = nullptr;
+    bool firstFlushed_ = false;  // the first text written went to the file at once
     std::string name_;
     bool owned_;
     bool failed_ = false;
