@@ -85,13 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const std::size_t extent = RowExtent(asked, columns, rowLengthOffset, row, BigEndianPages());
     fuzz::Require(extent <= row.size(), "the extent lies inside the row");
     const std::vector<uint8_t> kept(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(extent));
+    // (An empty row is kept as the empty row: a page's row has a byte at least.)
+    const RowBytes keptRow = kept.empty() ? row : RowBytes(kept.data(), kept.size());
     cColumnArray copies = columns;
-    const int again = DecodeRow(asked, copies, rowLengthOffset, RowBytes(kept.data(), kept.size()));
+    const int again = DecodeRow(asked, copies, rowLengthOffset, keptRow);
     fuzz::Require(again == decoded, "the kept row decodes as the row does");
     for (std::size_t i = 0; i < rendered; ++i)
         fuzz::Require(copies[i].value == columns[i].value, "the kept row's values are the row's");
     std::string keptJson;
-    const int keptTyped = AppendJsonRow(asked, columns, rowLengthOffset, RowBytes(kept.data(), kept.size()), keptJson);
+    const int keptTyped = AppendJsonRow(asked, columns, rowLengthOffset, keptRow, keptJson);
 
     // The same row as typed JSON: valid JSON of one value a column asked for, and a row
     // whose variable part does not decode is not counted as decoded.
