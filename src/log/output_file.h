@@ -43,8 +43,8 @@ private:
     std::string reason_;
 };
 
-// Creates (or empties) the file of an output; numbered error 17 with its name (not
-// fatal) and null when it cannot be opened.
+// Creates (or empties) the file of an output; null when it cannot be opened, after the
+// warning of numbered error 17 with its name and the system's reason.
 std::unique_ptr<cOutputFile> CreateOutputFile(const std::string& path);
 
 // Shows the failure of a file write (ReportError) and returns 0, the result of a pass

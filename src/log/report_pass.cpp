@@ -37,6 +37,10 @@ int Ask(const char* text)
 
 void WriteToOutput(cReportRun& run, const cXact& xact, int transactionKind, int& result)
 {
+    if (run.onWritten)
+        run.onWritten(xact);
+    if (!run.writes)
+        return;
     if (run.file) {
         WriteReportTransaction(*run.file, xact, run.criteria.outputKind, transactionKind);
     } else if (WriteScreenTransaction(xact, transactionKind) == 3) {
@@ -169,6 +173,11 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
 // The end of a pass with the transaction kind all: the transactions still open.
 int ListUnclosed(cReportRun& run)
 {
+    if (run.onWritten)
+        for (std::size_t i = 0; i < run.xacts.size(); ++i)
+            run.onWritten(run.xacts[i]);
+    if (!run.writes)
+        return 1;
     if (run.file) {
         WriteUnclosed(run.xacts, *run.file, run.criteria.outputKind);
         return 1;

@@ -11,6 +11,7 @@
 #include "server/catalog.h"
 #include "server/dblib_fwd.h"
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -43,6 +44,13 @@ public:
     // stops there instead of writing the row as one that did not decode.
     int32_t unreadPage = -1;
     bool Stopped() const { return OutputFailed() || unreadPage >= 0; }
+
+    // Sees each transaction the pass hands to its output (with the transaction kind
+    // all also each one listed as still open at the end), just before it is written.
+    std::function<void(const cXact&)> onWritten;
+    // False: nothing is written, the transactions go to onWritten only (a pass that
+    // only looks at the log).
+    bool writes = true;
 
 private:
     cPage dataPage_;

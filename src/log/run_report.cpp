@@ -99,7 +99,8 @@ bool MakeCriteria(const ReportRequest& request, ReportCriteria& criteria)
 
 namespace {
 
-int RunWithCriteria(const ReportRequest& request, const ReportCriteria& criteria, cOutputFile* file)
+int RunWithCriteria(const ReportRequest& request, const ReportCriteria& criteria, cOutputFile* file,
+                    const std::function<void(const cXact&)>& onWritten)
 {
     SetRedoFlag(request.outputKind == kReportSqlFile ? request.redo : 0);
     if (!file) {
@@ -107,6 +108,7 @@ int RunWithCriteria(const ReportRequest& request, const ReportCriteria& criteria
         ScreenReset();
     }
     cReportRun run(Connection(), file, DbObjects(), Susers(), Transactions(), criteria);
+    run.onWritten = onWritten;
     const int result = ReportPass(run, request.listing);
     if (file) {
         if (!file->Close() && result != 0)
@@ -119,23 +121,23 @@ int RunWithCriteria(const ReportRequest& request, const ReportCriteria& criteria
 
 }  // namespace
 
-int RunReportTo(const ReportRequest& request, cOutputFile* file)
+int RunReportTo(const ReportRequest& request, cOutputFile* file, const std::function<void(const cXact&)>& onWritten)
 {
     ReportCriteria criteria;
     if (!MakeCriteria(request, criteria))
         return 0;
-    return RunWithCriteria(request, criteria, file);
+    return RunWithCriteria(request, criteria, file, onWritten);
 }
 
-int RunReport(const ReportRequest& request)
+int RunReport(const ReportRequest& request, const std::function<void(const cXact&)>& onWritten)
 {
     ReportCriteria criteria;
     if (!MakeCriteria(request, criteria))
         return 0;
     if (request.outputKind == kReportScreen)
-        return RunWithCriteria(request, criteria, nullptr);
+        return RunWithCriteria(request, criteria, nullptr, onWritten);
     std::unique_ptr<cOutputFile> file = CreateOutputFile(request.fileName);
     if (!file)
         return 0;
-    return RunWithCriteria(request, criteria, file.get());
+    return RunWithCriteria(request, criteria, file.get(), onWritten);
 }

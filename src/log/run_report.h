@@ -8,6 +8,9 @@
 #include "log/report_criteria.h"
 #include "server/binding.h"
 
+class cXact;
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,8 +40,10 @@ bool MakeCriteria(const ReportRequest& request, ReportCriteria& criteria);
 // Runs the report: criteria, output target (the file created or emptied, numbered error
 // 17 when it cannot be; for the screen the text pane cleared), the pass, the file closed
 // (a failed close is a failed report) or the pane shown unless the user stopped the pass.
-// 1 done, 0 failed, 3 stopped.
-int RunReport(const ReportRequest& request);
+// 1 done, 0 failed, 3 stopped. onWritten, when given, sees each transaction the pass
+// writes (cReportRun::onWritten).
+int RunReport(const ReportRequest& request, const std::function<void(const cXact&)>& onWritten = {});
 // The same into an output that the caller opened (the report tool's standard output);
 // null for the screen.
-int RunReportTo(const ReportRequest& request, cOutputFile* file);
+int RunReportTo(const ReportRequest& request, cOutputFile* file,
+                const std::function<void(const cXact&)>& onWritten = {});

@@ -184,6 +184,15 @@ public:
     int16_t statusCode = 0;  // the outcome value of an 'X' transaction
     bool parseError = false; // a row image of one of its modifications failed to decode
     cAffectedTableArray tables;
+
+    // The rows it inserted or deleted, in every table.
+    std::size_t RowCount() const
+    {
+        std::size_t rows = 0;
+        for (const cAffectedTable& t : tables)
+            rows += t.mods.size();
+        return rows;
+    }
 };
 
 // The transactions that have begun and not yet ended, in ascending xactid (page, then

@@ -100,7 +100,7 @@ void MissingWriter(const char* what)
 }  // namespace
 
 bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArray& catalog,
-                  const cPage& page, cColumnArray& columns, const PageWriters* writers)
+                  const cPage& page, cColumnArray& columns, const PageWriters* writers, long* rows)
 {
     cDbObject* object = PageObject(catalog, page);
     if (!object)
@@ -139,6 +139,8 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
     for (int i = 0; i < slots; ++i) {
         if (DecodePageRow(count, columns, page, i, 0) != 1)
             continue;
+        if (rows)
+            ++*rows;
         if (!file)
             WriteScreenRow(columns, count);
         else if (kind == kOutputBulkCopy)

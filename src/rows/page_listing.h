@@ -37,9 +37,11 @@ struct PageWriters {
 //            that decodes gives one line (rows that are missing or fail are skipped);
 //            the value texts are released afterwards
 // False when the page's object is unknown or the writer that the output kind needs is
-// not among the writers given (with a message).
+// not among the writers given (with a message). rows, when given, is increased by the
+// rows of a data page that were written.
 bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArray& catalog,
-                  const cPage& page, cColumnArray& columns, const PageWriters* writers = nullptr);
+                  const cPage& page, cColumnArray& columns, const PageWriters* writers = nullptr,
+                  long* rows = nullptr);
 
 // One decoded row (the first count columns) as a line of the text pane: fields separated
 // by the field separator, binary values after "0x", carriage returns, line feeds and tabs

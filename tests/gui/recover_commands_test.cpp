@@ -305,7 +305,8 @@ private slots:
     }
 
     // A transaction that changed only system tables leaves no file; a page and row that
-    // name an insert record are no transaction id.
+    // name an insert record are no transaction id, refused before a file is asked for,
+    // and the dialog stays open to take another.
     void recoverWhatIsNoUserTransaction()
     {
         const json* systemOnly =
@@ -316,25 +317,34 @@ private slots:
         struct Case {
             long page, row;
             QString box;
+            bool refused;  // before the file dialog
         };
         const Case cases[] = {
             {(*systemOnly)["xactid"]["page"].get<long>(), (*systemOnly)["xactid"]["row"].get<long>(),
-             "Information Only: No user tables affected!"},
+             "Information Only: No user tables affected!", false},
             {change["log_page"].get<long>(), change["log_slot"].get<long>(),
-             QString("Internal Error: %1, %2 does not seem to be a valid transaction id\n")
+             QString("KELVORIN Tessarok: %1, %2 does not seem to be a valid transaction id\n")
                  .arg(change["log_page"].get<long>())
-                 .arg(change["log_slot"].get<long>())},
+                 .arg(change["log_slot"].get<long>()),
+             true},
         };
         for (const Case& c : cases) {
             watcher.Reset();
+            asked = FileRequest{};
+            bool stayedOpen = false;
             watcher.dialogs["dlg105"] = [&](QDialog* d) {
                 Control<QLineEdit>(d, 1001)->setText(QString::number(c.page));
                 Control<QLineEdit>(d, 1002)->setText(QString::number(c.row));
                 Click(d, 1);
+                stayedOpen = d->isVisible();
+                if (stayedOpen)
+                    d->reject();
             };
             frame->Action(cmd::kRecover)->trigger();
             QCOMPARE(watcher.boxes, QStringList{c.box});
             QCOMPARE(Written(), std::string("<no file>"));
+            QCOMPARE(stayedOpen, c.refused);
+            QCOMPARE(asked.title.isEmpty(), c.refused);
         }
     }
 
@@ -411,21 +421,30 @@ private slots:
         for (const Case& c : cases) {
             watcher.Reset();
             std::filesystem::remove(out);
-            Show(wide[0]->at("page").get<int32_t>());
-            Document().selectedObjectNames = {"alltypes", "wide"};
+            const int32_t shown = wide[0]->at("page").get<int32_t>();
+            Show(shown);
             QStringList listed;
-            watcher.dialogs["dlg112"] = ChooseSaveType(c.button, &listed);
+            watcher.dialogs["dlg112"] = [&](QDialog* d) {
+                watcher.dialogs["dlg110"] = [](QDialog* objects) {
+                    auto* list = Control<QListWidget>(objects, 1029);
+                    for (const char* name : {"dbo.alltypes", "dbo.wide"})
+                        list->findItems(name, Qt::MatchExactly).value(0)->setSelected(true);
+                    Click(objects, 1);
+                };
+                Click(d, 4);  // Select
+                ChooseSaveType(c.button, &listed)(d);
+            };
             SaveToEndFromTheMenu();
-            QCOMPARE(listed, (QStringList{"alltypes", "wide"}));
+            QCOMPARE(listed, (QStringList{"dbo.alltypes", "dbo.wide"}));
             QCOMPARE(watcher.progress, QStringList{"Saving data to end"});
             QCOMPARE(watcher.boxes, c.boxes);
             const std::string want = saves->Table("alltypes", c.layout) + saves->Table("wide", c.layout);
             QVERIFY2(Written() == want, qPrintable(QString::fromStdString(FirstDifference(Written(), want))));
-            // The current page is the last page written, and the status bar shows it.
-            const int32_t last = wide.back()->at("page").get<int32_t>();
-            QCOMPARE(SharedBlock().currentPage, last);
-            QCOMPARE(frame->Pane(4)->text().trimmed(), QString::number(last));
-            QCOMPARE(frame->Pane(5)->text().trimmed(), QString("END"));
+            // The page on display stays the current page, and the status bar shows it.
+            QCOMPARE(SharedBlock().currentPage, shown);
+            QCOMPARE(CurrentPage().thispage(), shown);
+            QCOMPARE(frame->Pane(4)->text().trimmed(), QString::number(shown));
+            QCOMPARE(frame->Pane(5)->text().trimmed(), QString::number(CurrentPage().nextpage()));
             QVERIFY(!IsBusy(kBusySaveToEnd));
         }
     }
@@ -480,7 +499,7 @@ private slots:
         QStringList listed;
         watcher.dialogs["dlg112"] = ChooseSaveType(0, &listed);
         SaveToEndFromTheMenu();
-        QCOMPARE(listed, QStringList{"current page"});
+        QCOMPARE(listed, QStringList{QString("dbo.wide (from page %1)").arg(wide[2]->at("page").get<int32_t>())});
         std::string want;
         for (std::size_t i = 2; i < wide.size(); ++i)
             want += saves->Page(*wide[i], SaveLayout::Delete);
@@ -520,7 +539,13 @@ private slots:
         QVERIFY(!IsBusy(kBusySaveToEnd));
         QVERIFY(!CancelFlag());
         QVERIFY(frame->Action(cmd::kExit)->isEnabled());
-        QCOMPARE(frame->Pane(0)->text(), QString("Ready"));
+        // The status bar names the file and what it holds: the rows of the three pages.
+        std::size_t rows = 0;
+        for (std::size_t i = 0; i < 3; ++i)
+            rows += wide[i]->at("rows").size();
+        QCOMPARE(frame->Pane(0)->text(), QString("Wrote %1: %2 rows from 3 pages as bulk-copy text; stopped before the end")
+                                             .arg(QString::fromStdString(out.string()))
+                                             .arg(rows));
         QVERIFY(!ui->ProgressWindow(kBusySaveToEnd));
     }
 };

@@ -91,7 +91,7 @@ TEST_P(SaveChainsTest, EveryUserTableInEveryLayoutIntoOneFile)
     // A name the catalog does not hold is reported; the others are still saved.
     const RunResult missing = image_.Report({"--save", tables_[0] + ",nosuch," + tables_[1], "--prn", "-o", "-"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Internal Error: I can't find nosuch\n");
+    EXPECT_EQ(missing.err, "Tessarok: I can't find nosuch\n");
     EXPECT_EQ(FirstDifference(missing.out,
                               saves_->Table(tables_[0], SaveLayout::Prn) + saves_->Table(tables_[1], SaveLayout::Prn)),
               "");

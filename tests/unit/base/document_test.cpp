@@ -5,7 +5,17 @@
 
 namespace {
 
-class DocumentTest : public CoreTest {};
+// The cases of a full pane run at the text pane's old limit, set as a profile would.
+constexpr std::size_t kBodyLimit = 31767;
+
+class DocumentTest : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        Preferences().textLimit = kBodyLimit;
+    }
+};
 
 TEST_F(DocumentTest, LineEndsBecomeCrLf)
 {
