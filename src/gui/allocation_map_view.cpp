@@ -169,9 +169,9 @@ void CAllocationMapView::PaintMap(QPainter& p, const QRect& area) const
         if (y > area.bottom())
             break;
         const cMapObject& o = map_->objects[i];
-        p.fillRect(x, y + 3, 14, 12, ObjectColour(o.objid));
+        p.fillRect(x, y + 2, 14, 12, ObjectColour(o.objid));
         p.setPen(Qt::black);
-        p.drawRect(x, y + 3, 13, 11);
+        p.drawRect(x, y + 2, 13, 11);
         p.drawText(QRect(x + 20, y, LegendWidth(), kLegendLine), Qt::AlignLeft | Qt::AlignVCenter,
                    QString("%1  %2 pages").arg(QString::fromStdString(o.ShownName())).arg(o.pagesUsed));
     }

@@ -32,12 +32,12 @@ public:
     // Paints the part of the picture inside the rectangle.
     void PaintMap(QPainter& painter, const QRect& area) const;
 
-    static constexpr int kCellWidth = 24;   // 8 slivers of 3 pixels
-    static constexpr int kCellHeight = 14;
+    static constexpr int kCellWidth = 16;   // 8 slivers of 2 pixels
+    static constexpr int kCellHeight = 12;
     static constexpr int kGap = 1;
-    static constexpr int kLabelWidth = 64;  // the unit's first page number
-    static constexpr int kLegendGap = 24;
-    static constexpr int kLegendLine = 18;
+    static constexpr int kLabelWidth = 56;  // the unit's first page number
+    static constexpr int kLegendGap = 16;
+    static constexpr int kLegendLine = 16;
 
 signals:
     // A cell was clicked: the first page of its extent.

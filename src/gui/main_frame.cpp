@@ -749,6 +749,12 @@ void CMainFrame::OnView(int id)
     docks_[id] = dock;
     dock->show();
     dock->View()->Refresh(false);
+    // Room for the picture at first: the map's width, the timeline's lanes.
+    const QSize wanted = dock->View()->sizeHint() + QSize(40, 110);
+    if (id == cmd::kAllocationMap)
+        resizeDocks({dock}, {std::min(wanted.width(), width() * 3 / 5)}, Qt::Horizontal);
+    else
+        resizeDocks({dock}, {std::min(wanted.height(), height() * 2 / 5)}, Qt::Vertical);
 }
 
 void CMainFrame::ViewsFollowTheLog()

@@ -80,8 +80,8 @@ QString CTimelineView::Summary() const
     return QString("Database %1: %2 transactions from %3 to %4 in %5 lanes by %6 (%7).")
         .arg(QString::fromStdString(timeline_->database))
         .arg(timeline_->xacts.size())
-        .arg(QString::fromStdString(TimeText(timeline_->SpanStart())))
-        .arg(QString::fromStdString(TimeText(timeline_->SpanEnd())))
+        .arg(QString::fromStdString(TimeText(spanStart_)))
+        .arg(QString::fromStdString(TimeText(spanEnd_)))
         .arg(lanes_.size())
         .arg(LaneKindText(kind_))
         .arg(QString::fromStdString(timeline_->source));
@@ -98,6 +98,8 @@ void CTimelineView::SetLaneKind(LaneKind kind)
 void CTimelineView::Relayout()
 {
     lanes_ = timeline_ ? timeline_->Lanes(kind_) : std::vector<cTimelineLane>{};
+    spanStart_ = timeline_ ? timeline_->SpanStart() : 0;
+    spanEnd_ = timeline_ ? timeline_->SpanEnd() : 0;
     const int height = kAxisHeight + std::max<int>(1, static_cast<int>(lanes_.size())) * kLaneHeight + kLegendHeight + 8;
     setMinimumHeight(height);
     updateGeometry();
@@ -127,8 +129,8 @@ void CTimelineView::Fit()
         update();
         return;
     }
-    const double first = timeline_->SpanStart();
-    double span = timeline_->SpanEnd() - first;
+    const double first = spanStart_;
+    double span = spanEnd_ - first;
     if (span <= 0)
         span = 1;
     pixelsPerSecond_ = std::min(Width() / (span * 1.02), kMaxPixelsPerSecond);
@@ -139,7 +141,7 @@ void CTimelineView::Fit()
 void CTimelineView::Zoom(double factor, int aroundX)
 {
     const double at = start_ + (aroundX - kLabelWidth) / pixelsPerSecond_;
-    double span = timeline_ ? timeline_->SpanEnd() - timeline_->SpanStart() : 1;
+    double span = timeline_ ? spanEnd_ - spanStart_ : 1;
     span = std::max(span, 1.0);
     const double least = Width() / (span * 20);  // zoomed out to 20 times the span at most
     pixelsPerSecond_ = std::clamp(pixelsPerSecond_ * factor, least, kMaxPixelsPerSecond);
@@ -159,7 +161,7 @@ QRect CTimelineView::BarRect(std::size_t lane, std::size_t xact) const
 {
     const cTimelineXact& x = timeline_->xacts[xact];
     const double left = XOf(SecondsOf(x.start));
-    const double right = XOf(timeline_->BarEnd(x));
+    const double right = XOf(x.ended ? SecondsOf(x.end) : spanEnd_);
     const int y = kAxisHeight + static_cast<int>(lane) * kLaneHeight + 4;
     const int x0 = static_cast<int>(std::floor(std::clamp(left, -1e6, 1e7)));
     const int x1 = static_cast<int>(std::ceil(std::clamp(right, -1e6, 1e7)));
@@ -230,23 +232,32 @@ void CTimelineView::Paint(QPainter& p, const QSize& size) const
     // The bars, clipped to the area right of the names.
     p.save();
     p.setClipRect(QRect(kLabelWidth, kAxisHeight, barsRight - kLabelWidth, lanesBottom - kAxisHeight));
+    const XactOutcome outcomes[] = {XactOutcome::Committed, XactOutcome::RolledBack, XactOutcome::Open,
+                                    XactOutcome::Unrecognized};
+    QColor fill[4], edge[4];
+    for (int i = 0; i < 4; ++i) {
+        fill[i] = OutcomeColour(outcomes[i]);
+        edge[i] = fill[i].darker(140);
+    }
     for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
         for (std::size_t index : lanes_[lane].xacts) {
             const cTimelineXact& x = timeline_->xacts[index];
             const QRect bar = BarRect(lane, index);
             if (bar.right() < kLabelWidth || bar.left() > barsRight)
                 continue;
-            const QColor colour = OutcomeColour(x.outcome);
-            if (x.outcome == XactOutcome::Open) {
+            const int o = static_cast<int>(x.outcome);
+            if (x.outcome == XactOutcome::Open && bar.width() > 8) {
                 QLinearGradient fade(bar.topLeft(), bar.topRight());
-                fade.setColorAt(0, colour);
-                fade.setColorAt(1, QColor(colour.red(), colour.green(), colour.blue(), 60));
+                fade.setColorAt(0, fill[o]);
+                fade.setColorAt(1, QColor(fill[o].red(), fill[o].green(), fill[o].blue(), 60));
                 p.fillRect(bar, fade);
             } else {
-                p.fillRect(bar, colour);
+                p.fillRect(bar, fill[o]);
             }
-            p.setPen(colour.darker(140));
-            p.drawRect(bar.adjusted(0, 0, -1, -1));
+            if (bar.width() > 4) {
+                p.setPen(edge[o]);
+                p.drawRect(bar.adjusted(0, 0, -1, -1));
+            }
         }
     }
     p.restore();

@@ -75,6 +75,7 @@ private:
     std::shared_ptr<const cActivityTimeline> timeline_;
     LaneKind kind_ = LaneKind::User;
     std::vector<cTimelineLane> lanes_;
+    double spanStart_ = 0, spanEnd_ = 0;  // of the model, kept: every bar of an open transaction ends there
     double start_ = 0;               // seconds at the left edge of the bars
     double pixelsPerSecond_ = 1;
     bool fitted_ = false;            // follows the width until the user zooms or pans

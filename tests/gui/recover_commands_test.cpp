@@ -6,6 +6,7 @@
 // the next page and a recovery at the next read, and the busy bit keeps a second Save
 // to End from starting meanwhile.
 #include "connected_frame.h"
+#include "window_watcher.h"
 
 #include "e2e/log/expected_report.h"
 #include "e2e/log/report_tools.h"
@@ -30,74 +31,6 @@ using namespace report_e2e;
 using nlohmann::json;
 
 namespace {
-
-// The windowed Ui, with a look at the status bar as the core fills it and at each page
-// read (every read pumps the events first).
-class WatchedUi : public QtUi {
-public:
-    std::function<void(int pane, const std::string& text)> onPane;
-    std::function<void()> onPump;
-    void SetPaneText(int pane, const std::string& text) override
-    {
-        QtUi::SetPaneText(pane, text);
-        if (onPane)
-            onPane(pane, text);
-    }
-    bool PumpMessages() override
-    {
-        const bool going = QtUi::PumpMessages();
-        if (onPump)
-            onPump();
-        return going;
-    }
-};
-
-// Acts on the windows that the commands open, as each is shown: records and answers
-// every message box ("caption: text"), records the text of every progress window, runs
-// the action given for a dialog (by its object name, once) and turns away any other
-// dialog, counting it.
-class WindowWatcher : public QObject {
-public:
-    QStringList boxes;
-    QList<QMessageBox::StandardButton> answers;  // for the next boxes; OK after them
-    QStringList progress;
-    std::map<QString, std::function<void(QDialog*)>> dialogs;
-    QStringList unexpected;
-
-    void Reset()
-    {
-        boxes.clear();
-        answers.clear();
-        progress.clear();
-        dialogs.clear();
-        unexpected.clear();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Show)
-            return false;
-        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-            boxes << box->windowTitle() + ": " + box->text();
-            const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
-            QTimer::singleShot(0, box, [box, answer] { box->button(answer)->click(); });
-        } else if (auto* window = qobject_cast<CProgressDlg*>(watched)) {
-            progress << window->Text();
-        } else if (auto* dialog = qobject_cast<QDialog*>(watched)) {
-            auto it = dialogs.find(dialog->objectName());
-            if (it == dialogs.end()) {
-                unexpected << dialog->objectName();
-                QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
-            } else {
-                std::function<void(QDialog*)> action = std::move(it->second);
-                dialogs.erase(it);
-                QTimer::singleShot(0, dialog, [dialog, action] { action(dialog); });
-            }
-        }
-        return false;
-    }
-};
 
 std::string Unclosed(const std::string& text)
 {
