@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/page_on_display.h"
+#include "base/document.h"
 #include "base/errors.h"
 #include "base/progress.h"
 #include "base/shared_block.h"
@@ -212,20 +213,58 @@ bool TransactionIdIsValid(int32_t page, int32_t row)
     return CheckTransactionId(Connection(), SharedBlock().database.c_str(), page, row) == 1;
 }
 
+namespace {
+
+// The allocation map of the current database: the one read last, or read now (quietly,
+// before the command that asks opens its progress window, so that its page reads are
+// no part of that command's count). Null when it cannot be read.
+std::shared_ptr<const cAllocationMap> QuietAllocationMap(bool readIfNeeded)
+{
+    ProgramAppState& state = AppState();
+    if (state.allocationMap && state.allocationMapSource == LogSource())
+        return state.allocationMap;
+    if (!readIfNeeded || BusyBits() != 0)
+        return nullptr;
+    auto read = std::make_shared<cAllocationMap>();
+    if (ReadAllocationMap(*read) != 1)
+        return nullptr;
+    state.allocationMap = read;
+    state.allocationMapSource = LogSource();
+    return read;
+}
+
+}  // namespace
+
 long LogPagesToRead()
 {
     if (LogFileMode())
         return static_cast<long>(PageIndex().size());
-    std::shared_ptr<const cAllocationMap> map = AppState().allocationMap;
-    if (!map || AppState().allocationMapSource != LogSource()) {
-        // Read quietly: its page reads are no part of the pass that asks.
-        auto read = std::make_shared<cAllocationMap>();
-        if (ReadAllocationMap(*read) != 1)
-            return 0;
-        AppState().allocationMap = map = std::move(read);
-        AppState().allocationMapSource = LogSource();
-    }
-    return map->PagesUsed(kSyslogsObjectId);
+    std::shared_ptr<const cAllocationMap> map = QuietAllocationMap(true);
+    return map ? map->PagesUsed(kSyslogsObjectId) : 0;
+}
+
+long PagesToSaveToEnd()
+{
+    std::shared_ptr<const cAllocationMap> map = QuietAllocationMap(true);
+    if (!map)
+        return 0;
+    const std::vector<std::string>& names = Document().selectedObjectNames;
+    if (names.empty())
+        return map->PagesUsed(CurrentPage().objid(), CurrentPage().indid());
+    long pages = 0;
+    cDbObjectArray& catalog = DbObjects();
+    const int cursor = catalog.cursor;
+    for (const std::string& name : names)
+        if (const cDbObject* o = catalog.FindByName(name))
+            pages += map->PagesUsed(o->id, 0);
+    catalog.cursor = cursor;
+    return pages;
+}
+
+long KnownPagesInUse(int32_t objid, int indid)
+{
+    std::shared_ptr<const cAllocationMap> map = QuietAllocationMap(false);
+    return map ? map->PagesUsed(objid, indid) : 0;
 }
 
 std::shared_ptr<const cAllocationMap> AllocationMapCommand(bool reread)

@@ -29,6 +29,13 @@ bool TransactionIdIsValid(int32_t page, int32_t row);
 // pages in log-file mode, else the log's pages in use by the allocation map); 0 when
 // not known.
 long LogPagesToRead();
+// The pages Save to End will read, as far as the allocation map knows them: the pages in
+// use of the page on display's object and index, or of the data of the objects chosen
+// (the document's selection). 0 when not known.
+long PagesToSaveToEnd();
+// The pages in use of an object's index (-1: all of it) by the allocation map read last
+// for the current database; 0 when none has been read (nothing is read for it).
+long KnownPagesInUse(int32_t objid, int indid);
 
 // The allocation map of the current database: read again when asked to (or when the
 // one read last is of another database), under a progress window with its own busy

@@ -35,7 +35,7 @@ public:
     static constexpr int kCellWidth = 16;   // 8 slivers of 2 pixels
     static constexpr int kCellHeight = 12;
     static constexpr int kGap = 1;
-    static constexpr int kLabelWidth = 56;  // the unit's first page number
+    static constexpr int kLabelWidth = 48;  // the unit's first page number
     static constexpr int kLegendGap = 16;
     static constexpr int kLegendLine = 16;
 

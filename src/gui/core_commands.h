@@ -37,8 +37,9 @@ struct CoreCommands {
     // save; a transaction id names a begin record. Each says why not.
     std::function<bool()> pageHasContent;
     std::function<bool(int32_t page, int32_t row)> checkTransaction;
-    // The pages a report pass reads, as far as known (0: not known).
+    // The pages a report pass and Save to End read, as far as known (0: not known).
     std::function<long()> logPagesToRead;
+    std::function<long()> pagesToSaveToEnd;
     // The pictures' models (null: not made, with the core's message if any).
     std::function<std::shared_ptr<const cAllocationMap>(bool reread)> allocationMap;
     std::function<std::shared_ptr<const cActivityTimeline>(bool ownPass)> timeline;

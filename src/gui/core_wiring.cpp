@@ -42,6 +42,7 @@ StartupHooks MakeStartupHooks()
     hooks.core.pageHasContent = PageHasContentToSave;
     hooks.core.checkTransaction = TransactionIdIsValid;
     hooks.core.logPagesToRead = LogPagesToRead;
+    hooks.core.pagesToSaveToEnd = PagesToSaveToEnd;
     hooks.core.allocationMap = AllocationMapCommand;
     hooks.core.timeline = TimelineCommand;
     hooks.core.currentTimeline = CurrentTimeline;

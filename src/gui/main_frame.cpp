@@ -659,9 +659,11 @@ void CMainFrame::OnSaveToEnd()
     CFileSaveTypeDlg dialog(SaveMode::SaveToEnd, catalog.objects, this, catalog.pageObject, catalog.pageNumber);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    const long pages = core_.pagesToSaveToEnd ? core_.pagesToSaveToEnd() : 0;
     CommandOutcome outcome;
     {
         cProgressDialog progress(kBusySaveToEnd, "", "Saving data to end");
+        progress.SetTotal(pages);
         outcome = core_.saveToEnd(dialog.Choice());
     }
     ShowOutcome(outcome);
@@ -727,17 +729,20 @@ void CMainFrame::OnView(int id)
         dock = new CViewDock("Activity Timeline", "dockTimeline", view, this);
         auto* lanes = new QComboBox;
         lanes->setObjectName("lanes");
-        lanes->addItems({"Lanes by login", "Lanes by table"});
+        lanes->addItems({"by login", "by table"});
         connect(lanes, &QComboBox::currentIndexChanged, view,
                 [view](int i) { view->SetLaneKind(i == 1 ? LaneKind::Table : LaneKind::User); });
+        auto* lanesLabel = new QLabel("&Lanes:");  // Alt+L: no menu takes L
+        lanesLabel->setBuddy(lanes);
+        dock->AddTool(lanesLabel);
         dock->AddTool(lanes);
-        for (auto [text, name, factor] : {std::tuple{"Zoom &In", "zoomIn", 1.5}, std::tuple{"Zoom &Out", "zoomOut", 1 / 1.5}}) {
+        for (auto [text, name, factor] : {std::tuple{"Zoom In", "zoomIn", 1.5}, std::tuple{"Zoom Out", "zoomOut", 1 / 1.5}}) {
             auto* button = new QPushButton(text);
             button->setObjectName(name);
             connect(button, &QPushButton::clicked, view, [view, f = factor] { view->Zoom(f, view->width() / 2); });
             dock->AddTool(button);
         }
-        auto* fit = new QPushButton("F&it");
+        auto* fit = new QPushButton("Fit");
         fit->setObjectName("fit");
         connect(fit, &QPushButton::clicked, view, &CTimelineView::Fit);
         dock->AddTool(fit);
@@ -752,7 +757,7 @@ void CMainFrame::OnView(int id)
     // Room for the picture at first: the map's width, the timeline's lanes.
     const QSize wanted = dock->View()->sizeHint() + QSize(40, 110);
     if (id == cmd::kAllocationMap)
-        resizeDocks({dock}, {std::min(wanted.width(), width() * 3 / 5)}, Qt::Horizontal);
+        resizeDocks({dock}, {std::min(wanted.width(), width() * 2 / 3)}, Qt::Horizontal);
     else
         resizeDocks({dock}, {std::min(wanted.height(), height() * 2 / 5)}, Qt::Vertical);
 }

@@ -20,10 +20,11 @@ CViewDock::CViewDock(const QString& title, const QString& name, CPictureView* vi
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(4, 4, 4, 4);
     tools_ = new QHBoxLayout;
-    auto* refresh = new QPushButton("Re&fresh");
+    // No mnemonics here: Alt and a letter belong to the menu bar.
+    auto* refresh = new QPushButton("Refresh");
     refresh->setObjectName("refresh");
     refresh->setToolTip("Read the pages again");
-    auto* exportPng = new QPushButton("E&xport PNG...");
+    auto* exportPng = new QPushButton("Export PNG...");
     exportPng->setObjectName("exportPng");
     exportPng->setToolTip("Save the picture as a PNG file");
     tools_->addWidget(refresh);
@@ -82,13 +83,15 @@ void CViewDock::ShowSummary()
 
 QColor ObjectColour(int32_t objid)
 {
-    // Golden-ratio steps around the hue circle: neighbouring ids land far apart, and
-    // the same id always lands on the same hue. Saturation and value vary a little too,
-    // so that ids whose hues come close still differ.
+    // The id scattered by Knuth's multiplicative hash, then golden-ratio steps around
+    // the hue circle: ids that the servers hand out at even distances (16003088,
+    // 32003145, ...) land far apart, and the same id always lands on the same colour.
+    // Saturation and value take one of three levels each, from other bits of the hash,
+    // so that hues that come close still differ.
+    const uint32_t h = static_cast<uint32_t>(objid) * 2654435761u;
     const double golden = 0.6180339887498949;
-    const uint32_t id = static_cast<uint32_t>(objid);
-    const double hue = std::fmod(id * golden, 1.0);
-    const double saturation = 0.45 + 0.12 * static_cast<double>(id % 3);
-    const double value = 0.78 + 0.08 * static_cast<double>((id / 3) % 3);
+    const double hue = std::fmod((h >> 8) * golden, 1.0);
+    const double saturation = 0.42 + 0.14 * static_cast<double>((h >> 3) % 3);
+    const double value = 0.74 + 0.1 * static_cast<double>((h >> 5) % 3);
     return QColor::fromHsvF(static_cast<float>(hue), static_cast<float>(saturation), static_cast<float>(value));
 }

@@ -6,6 +6,7 @@
 // the next page and a recovery at the next read, and the busy bit keeps a second Save
 // to End from starting meanwhile.
 #include "connected_frame.h"
+#include "image_extents.h"
 #include "window_watcher.h"
 
 #include "e2e/log/expected_report.h"
@@ -472,6 +473,16 @@ private slots:
         QVERIFY(!IsBusy(kBusySaveToEnd));
         QVERIFY(!CancelFlag());
         QVERIFY(frame->Action(cmd::kExit)->isEnabled());
+        // The progress window counted the pages read against the table's data pages in use.
+        long inUse = 0;
+        for (const json& o : image->truth["catalog"])
+            if (o["name"] == "wide")
+                for (const auto& [first, e] : StoredExtents(image->truth))
+                    if (e.objid == o["id"].get<int32_t>() && e.indid == 0)
+                        inUse += e.pages;
+        QVERIFY(inUse >= static_cast<long>(wide.size()));
+        QCOMPARE(ui->countedTotal, inUse);
+        QCOMPARE(ui->countedPages, 2L);  // the page on display is in the buffer: two more were read
         // The status bar names the file and what it holds: the rows of the three pages.
         std::size_t rows = 0;
         for (std::size_t i = 0; i < 3; ++i)
