@@ -39,16 +39,15 @@ double SecondsOf(const dblib::DateTime& time)
 
 std::string TimeText(double seconds, bool withMilliseconds)
 {
-    using namespace std::chrono;
     const double wholeDays = std::floor(seconds / kSecondsPerDay);
-    double rest = seconds - wholeDays * kSecondsPerDay;
+    const double rest = seconds - wholeDays * kSecondsPerDay;
     long millis = std::lround(rest * 1000.0);
-    long days = static_cast<long>(wholeDays);
+    long day = static_cast<long>(wholeDays);
     if (millis >= static_cast<long>(kSecondsPerDay) * 1000) {
         millis -= static_cast<long>(kSecondsPerDay) * 1000;
-        ++days;
+        ++day;
     }
-    const year_month_day date{sys_days{std::chrono::days{days - kDaysFrom1900To1970}}};
+    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day - kDaysFrom1900To1970}}};
     char text[48];
     std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), millis / 3600000,

@@ -3,7 +3,6 @@
 #include "app/app_state.h"
 #include "app/page_on_display.h"
 #include "base/document.h"
-#include "base/errors.h"
 #include "base/progress.h"
 #include "base/shared_block.h"
 #include "base/ui.h"
@@ -42,7 +41,6 @@ SaveFormat FormatOf(const SaveChoice& choice)
     default: return {kOutputSql, choice.insertStatements};
     }
 }
-
 
 // What the log is read from: the database, and the dump file in log-file mode.
 std::string LogSource()
@@ -168,8 +166,9 @@ CommandOutcome RecoverCommand(const RecoverChoice& choice)
         std::snprintf(id, sizeof id, "transaction %ld, %ld", static_cast<long>(choice.page),
                       static_cast<long>(choice.row));
         const char* as = outputKind == kReportFile ? "an audit report" : choice.redo ? "redo SQL" : "undo SQL";
-        outcome.statusLine = "Wrote " + choice.fileName + ": " + id + " (" + Plural(static_cast<long>(run.rows), "row", "rows") +
-                             ") as " + as + (run.endFound ? "" : ", unclosed");
+        outcome.statusLine = "Wrote " + choice.fileName + ": " + id + " (" +
+                             Plural(static_cast<long>(run.rows), "row", "rows") + ") as " + as +
+                             (run.endFound ? "" : ", unclosed");
     }
     return outcome;
 }

@@ -84,7 +84,7 @@ bool FillSharedBlock(std::string_view server, std::string_view login,
 
 // The characters the text pane holds before a report on the screen asks whether to
 // clear it and go on ("Display"/"TextLimit"). 32 MiB: a report of hundreds of thousands
-// of lines, which the pane still scrolls and searches at once (bench/text_pane_bench).
+// of lines, which the pane still scrolls and searches at once (gui-views-bench).
 inline constexpr long kDefaultTextLimit = 32L << 20;
 // The least limit taken from the profile: one formatting buffer's worth.
 inline constexpr long kMinimumTextLimit = 8192;

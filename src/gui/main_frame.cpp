@@ -33,7 +33,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
 
@@ -105,8 +104,8 @@ const std::map<int, uint32_t>& CommandBusyBits()
     return bits;
 }
 
-// The menu bar's own keys: Alt pressed and let go alone highlights its first menu, as
-// F10 does, on every style (some styles leave the Alt key to the application).
+// The menu bar's own keys: Alt pressed and let go alone highlights its first menu (F10
+// opens it), on every style (some styles leave the Alt key to the application).
 class CMenuKeysStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -736,7 +735,8 @@ void CMainFrame::OnView(int id)
         lanesLabel->setBuddy(lanes);
         dock->AddTool(lanesLabel);
         dock->AddTool(lanes);
-        for (auto [text, name, factor] : {std::tuple{"Zoom In", "zoomIn", 1.5}, std::tuple{"Zoom Out", "zoomOut", 1 / 1.5}}) {
+        for (auto [text, name, factor] :
+             {std::tuple{"Zoom In", "zoomIn", 1.5}, std::tuple{"Zoom Out", "zoomOut", 1 / 1.5}}) {
             auto* button = new QPushButton(text);
             button->setObjectName(name);
             connect(button, &QPushButton::clicked, view, [view, f = factor] { view->Zoom(f, view->width() / 2); });

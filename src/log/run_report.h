@@ -8,11 +8,11 @@
 #include "log/report_criteria.h"
 #include "server/binding.h"
 
-class cXact;
-
 #include <functional>
 #include <string>
 #include <vector>
+
+class cXact;
 
 inline constexpr const char kDefaultStartTime[] = "1/1/1753";
 inline constexpr const char kDefaultEndTime[] = "12/30/9999";

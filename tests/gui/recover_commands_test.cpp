@@ -202,6 +202,15 @@ private slots:
                          : QStringList{};
                 QCOMPARE(watcher.boxes, boxes);
                 QVERIFY(!IsBusy(kBusyRecover));
+                // The status bar names the file and the transaction's rows.
+                const char* as = o.button == 1028 ? "an audit report" : o.button == 1014 ? "redo SQL" : "undo SQL";
+                const std::size_t rows = (*x)["changes"].size();
+                QCOMPARE(frame->Pane(0)->text(), QString("Wrote %1: transaction %2, %3 (%4 %5) as %6%7")
+                                                     .arg(QString::fromStdString(out.string()))
+                                                     .arg(page)
+                                                     .arg(row)
+                                                     .arg(rows)
+                                                     .arg(rows == 1 ? "row" : "rows", as, open ? ", unclosed" : ""));
             }
         }
     }

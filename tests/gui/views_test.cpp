@@ -96,6 +96,8 @@ class ViewsTest : public QObject {
             QCOMPARE(got.user, expected->User(*x));
             QCOMPARE(got.start.days, (*x)["start"]["days"].get<int32_t>());
             QCOMPARE(got.start.ticks, (*x)["start"]["ticks"].get<int32_t>());
+            // The time texts of the picture are the ground truth's.
+            QCOMPARE(TimeText(SecondsOf(got.start), true), (*x)["start"]["text"].get<std::string>());
             QCOMPARE(got.outcome, OutcomeOf(*x));
             QCOMPARE(got.ended, !(*x)["end"].is_null());
             if (got.ended) {
