@@ -160,8 +160,10 @@ std::vector<cTimelineLane> cActivityTimeline::Lanes(LaneKind kind) const
     std::vector<cTimelineLane> out;
     out.reserve(lanes.size());
     for (auto& [name, lane] : lanes) {
-        std::stable_sort(lane.xacts.begin(), lane.xacts.end(), [this](std::size_t a, std::size_t b) {
-            return SecondsOf(xacts[a].start) < SecondsOf(xacts[b].start);
+        // In begin order; of two that began together, the one handed over first.
+        std::sort(lane.xacts.begin(), lane.xacts.end(), [this](std::size_t a, std::size_t b) {
+            const double sa = SecondsOf(xacts[a].start), sb = SecondsOf(xacts[b].start);
+            return sa != sb ? sa < sb : a < b;
         });
         out.push_back(std::move(lane));
     }

@@ -709,6 +709,42 @@ CViewDock* CMainFrame::Dock(int id) const
     return it == docks_.end() ? nullptr : it->second.data();
 }
 
+CViewDock* CMainFrame::MakeAllocationMapDock()
+{
+    auto* view = new CAllocationMapView([this](bool reread) { return core_.allocationMap(reread); });
+    auto* dock = new CViewDock("Allocation Map", "dockAllocationMap", view, this);
+    connect(view, &CAllocationMapView::pageChosen, this, &CMainFrame::ChoosePage);
+    return dock;
+}
+
+CViewDock* CMainFrame::MakeTimelineDock()
+{
+    auto* view = new CTimelineView([this](bool ownPass) { return core_.timeline(ownPass); });
+    auto* dock = new CViewDock("Activity Timeline", "dockTimeline", view, this);
+    auto* lanes = new QComboBox;
+    lanes->setObjectName("lanes");
+    lanes->addItems({"by login", "by table"});
+    connect(lanes, &QComboBox::currentIndexChanged, view,
+            [view](int i) { view->SetLaneKind(i == 1 ? LaneKind::Table : LaneKind::User); });
+    auto* lanesLabel = new QLabel("&Lanes:");  // Alt+L: no menu takes L
+    lanesLabel->setBuddy(lanes);
+    dock->AddTool(lanesLabel);
+    dock->AddTool(lanes);
+    for (auto [text, name, factor] :
+         {std::tuple{"Zoom In", "zoomIn", 1.5}, std::tuple{"Zoom Out", "zoomOut", 1 / 1.5}}) {
+        auto* button = new QPushButton(text);
+        button->setObjectName(name);
+        connect(button, &QPushButton::clicked, view, [view, f = factor] { view->Zoom(f, view->width() / 2); });
+        dock->AddTool(button);
+    }
+    auto* fit = new QPushButton("Fit");
+    fit->setObjectName("fit");
+    connect(fit, &QPushButton::clicked, view, &CTimelineView::Fit);
+    dock->AddTool(fit);
+    connect(view, &CTimelineView::transactionChosen, this, &CMainFrame::ChooseTransaction);
+    return dock;
+}
+
 void CMainFrame::OnView(int id)
 {
     if (CViewDock* dock = Dock(id)) {
@@ -717,46 +753,30 @@ void CMainFrame::OnView(int id)
         dock->View()->Refresh(false);
         return;
     }
-    CViewDock* dock = nullptr;
-    if (id == cmd::kAllocationMap) {
-        auto* view = new CAllocationMapView([this](bool reread) { return core_.allocationMap(reread); });
-        dock = new CViewDock("Allocation Map", "dockAllocationMap", view, this);
-        connect(view, &CAllocationMapView::pageChosen, this, &CMainFrame::ChoosePage);
-        addDockWidget(Qt::RightDockWidgetArea, dock);
-    } else if (id == cmd::kTimeline) {
-        auto* view = new CTimelineView([this](bool ownPass) { return core_.timeline(ownPass); });
-        dock = new CViewDock("Activity Timeline", "dockTimeline", view, this);
-        auto* lanes = new QComboBox;
-        lanes->setObjectName("lanes");
-        lanes->addItems({"by login", "by table"});
-        connect(lanes, &QComboBox::currentIndexChanged, view,
-                [view](int i) { view->SetLaneKind(i == 1 ? LaneKind::Table : LaneKind::User); });
-        auto* lanesLabel = new QLabel("&Lanes:");  // Alt+L: no menu takes L
-        lanesLabel->setBuddy(lanes);
-        dock->AddTool(lanesLabel);
-        dock->AddTool(lanes);
-        for (auto [text, name, factor] :
-             {std::tuple{"Zoom In", "zoomIn", 1.5}, std::tuple{"Zoom Out", "zoomOut", 1 / 1.5}}) {
-            auto* button = new QPushButton(text);
-            button->setObjectName(name);
-            connect(button, &QPushButton::clicked, view, [view, f = factor] { view->Zoom(f, view->width() / 2); });
-            dock->AddTool(button);
-        }
-        auto* fit = new QPushButton("Fit");
-        fit->setObjectName("fit");
-        connect(fit, &QPushButton::clicked, view, &CTimelineView::Fit);
-        dock->AddTool(fit);
-        connect(view, &CTimelineView::transactionChosen, this, &CMainFrame::ChooseTransaction);
-        addDockWidget(Qt::BottomDockWidgetArea, dock);
-    } else {
+    // The pictures: the helper that makes each dock with its view, tools and signals,
+    // where it docks, and the way it takes room at first (the map's width, the
+    // timeline's lanes).
+    struct Picture {
+        int id;
+        CViewDock* (CMainFrame::*make)();
+        Qt::DockWidgetArea area;
+        Qt::Orientation grows;
+    };
+    static const Picture pictures[] = {
+        {cmd::kAllocationMap, &CMainFrame::MakeAllocationMapDock, Qt::RightDockWidgetArea, Qt::Horizontal},
+        {cmd::kTimeline, &CMainFrame::MakeTimelineDock, Qt::BottomDockWidgetArea, Qt::Vertical},
+    };
+    const auto picture =
+        std::find_if(std::begin(pictures), std::end(pictures), [id](const Picture& p) { return p.id == id; });
+    if (picture == std::end(pictures))
         return;
-    }
+    CViewDock* dock = (this->*picture->make)();
+    addDockWidget(picture->area, dock);
     docks_[id] = dock;
     dock->show();
     dock->View()->Refresh(false);
-    // Room for the picture at first: the map's width, the timeline's lanes.
     const QSize wanted = dock->View()->sizeHint() + QSize(40, 110);
-    if (id == cmd::kAllocationMap)
+    if (picture->grows == Qt::Horizontal)
         resizeDocks({dock}, {std::min(wanted.width(), width() * 2 / 3)}, Qt::Horizontal);
     else
         resizeDocks({dock}, {std::min(wanted.height(), height() * 2 / 5)}, Qt::Vertical);

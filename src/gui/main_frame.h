@@ -113,7 +113,10 @@ private:
     void OnSave();
     void OnSaveToEnd();
     void OnReport(ReportMode mode);
+    // A picture's command: its dock shown (made by its helper the first time).
     void OnView(int id);
+    CViewDock* MakeAllocationMapDock();
+    CViewDock* MakeTimelineDock();
     // The pictures' sources changed (another database, the log from a file or the
     // server): each forgets its model, and the ones on screen fetch a new one.
     void ViewsFollowTheLog();

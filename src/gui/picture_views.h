@@ -2,8 +2,9 @@
 // a model of the core (app/) with QPainter and reads it through a function the frame
 // gives, so that it knows nothing of the catalog or the page source. The frame shows
 // each in a CViewDock (a dock window with Refresh and Export PNG) and tells it when the
-// database or the log it shows has changed. A new picture is a CPictureView subclass and
-// one entry in the frame's table of views.
+// database or the log it shows has changed. A new picture is a CPictureView subclass, a
+// command, a helper of the frame that makes its dock, and one entry in the frame's table
+// of pictures (CMainFrame::OnView).
 #pragma once
 
 #include <QDockWidget>
