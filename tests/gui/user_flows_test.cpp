@@ -62,7 +62,7 @@ std::function<void(QDialog*)> ReportTo(bool screen, bool all)
 
 }  // namespace
 
-class MendsTest : public QObject {
+class UserFlowsTest : public QObject {
     Q_OBJECT
     ScriptedUi scripted;
     std::unique_ptr<GeneratedImage> image;
@@ -437,5 +437,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MendsTest)
-#include "mends_test.moc"
+QTEST_MAIN(UserFlowsTest)
+#include "user_flows_test.moc"
