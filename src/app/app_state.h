@@ -1,8 +1,20 @@
 // The program layer's own share of the program-wide state.
 #pragma once
 
+#include "app/activity_timeline.h"
+#include "app/allocation_map.h"
+
+#include <memory>
+#include <string>
+
 struct ProgramAppState {
     bool walkToEndOnOpen = false;  // OpenDatabase may walk to the end of the log
+    // The pictures' models, each with the log source it was made of (database, and
+    // the dump file in log-file mode): made again when the source has changed.
+    std::shared_ptr<const cAllocationMap> allocationMap;
+    std::string allocationMapSource;
+    std::shared_ptr<const cActivityTimeline> timeline;
+    std::string timelineSource;
 };
 
 ProgramAppState& AppState();

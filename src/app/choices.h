@@ -22,6 +22,9 @@ struct DateValue {
 
 struct CatalogView {
     std::vector<std::string> databases;  // the server's database list
+    std::string database;                // the current database
+    std::string pageObject;              // "owner.name" of the page on display's object ("" for none)
+    int32_t pageNumber = 0;              // the page on display
     std::vector<CatalogEntry> objects;   // every catalog entry, in list order
     std::vector<std::string> users;      // names of the server's users
     // Lookups of the catalog and the client library.
@@ -66,4 +69,14 @@ struct ReportChoice {
     std::string startTime;                // empty: no bound
     std::string endTime;
     std::string objectNamesText;          // as shown beside "Object Name"
+    std::string userNamesText;            // as shown beside "User Name"
+};
+
+// How a command that writes a file ended: its result (1 done, 0 failed, 3 stopped), the
+// status-bar line that names the file and what it holds, and whether the file could not
+// be opened at all (the dialog that chose it may then be shown again as it was).
+struct CommandOutcome {
+    int result = 0;
+    std::string statusLine;
+    bool outputNotOpened = false;
 };

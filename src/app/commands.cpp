@@ -1,14 +1,24 @@
 #include "app/commands.h"
 
+#include "app/app_state.h"
+#include "app/page_on_display.h"
+#include "base/document.h"
+#include "base/progress.h"
 #include "base/shared_block.h"
+#include "base/ui.h"
+#include "pages/dump_file.h"
+#include "pages/page.h"
 #include "log/recover_transaction.h"
 #include "log/report_state.h"
 #include "log/run_report.h"
 #include "log/save_data.h"
 #include "log/time_text.h"
+#include "log/xact.h"
 #include "server/binding.h"
 #include "server/catalog.h"
 #include "server/connection.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -32,9 +42,57 @@ SaveFormat FormatOf(const SaveChoice& choice)
     }
 }
 
+// What the log is read from: the database, and the dump file in log-file mode.
+std::string LogSource()
+{
+    std::string source = SharedBlock().database.str();
+    if (LogFileMode() && LogFile().file)
+        source += "|" + LogFile().file->Path();
+    return source;
+}
+
+std::string Plural(long n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+const char* ReportOutputText(ReportOutput output)
+{
+    switch (output) {
+    case ReportOutput::ReportFile: return "audit report";
+    case ReportOutput::UndoSqlFile: return "undo SQL";
+    case ReportOutput::RedoSqlFile: return "redo SQL";
+    case ReportOutput::Screen: break;
+    }
+    return "report";
+}
+
+const char* SaveOutputText(const SaveChoice& choice)
+{
+    switch (choice.outputKind) {
+    case kSavePrn: return "spreadsheet text";
+    case kSaveBcp: return "bulk-copy text";
+    default: return choice.insertStatements ? "insert statements" : "delete statements";
+    }
+}
+
+// "; stopped" or "; not whole" after what a command wrote, by its result.
+std::string Ending(int result)
+{
+    return result == 3 ? "; stopped before the end" : result == 1 ? "" : "; not complete (see the messages)";
+}
+
+std::string SaveLine(const std::string& file, const SaveChoice& choice, const cSaveSummary& saved, int result)
+{
+    std::string what = Plural(saved.rows, "row", "rows") + " from " + Plural(saved.pages, "page", "pages");
+    if (saved.textBytes > 0)
+        what += " and " + Plural(saved.textBytes, "byte", "bytes") + " of text";
+    return "Wrote " + file + ": " + what + " as " + SaveOutputText(choice) + Ending(result);
+}
+
 }  // namespace
 
-void RunReportCommand(ReportMode mode, const ReportChoice& choice)
+CommandOutcome RunReportCommand(ReportMode mode, const ReportChoice& choice)
 {
     ReportRequest request;
     request.transactionKind = choice.transactionKind;
@@ -51,32 +109,236 @@ void RunReportCommand(ReportMode mode, const ReportChoice& choice)
     request.startTime = choice.startTime;
     request.endTime = choice.endTime;
     request.listing = mode == ReportMode::Syslogs;
-    RunReport(request);
+
+    CommandOutcome outcome;
+    ReportCriteria criteria;
+    if (!MakeCriteria(request, criteria))
+        return outcome;
+    std::unique_ptr<cOutputFile> file;
+    if (request.outputKind != kReportScreen) {
+        file = CreateOutputFile(request.fileName);
+        if (!file) {
+            outcome.outputNotOpened = true;
+            return outcome;
+        }
+    }
+    auto timeline = std::make_shared<cActivityTimeline>();
+    timeline->source = choice.transactionKind == kAllTransactions ? "Report > Data, all transactions"
+                                                                  : "Report > Data, committed transactions";
+    timeline->database = SharedBlock().database.str();
+    std::function<void(const cXact&)> record = TimelineRecorder(*timeline);
+    long transactions = 0, rows = 0;
+    auto counted = [&](const cXact& x) {
+        ++transactions;
+        rows += static_cast<long>(x.ChangeCount());
+        record(x);
+    };
+    {
+        cPageOnDisplay onDisplay;
+        outcome.result = RunReportTo(request, file.get(), counted);
+    }
+    // A report that stopped keeps its transactions, each whole; a write that failed cut
+    // one somewhere, and the target is left as it was.
+    const bool kept = !file || FinishOutputFile(*file, true);
+    if (!kept)
+        outcome.result = 0;
+    if (!request.listing && outcome.result == 1) {
+        AppState().timeline = std::move(timeline);
+        AppState().timelineSource = LogSource();
+    }
+    const std::string what = request.listing ? std::string("the filtered log listing")
+                                             : Plural(transactions, "transaction", "transactions") + ", " +
+                                                   Plural(rows, "row", "rows");
+    if (!kept)
+        outcome.statusLine = "Not written: " + request.fileName + " is left as it was";
+    else if (file)
+        outcome.statusLine = "Wrote " + request.fileName + ": " + what +
+                             (request.listing ? "" : std::string(" as ") + ReportOutputText(choice.output)) +
+                             Ending(outcome.result);
+    else
+        outcome.statusLine = "Report on the screen: " + what + Ending(outcome.result);
+    return outcome;
 }
 
-void RecoverCommand(const RecoverChoice& choice)
+CommandOutcome RecoverCommand(const RecoverChoice& choice)
 {
     SetRedoFlag(choice.redo);
     const int outputKind = choice.outputKind == kSaveReport ? kReportFile : kReportSqlFile;
-    RecoverTransaction(Connection(), SharedBlock().database.c_str(), choice.page, choice.row, DbObjects(), Susers(),
-                       choice.fileName, outputKind);
+    cRecoverRun run;
+    CommandOutcome outcome;
+    outcome.result = RecoverTransaction(Connection(), SharedBlock().database.c_str(), choice.page, choice.row,
+                                        DbObjects(), Susers(), choice.fileName, outputKind, &run);
+    if (outcome.result == 1) {
+        char id[64];
+        std::snprintf(id, sizeof id, "transaction %ld, %ld", static_cast<long>(choice.page),
+                      static_cast<long>(choice.row));
+        const char* as = outputKind == kReportFile ? "an audit report" : choice.redo ? "redo SQL" : "undo SQL";
+        outcome.statusLine = "Wrote " + choice.fileName + ": " + id + " (" +
+                             Plural(static_cast<long>(run.rows), "row", "rows") + ") as " + as +
+                             (run.endFound ? "" : ", unclosed");
+    }
+    return outcome;
 }
 
-void SaveCurrentPageCommand(const SaveChoice& choice)
+CommandOutcome SaveCurrentPageCommand(const SaveChoice& choice)
 {
-    SaveCurrentPage(choice.fileName, FormatOf(choice));
+    cSaveSummary saved;
+    CommandOutcome outcome;
+    outcome.result = SaveCurrentPageAndCount(choice.fileName, FormatOf(choice), saved);
+    if (saved.pages > 0)
+        outcome.statusLine = SaveLine(choice.fileName, choice, saved, outcome.result);
+    return outcome;
 }
 
-void SaveToEndCommand(const SaveChoice& choice)
+CommandOutcome SaveToEndCommand(const SaveChoice& choice)
 {
-    SaveToEnd(choice.fileName, FormatOf(choice));
+    cSaveSummary saved;
+    CommandOutcome outcome;
+    {
+        cPageOnDisplay onDisplay;
+        outcome.result = SaveToEndAndCount(choice.fileName, FormatOf(choice), saved);
+    }
+    if (saved.pages > 0)
+        outcome.statusLine = SaveLine(choice.fileName, choice, saved, outcome.result);
+    return outcome;
+}
+
+bool PageHasContentToSave()
+{
+    if (PageContentToSave() > 0)
+        return true;
+    char text[160];
+    std::snprintf(text, sizeof text, "Page %ld holds no rows and no text: there is nothing on it to save.",
+                  static_cast<long>(CurrentPage().thispage()));
+    CurrentUi().MessageBox(text, "", MsgButtons::Ok, MsgIcon::Information);
+    return false;
+}
+
+bool TransactionIdIsValid(int32_t page, int32_t row)
+{
+    return CheckTransactionId(Connection(), SharedBlock().database.c_str(), page, row) == 1;
+}
+
+namespace {
+
+// The allocation map of the current database: the one read last, or read now (quietly,
+// before the command that asks opens its progress window, so that its page reads are
+// no part of that command's count). Null when it cannot be read.
+std::shared_ptr<const cAllocationMap> QuietAllocationMap(bool readIfNeeded)
+{
+    ProgramAppState& state = AppState();
+    if (state.allocationMap && state.allocationMapSource == LogSource())
+        return state.allocationMap;
+    if (!readIfNeeded || BusyBits() != 0)
+        return nullptr;
+    auto read = std::make_shared<cAllocationMap>();
+    if (ReadAllocationMap(*read) != 1)
+        return nullptr;
+    state.allocationMap = read;
+    state.allocationMapSource = LogSource();
+    return read;
+}
+
+}  // namespace
+
+long LogPagesToRead()
+{
+    if (LogFileMode())
+        return static_cast<long>(PageIndex().size());
+    std::shared_ptr<const cAllocationMap> map = QuietAllocationMap(true);
+    return map ? map->PagesUsed(kSyslogsObjectId) : 0;
+}
+
+long PagesToSaveToEnd()
+{
+    std::shared_ptr<const cAllocationMap> map = QuietAllocationMap(true);
+    if (!map)
+        return 0;
+    const std::vector<std::string>& names = Document().selectedObjectNames;
+    if (names.empty())
+        return map->PagesUsed(CurrentPage().objid(), CurrentPage().indid());
+    long pages = 0;
+    cDbObjectArray& catalog = DbObjects();
+    const int cursor = catalog.cursor;
+    for (const std::string& name : names)
+        if (const cDbObject* o = catalog.FindByName(name))
+            pages += map->PagesUsed(o->id, 0);
+    catalog.cursor = cursor;
+    return pages;
+}
+
+long KnownPagesInUse(int32_t objid, int indid)
+{
+    std::shared_ptr<const cAllocationMap> map = QuietAllocationMap(false);
+    return map ? map->PagesUsed(objid, indid) : 0;
+}
+
+std::shared_ptr<const cAllocationMap> AllocationMapCommand(bool reread)
+{
+    ProgramAppState& state = AppState();
+    if (!reread && state.allocationMap && state.allocationMapSource == LogSource())
+        return state.allocationMap;
+    if (BusyBits() != 0)
+        return nullptr;
+    auto map = std::make_shared<cAllocationMap>();
+    int result;
+    {
+        cProgressDialog progress(kBusyAllocationMap, "Allocation Map", "Reading the allocation pages");
+        const int32_t pages = DatabaseDescriptor().databasePages;
+        progress.SetTotal(pages > 0 ? (pages + kAllocationUnit - 1) / kAllocationUnit : 0);
+        result = ReadAllocationMap(*map);
+    }
+    if (result != 1)
+        return nullptr;
+    state.allocationMap = map;
+    state.allocationMapSource = LogSource();
+    return map;
+}
+
+std::shared_ptr<const cActivityTimeline> CurrentTimeline()
+{
+    const ProgramAppState& state = AppState();
+    return state.timeline && state.timelineSource == LogSource() ? state.timeline : nullptr;
+}
+
+std::shared_ptr<const cActivityTimeline> TimelineCommand(bool ownPass)
+{
+    if (!ownPass)
+        if (std::shared_ptr<const cActivityTimeline> current = CurrentTimeline())
+            return current;
+    if (BusyBits() != 0)
+        return nullptr;
+    const long total = LogPagesToRead();
+    auto timeline = std::make_shared<cActivityTimeline>();
+    int result;
+    {
+        cProgressDialog progress(kBusyTimeline, "Activity Timeline", "Reading the log");
+        progress.SetTotal(total);
+        result = RunTimelinePass(*timeline);
+    }
+    if (result != 1)
+        return nullptr;
+    AppState().timeline = timeline;
+    AppState().timelineSource = LogSource();
+    return timeline;
 }
 
 CatalogView CurrentCatalogView()
 {
     CatalogView view;
     view.databases = DatabaseList();
-    const cDbObjectArray& objects = DbObjects();
+    view.database = SharedBlock().database.str();
+    view.pageNumber = SharedBlock().currentPage;
+    cDbObjectArray& objects = DbObjects();
+    {
+        const cPage& page = CurrentPage();
+        const int cursor = objects.cursor;
+        const uint8_t indid = page.indid();
+        if (page.objid() != kSyslogsObjectId && !page.IsAllocationPage())
+            if (const cDbObject* o = objects.FindById(page.objid(), indid == 1 ? 0 : indid))
+                view.pageObject = o->owner + "." + o->name;
+        objects.cursor = cursor;
+    }
     for (std::size_t i = 0; i < objects.size(); ++i)
         view.objects.push_back({objects[i].owner, objects[i].name, objects[i].IsTableEntry()});
     for (const cSuser& user : Susers())

@@ -132,7 +132,7 @@ int WritePageDisplay(int32_t n, std::ostream& out)
     struct WholeBody {
         COstrikDoc& doc;
         explicit WholeBody(COstrikDoc& d) : doc(d) { doc.bodyLimit = std::string().max_size(); }
-        ~WholeBody() { doc.bodyLimit = kBodyLimit; }
+        ~WholeBody() { doc.bodyLimit = 0; }
     } whole(doc);
     if (!DisplayPage(1))
         return 0;

@@ -1,5 +1,6 @@
 #include "app/page_commands.h"
 
+#include "app/commands.h"
 #include "app/display_page.h"
 #include "base/document.h"
 #include "base/errors.h"
@@ -41,6 +42,7 @@ void OnFirstPage()
     cWaitScope wait;
     SetTextPaneMode(0);
     cProgressDialog progress(kBusyFirstPage, "", "Searching for start of page chain");
+    progress.SetTotal(KnownPagesInUse(CurrentPage().objid(), CurrentPage().indid()));
 
     bool changed = false;
     if (CurrentPage().objid() == kSyslogsObjectId) {
@@ -67,6 +69,7 @@ void OnLastPage()
     cWaitScope wait;
     SetTextPaneMode(0);
     cProgressDialog progress(kBusyLastPage, "", "Searching for end of page chain");
+    progress.SetTotal(KnownPagesInUse(CurrentPage().objid(), CurrentPage().indid()));
 
     bool changed = false;
     cPage& page = CurrentPage();

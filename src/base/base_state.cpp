@@ -24,6 +24,7 @@ struct BaseState {
     std::unique_ptr<cSharedBlock> sharedBlock;
     PreferenceFlags preferences;
     uint32_t busyBits = 0;
+    std::vector<ProgressCounter> progressCounters;
     bool cancelFlag = false;
     std::vector<std::string> argumentList;
     std::function<void(int)> exitHook;
@@ -79,6 +80,7 @@ void SetTextPaneMode(int mode) { State().textPaneMode = mode; }
 void AddBusyBit(uint32_t bit) { State().busyBits |= bit; }
 void RemoveBusyBit(uint32_t bit) { State().busyBits &= ~bit; }
 void ClearCancelFlag() { State().cancelFlag = false; }
+std::vector<ProgressCounter>& ProgressCounters() { return State().progressCounters; }
 std::vector<std::string>& MutableArgumentList() { return State().argumentList; }
 std::function<void(int)>& ExitHook() { return State().exitHook; }
 std::function<void()>& ConnectionShutdown() { return State().connectionShutdown; }

@@ -1,5 +1,6 @@
 #include "base/document.h"
 
+#include "base/shared_block.h"
 #include "base/ui.h"
 
 #include <algorithm>
@@ -34,6 +35,13 @@ std::string WithCrLf(std::string_view text)
 
 }  // namespace
 
+std::size_t BodyLimit()
+{
+    if (Document().bodyLimit != 0)
+        return Document().bodyLimit;
+    return static_cast<std::size_t>(std::max(Preferences().textLimit, kMinimumTextLimit));
+}
+
 void PrintTextRaw(std::string_view text)
 {
     text = text.substr(0, std::min(text.size(), kFormatBuffer - 1));
@@ -42,9 +50,10 @@ void PrintTextRaw(std::string_view text)
         std::string& body = doc.body;
         std::size_t newlines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
         std::size_t target = body.size() + text.size() + newlines;
-        if (target > doc.bodyLimit) {
+        const std::size_t limit = BodyLimit();
+        if (target > limit) {
             SetOverflowFlag(true);
-            target = doc.bodyLimit;
+            target = limit;
         }
         std::size_t copied = 0;
         for (; copied < text.size() && body.size() < target; ++copied) {

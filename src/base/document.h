@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr std::size_t kBodyLimit = 31767;        // characters of the text pane
 inline constexpr std::size_t kFormatBuffer = 8192;      // one append adds at most 8191
 inline constexpr std::size_t kHeaderLimit = 64u << 20;  // the header only grows
 inline constexpr std::size_t kStatusLimit = 64u << 10;
@@ -22,11 +21,15 @@ public:
     std::string body;                               // the text pane's text
     std::string status;                             // the status window's text
     std::string carryOver;                          // what the last body append could not hold
-    std::size_t bodyLimit = kBodyLimit;             // the text pane's (none for the report tool's page display)
+    std::size_t bodyLimit = 0;  // when not 0, the limit in place of the preference (the report tool's page display)
     bool statusWindowOpen = false;
 };
 
 COstrikDoc& Document();
+
+// The characters the body holds: bodyLimit when set, else the "Display"/"TextLimit"
+// preference (PreferenceFlags).
+std::size_t BodyLimit();
 
 // Set when a body append had to be cut; the reports test and clear it.
 bool OverflowFlag();
@@ -37,6 +40,8 @@ int TextPaneMode();
 void SetTextPaneMode(int mode);
 
 // Appends, each formatting like printf into the 8192-byte buffer; '\n' becomes "\r\n".
+// The body never grows past BodyLimit(): what does not fit sets the overflow flag and
+// is kept as the carry-over text.
 void PrintText(const char* format, ...) TK_PRINTF(1, 2);
 void PrintHeader(const char* format, ...) TK_PRINTF(1, 2);
 void PrintStatus(const char* format, ...) TK_PRINTF(1, 2);

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -109,21 +110,57 @@ void ReportError(const char* format, ...)
     ReportErrorText(buffer);
 }
 
-void RaiseError(int code, int fatal, ...)
+namespace {
+
+// The table text of the code with the arguments, at most 511 characters.
+std::string TableText(int code, va_list args)
 {
     char buffer[kMessageBuffer];
-    va_list args;
-    va_start(args, fatal);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::vsnprintf(buffer, sizeof buffer, ErrorText(code), args);
 #pragma GCC diagnostic pop
+    return buffer;
+}
+
+constexpr int kErrFileOpen = 17;
+
+}  // namespace
+
+void RaiseError(int code, int fatal, ...)
+{
+    va_list args;
+    va_start(args, fatal);
+    const std::string text = TableText(code, args);
     va_end(args);
-    CurrentUi().MessageBox(buffer, "Internal Error", MsgButtons::Ok, MsgIcon::None);
+    CurrentUi().MessageBox(text, "Internal Error", MsgButtons::Ok, MsgIcon::None);
     if (fatal) {
         EndOfProgramCleanup();
         ExitProgram(1);
     }
+}
+
+void WarnUser(int code, ...)
+{
+    va_list args;
+    va_start(args, code);
+    const std::string text = TableText(code, args);
+    va_end(args);
+    CurrentUi().MessageBox(text, "", MsgButtons::Ok, MsgIcon::Warning);
+}
+
+void WarnFileNotOpened(const std::string& path, int error)
+{
+    std::string text = ErrorText(kErrFileOpen);
+    char buffer[kMessageBuffer];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(buffer, sizeof buffer, text.c_str(), path.c_str());
+#pragma GCC diagnostic pop
+    text = buffer;
+    text += error ? std::strerror(error) : "the system gave no reason";
+    text += "\n";
+    CurrentUi().MessageBox(text.substr(0, kMessageBuffer - 1), "", MsgButtons::Ok, MsgIcon::Warning);
 }
 
 void EndOfProgramCleanup()

@@ -21,6 +21,15 @@ void ReportErrorText(const std::string& text);
 // "Internal Error". When fatal is not 0: the end-of-program clean-up, then exit code 1.
 void RaiseError(int code, int fatal, ...);
 
+// A mistake of the user's, not of the program: a name the catalog does not hold, a
+// transaction id that names no begin record, a file that cannot be opened. The table
+// text of the code, formatted as RaiseError formats it, in a warning box under the
+// program's name (empty caption), never fatal.
+void WarnUser(int code, ...);
+// Code 17 ("File %s failed to open .") for the path, followed by the system's reason
+// (the text of errno, the error the open failed with).
+void WarnFileNotOpened(const std::string& path, int error);
+
 // The end-of-program clean-up: frees the shared block and the argument copies and,
 // when a server connection exists, shuts the client library down.
 void EndOfProgramCleanup();

@@ -21,6 +21,8 @@ inline constexpr const char kEndLog[] = "EndLog";
 inline constexpr const char kFilterLog[] = "FilterLog";
 inline constexpr const char kDump[] = "Dump";
 inline constexpr const char kLog[] = "Log";
+inline constexpr const char kDisplay[] = "Display";
+inline constexpr const char kTextLimit[] = "TextLimit";
 }  // namespace profile_key
 
 class Profile {

@@ -14,6 +14,8 @@ enum BusyBit : uint32_t {
     kBusyFirstPage = 0x400,
     kBusyLastPage = 0x800,
     kBusyChangeDatabase = 0x1000,
+    kBusyAllocationMap = 0x2000,  // reading the allocation pages for the allocation map
+    kBusyTimeline = 0x4000,       // the activity timeline's own pass over the log
 };
 
 uint32_t BusyBits();
@@ -35,6 +37,9 @@ public:
     cProgressDialog& operator=(const cProgressDialog&) = delete;
 
     void SetText(const std::string& text);
+    // The pages the operation is expected to read (0: not known); the dialog shows the
+    // pages read so far against it.
+    void SetTotal(long pages);
     void Close();
 
 private:
@@ -42,6 +47,9 @@ private:
     bool window_;
     bool open_ = true;
 };
+
+// A page was read: the progress dialog opened last (with a window) counts it.
+void CountPageRead();
 
 // Pane 0 "Working" and the wait cursor, undone when it goes out of scope.
 class cWaitScope {

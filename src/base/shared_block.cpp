@@ -3,6 +3,8 @@
 #include "base/errors.h"
 #include "base/profile.h"
 
+#include <algorithm>
+
 bool FillSharedBlock(std::string_view server, std::string_view login, std::string_view database,
                      std::string_view password)
 {
@@ -27,4 +29,13 @@ void LoadPreferences()
     Profile& p = CurrentProfile();
     Preferences().startAtEnd = p.GetInt(profile_key::kPreferences, profile_key::kEndLog, 0);
     Preferences().filteredView = p.GetInt(profile_key::kPreferences, profile_key::kFilterLog, 0);
+    Preferences().textLimit = TextLimitSetting();
+}
+
+long TextLimitSetting()
+{
+    const int limit = CurrentProfile().GetInt(profile_key::kDisplay, profile_key::kTextLimit, 0);
+    if (limit <= 0)
+        return kDefaultTextLimit;
+    return std::max<long>(limit, kMinimumTextLimit);
 }

@@ -82,10 +82,21 @@ void FreeSharedBlock();
 bool FillSharedBlock(std::string_view server, std::string_view login,
                      std::string_view database, std::string_view password);
 
-// The preference flags "EndLog" and "FilterLog".
+// The characters the text pane holds before a report on the screen asks whether to
+// clear it and go on ("Display"/"TextLimit"). 32 MiB: a report of hundreds of thousands
+// of lines, which the pane still scrolls and searches at once (gui-views-bench).
+inline constexpr long kDefaultTextLimit = 32L << 20;
+// The least limit taken from the profile: one formatting buffer's worth.
+inline constexpr long kMinimumTextLimit = 8192;
+
+// The preference flags "EndLog" and "FilterLog", and the text pane's limit.
 struct PreferenceFlags {
     int startAtEnd = 0;
     int filteredView = 0;
+    long textLimit = kDefaultTextLimit;
 };
 PreferenceFlags& Preferences();
 void LoadPreferences();  // from the profile (start-up step 7)
+// "Display"/"TextLimit" as the profile holds it: the default when it is missing or not a
+// number, never less than kMinimumTextLimit.
+long TextLimitSetting();

@@ -6,6 +6,14 @@
 #include <string>
 #include <vector>
 
+// The page count of a progress dialog with a window, newest last.
+struct ProgressCounter {
+    uint32_t bit = 0;
+    long pages = 0;
+    long total = 0;
+};
+std::vector<ProgressCounter>& ProgressCounters();
+
 void AddBusyBit(uint32_t bit);
 void RemoveBusyBit(uint32_t bit);
 void ClearCancelFlag();

@@ -24,6 +24,9 @@ public:
     virtual void ProgressOpened(uint32_t bit, const std::string& caption, const std::string& text) = 0;
     virtual void ProgressText(uint32_t bit, const std::string& text) = 0;
     virtual void ProgressClosed(uint32_t bit) = 0;
+    // How far the operation of a progress dialog is: pages read so far, of total pages
+    // to read (0: not known). Nothing to show by default.
+    virtual void ProgressCount(uint32_t /*bit*/, long /*pages*/, long /*total*/) {}
 
     // Dialog 134 "Loading Log File". percent is -1 when it did not change.
     virtual void LoadingOpened(long total) = 0;

@@ -13,7 +13,13 @@
 StartupHooks MakeStartupHooks()
 {
     StartupHooks hooks;
-    hooks.connect = [] { return Connect() == 1; };
+    hooks.connect = [] {
+        // A login that the server refuses asks again instead of ending the program.
+        ServerConnection().loginFailureEnds = false;
+        if (Connect() == 1)
+            return ConnectResult::Connected;
+        return ServerConnection().loginRefused ? ConnectResult::LoginRefused : ConnectResult::Failed;
+    };
     hooks.walkToEnd = [] { WalkToEnd(Connection(), SharedBlock().database.c_str()); };
     hooks.installAfterFrame = [] { EnableWalkToEndOnOpen(); };
     hooks.core.displayPage = [](int read) { DisplayPage(read); };
@@ -32,6 +38,13 @@ StartupHooks MakeStartupHooks()
     hooks.core.saveCurrentPage = SaveCurrentPageCommand;
     hooks.core.saveToEnd = SaveToEndCommand;
     hooks.core.catalog = CurrentCatalogView;
-    hooks.core.changeDatabase = [](const std::string& name) { ChangeDatabase(name.c_str()); };
+    hooks.core.changeDatabase = [](const std::string& name) { return ChangeDatabase(name.c_str()); };
+    hooks.core.pageHasContent = PageHasContentToSave;
+    hooks.core.checkTransaction = TransactionIdIsValid;
+    hooks.core.logPagesToRead = LogPagesToRead;
+    hooks.core.pagesToSaveToEnd = PagesToSaveToEnd;
+    hooks.core.allocationMap = AllocationMapCommand;
+    hooks.core.timeline = TimelineCommand;
+    hooks.core.currentTimeline = CurrentTimeline;
     return hooks;
 }

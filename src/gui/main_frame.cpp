@@ -4,6 +4,7 @@
 #include "pages/dump_file.h"
 #include "pages/page.h"
 #include "base/document.h"
+#include "gui/allocation_map_view.h"
 #include "gui/artwork.h"
 #include "gui/dialog_parts.h"
 #include "gui/file_choice.h"
@@ -11,6 +12,7 @@
 #include "gui/shell_dialogs.h"
 #include "gui/splash_window.h"
 #include "gui/text_printing.h"
+#include "gui/timeline_view.h"
 #include "base/profile.h"
 #include "base/progress.h"
 #include "base/shared_block.h"
@@ -19,11 +21,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QProxyStyle>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -31,7 +36,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 namespace {
 
@@ -49,25 +56,25 @@ const std::vector<CommandText>& CommandTexts()
     static const std::vector<CommandText> table = {
         {cmd::kSaveToEnd, "Save to &End ...", "Save all pages from here through the end of the page chain", {}},
         {cmd::kSave, "S&ave ...", "Save the active document", {K(Qt::CTRL | Qt::Key_S)}},
-        {cmd::kPrint, "&Print...\tCtrl+P", "Print the current page", {K(Qt::CTRL | Qt::Key_P)}},
+        {cmd::kPrint, "&Print...", "Print the current page", {K(Qt::CTRL | Qt::Key_P)}},
         {cmd::kPrintSetup, "P&rint Setup...", "Change the printer and printing options", {}},
         {cmd::kChangeDatabase, "&Change Database ...", "Change the current database", {}},
         {cmd::kReadLog, "Read &Log from File", "Input syslog pages from a file", {}},
         {cmd::kPreferences, "Pre&ferences ...", "Change Program behavior", {}},
         {cmd::kExit, "E&xit", "Quit Tessarok", {}},
-        {cmd::kUndo, "&Undo\tCtrl+Z", "Undo the last action", {K(Qt::CTRL | Qt::Key_Z), K(Qt::ALT | Qt::Key_Backspace)}},
-        {cmd::kCut, "Cu&t\tCtrl+X", "Cut the selection and put it on the Clipboard",
+        {cmd::kUndo, "&Undo", "Undo the last action", {K(Qt::CTRL | Qt::Key_Z), K(Qt::ALT | Qt::Key_Backspace)}},
+        {cmd::kCut, "Cu&t", "Cut the selection and put it on the Clipboard",
          {K(Qt::CTRL | Qt::Key_X), K(Qt::SHIFT | Qt::Key_Delete)}},
-        {cmd::kCopy, "&Copy\tCtrl+C", "Copy the selection and put it on the Clipboard",
+        {cmd::kCopy, "&Copy", "Copy the selection and put it on the Clipboard",
          {K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)}},
-        {cmd::kPaste, "&Paste\tCtrl+V", "Insert Clipboard contents", {K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)}},
-        {cmd::kFind, "&Find\tCtrl+F", "Find the specified text", {K(Qt::CTRL | Qt::Key_F)}},
+        {cmd::kPaste, "&Paste", "Insert Clipboard contents", {K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)}},
+        {cmd::kFind, "&Find", "Find the specified text", {K(Qt::CTRL | Qt::Key_F)}},
         {cmd::kObject, "&Object ...", "Find first page of  object by name", {}},
         {cmd::kSpecificPage, "&Specific Page ...", "Go to a page", {}},
         {cmd::kSyslogs, "S&yslogs", "Filtered view of system log", {}},
         {cmd::kFirstPage, "&First page", "Go to the first page", {}},
-        {cmd::kNextPage, "&Next page ctrl+>", "Go to the next page", {K(Qt::CTRL | Qt::Key_Period)}},
-        {cmd::kPrevPage, "&Prev page ctrl+<", "Go to the previous page", {K(Qt::CTRL | Qt::Key_Comma)}},
+        {cmd::kNextPage, "&Next page", "Go to the next page", {K(Qt::CTRL | Qt::Key_Period)}},
+        {cmd::kPrevPage, "&Prev page", "Go to the previous page", {K(Qt::CTRL | Qt::Key_Comma)}},
         {cmd::kLastPage, "&Last page", "Go to the  last page", {}},
         {cmd::kStatus, "&Status", "Popup a \"status\" window", {}},
         {cmd::kRecover, "&Recover", "Recover current transaction", {}},
@@ -78,6 +85,8 @@ const std::vector<CommandText>& CommandTexts()
         {cmd::kAbout, "&About Tessarok...", "Display program information, version number and copyright", {}},
         {cmd::kHexDump, "Hex dump", "hex dump of current page to ./page.bin (append)", {K(Qt::CTRL | Qt::SHIFT | Qt::Key_D)}},
         {cmd::kOpen, "&Open...", "Open an existing document", {K(Qt::CTRL | Qt::Key_O)}},
+        {cmd::kAllocationMap, "&Allocation Map", "Picture of the database's extents and the objects that own them", {}},
+        {cmd::kTimeline, "Activity &Timeline", "Picture of the transactions over the log's time", {}},
     };
     return table;
 }
@@ -90,8 +99,35 @@ const std::map<int, uint32_t>& CommandBusyBits()
         {cmd::kReportSyslogs, kBusyReportSyslogs}, {cmd::kSaveToEnd, kBusySaveToEnd},
         {cmd::kFirstPage, kBusyFirstPage},   {cmd::kLastPage, kBusyLastPage},
         {cmd::kChangeDatabase, kBusyChangeDatabase},
+        {cmd::kAllocationMap, kBusyAllocationMap},  {cmd::kTimeline, kBusyTimeline},
     };
     return bits;
+}
+
+// The menu bar's own keys: Alt pressed and let go alone highlights its first menu (F10
+// opens it), on every style (some styles leave the Alt key to the application).
+class CMenuKeysStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == QStyle::SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+// A command's tool tip: the item's text without its mnemonic, then its first key.
+QString ToolTipOf(const QAction* action)
+{
+    QString text = action->text();
+    text.remove('&');
+    if (text.endsWith("..."))
+        text.chop(3);
+    text = text.trimmed();
+    if (!action->shortcuts().isEmpty())
+        text += " (" + action->shortcuts().first().toString(QKeySequence::NativeText) + ")";
+    return text;
 }
 
 // The prefill of the go-to-page dialog kept by a double-click: a number above 0.
@@ -139,12 +175,17 @@ void CMainFrame::Wire(int id, std::function<void()> handler, bool available)
         action->setEnabled(false);
         return;
     }
+    available_.insert(id);
     handlers_[id] = std::move(handler);
     connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
 }
 
 void CMainFrame::RunCommand(int id)
 {
+    // One long command at a time: none starts inside another (the events that a long
+    // command lets through while it reads pages would run it nested).
+    if (BusyBits() != 0)
+        return;
     auto bit = CommandBusyBits().find(id);
     if (bit != CommandBusyBits().end() && IsBusy(bit->second))
         return;
@@ -174,6 +215,8 @@ void CMainFrame::CreateActions()
     Action(cmd::kNextPage)->setIcon(ToolbarIcon(ToolIcon::NextPage));
     Action(cmd::kLastPage)->setIcon(ToolbarIcon(ToolIcon::LastPage));
     Action(cmd::kHelpIndex)->setIcon(ToolbarIcon(ToolIcon::HelpIndex));
+    for (auto& [id, action] : actions_)
+        action->setToolTip(ToolTipOf(action));
 
     const CoreCommands& c = core_;
     auto call = [](const std::function<void()>& f) { return [&f] { f(); }; };
@@ -194,6 +237,9 @@ void CMainFrame::CreateActions()
     Wire(cmd::kSaveToEnd, [this] { OnSaveToEnd(); }, c.saveToEnd && c.catalog);
     Wire(cmd::kReportData, [this] { OnReport(ReportMode::Data); }, c.runReport && c.catalog);
     Wire(cmd::kReportSyslogs, [this] { OnReport(ReportMode::Syslogs); }, c.runReport && c.catalog);
+    // The pictures.
+    Wire(cmd::kAllocationMap, [this] { OnView(cmd::kAllocationMap); }, bool(c.allocationMap));
+    Wire(cmd::kTimeline, [this] { OnView(cmd::kTimeline); }, bool(c.timeline));
     // The shell's own.
     Wire(cmd::kPreferences, [this] { OnPreferences(); });
     Wire(cmd::kStatus, [this] { OnStatus(); });
@@ -205,8 +251,10 @@ void CMainFrame::CreateActions()
     Wire(cmd::kHelpIndex, [this] { OnHelp(); });
     Wire(cmd::kUsingHelp, [this] { OnHelp(); });
     Wire(cmd::kExit, [this] { close(); });
-    for (int id : {cmd::kUndo, cmd::kCut, cmd::kCopy, cmd::kPaste})
-        Wire(id, [this, id] { OnEdit(id); });
+    // The panes are read-only: text is selected and copied, never cut, pasted or undone.
+    Wire(cmd::kCopy, [this] { OnEdit(cmd::kCopy); });
+    for (int id : {cmd::kUndo, cmd::kCut, cmd::kPaste})
+        Wire(id, nullptr, false);
 
     // F6 and Shift+F6 move between the panes.
     for (QKeySequence key : {QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)}) {
@@ -236,24 +284,46 @@ void CMainFrame::CreateMenus()
     edit->insertSeparator(Action(cmd::kFind));
 
     QMenu* view = bar->addMenu("&View");
+    view->setObjectName("menuView");
     for (int id : {cmd::kObject, cmd::kSpecificPage, cmd::kSyslogs})
         view->addAction(Action(id));
     view->addSeparator();
     for (int id : {cmd::kFirstPage, cmd::kNextPage, cmd::kPrevPage, cmd::kLastPage})
         view->addAction(Action(id));
+    view->addSeparator();
+    view->addAction(Action(cmd::kAllocationMap));
 
     bar->addAction(Action(cmd::kStatus));
     bar->addAction(Action(cmd::kRecover));
 
-    QMenu* report = bar->addMenu("&Report");
+    // "Re&port": Alt+R is the Recover item's.
+    QMenu* report = bar->addMenu("Re&port");
+    report->setObjectName("menuReport");
     report->addAction(Action(cmd::kReportData));
     report->addAction(Action(cmd::kReportSyslogs));
+    report->addSeparator();
+    report->addAction(Action(cmd::kTimeline));
 
     QMenu* help = bar->addMenu("&Help");
     help->addAction(Action(cmd::kHelpIndex));
     help->addAction(Action(cmd::kUsingHelp));
     help->addSeparator();
     help->addAction(Action(cmd::kAbout));
+    CreateMenuKeys();
+}
+
+void CMainFrame::CreateMenuKeys()
+{
+    QMenuBar* bar = menuBar();
+    auto* style = new CMenuKeysStyle;
+    style->setParent(bar);
+    bar->setStyle(style);
+    // F10 opens the menu bar on its first menu.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [bar] {
+        if (!bar->actions().isEmpty())
+            bar->setActiveAction(bar->actions().first());
+    });
 }
 
 void CMainFrame::CreateToolBar()
@@ -325,11 +395,34 @@ void CMainFrame::SetPane(int pane, const std::string& text)
     if (pane == 0)
         pane0_ = text;
     panes_[pane]->setText(QString::fromStdString(text));
+    std::string* title = pane == 1 ? &titleServer_ : pane == 2 ? &titleDatabase_ : pane == 4 ? &titlePage_ : nullptr;
+    if (title) {
+        *title = text;
+        UpdateTitle();
+    }
 }
 
-void CMainFrame::SetExitEnabled(bool enabled)
+void CMainFrame::UpdateTitle()
 {
-    Action(cmd::kExit)->setEnabled(enabled);
+    auto trimmed = [](const std::string& s) { return QString::fromStdString(s).trimmed(); };
+    if (titleServer_.empty() || titleDatabase_.empty()) {
+        setWindowTitle(kApplicationName);
+        return;
+    }
+    QString where = LogFileMode() ? "dump " + trimmed(titleServer_) : trimmed(titleServer_);
+    where += ": " + trimmed(titleDatabase_);
+    if (!trimmed(titlePage_).isEmpty())
+        where += ", page " + trimmed(titlePage_);
+    setWindowTitle(where + " - " + kApplicationName);
+}
+
+void CMainFrame::SetCommandsEnabled(bool enabled)
+{
+    commandsEnabled_ = enabled;
+    for (auto& [id, action] : actions_)
+        action->setEnabled(enabled && available_.count(id));
+    if (enabled)
+        UpdateCommandStates();
 }
 
 void CMainFrame::ShowStatusText(const std::string& status)
@@ -341,7 +434,8 @@ void CMainFrame::ShowStatusText(const std::string& status)
 void CMainFrame::UpdateCommandStates()
 {
     if (core_.saveToEnd && core_.catalog)
-        Action(cmd::kSaveToEnd)->setEnabled(CurrentPage().objid() != kSyslogsObjectId);
+        Action(cmd::kSaveToEnd)->setEnabled(commandsEnabled_ && CurrentPage().objid() != kSyslogsObjectId);
+    Action(cmd::kStatus)->setEnabled(commandsEnabled_ && !statusWindow_);
     Action(cmd::kReadLog)->setText(LogFileMode() ? "Read &Log from Server" : "Read &Log from File");
 }
 
@@ -471,21 +565,29 @@ void CMainFrame::OnObject()
 void CMainFrame::OnChangeDatabase()
 {
     CatalogView catalog = core_.catalog();
-    CDbDlg dialog(catalog.databases, this);
+    CDbDlg dialog(catalog.databases, this, catalog.database);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    const std::string chosen = dialog.Database().substr(0, 30);
+    int changed;
     {
         cProgressDialog progress(kBusyChangeDatabase, "", "");
-        core_.changeDatabase(dialog.Database().substr(0, 30));
+        changed = core_.changeDatabase(chosen);
     }
+    if (changed == 0 && chosen != catalog.database)
+        DialogMessage("The database " + chosen + " cannot be used by this login.\nThe database " + catalog.database +
+                      " stays open.");
     if (SharedBlockExists())
         ShowDatabasePane(SharedBlock().database.str());
     if (core_.displayPage)
         core_.displayPage(1);
+    if (changed != 0)
+        ViewsFollowTheLog();
 }
 
 void CMainFrame::OnReadLog()
 {
+    const bool before = LogFileMode();
     if (LogFileMode()) {
         core_.readLogFromServer();
     } else {
@@ -494,6 +596,9 @@ void CMainFrame::OnReadLog()
             core_.readLogFromFile(dialog.FileName());
     }
     UpdateCommandStates();
+    UpdateTitle();
+    if (LogFileMode() != before)
+        ViewsFollowTheLog();
 }
 
 void CMainFrame::OnPreferences()
@@ -505,15 +610,27 @@ void CMainFrame::OnPreferences()
         core_.displayPage(1);
 }
 
+void CMainFrame::ShowOutcome(const CommandOutcome& outcome)
+{
+    // After the progress window has gone (it leaves "Ready"): what was written where.
+    if (!outcome.statusLine.empty())
+        SetPane(kPaneMessage, outcome.statusLine);
+}
+
 void CMainFrame::OnRecover()
 {
     const cTransactionSelection selected = ParseTransactionSelection(text_->SelectionText());
     text_->ClearSelection();
     CRecoverDlg dialog(selected.page, selected.row, this);
+    dialog.checkTransaction = core_.checkTransaction;
     if (dialog.exec() != QDialog::Accepted)
         return;
-    cProgressDialog progress(kBusyRecover, "", "Recover Transaction");
-    core_.recoverTransaction(dialog.Choice());
+    CommandOutcome outcome;
+    {
+        cProgressDialog progress(kBusyRecover, "", "Recover Transaction");
+        outcome = core_.recoverTransaction(dialog.Choice());
+    }
+    ShowOutcome(outcome);
 }
 
 void CMainFrame::OnSave()
@@ -525,10 +642,12 @@ void CMainFrame::OnSave()
     }
     if (!core_.saveCurrentPage || !core_.catalog)
         return;
+    if (core_.pageHasContent && !core_.pageHasContent())
+        return;
     CatalogView catalog = core_.catalog();
-    CFileSaveTypeDlg dialog(SaveMode::Save, catalog.objects, this);
+    CFileSaveTypeDlg dialog(SaveMode::Save, catalog.objects, this, catalog.pageObject, catalog.pageNumber);
     if (dialog.exec() == QDialog::Accepted)
-        core_.saveCurrentPage(dialog.Choice());
+        ShowOutcome(core_.saveCurrentPage(dialog.Choice()));
 }
 
 void CMainFrame::OnSaveToEnd()
@@ -536,26 +655,174 @@ void CMainFrame::OnSaveToEnd()
     if (CurrentPage().objid() == kSyslogsObjectId)
         return;
     CatalogView catalog = core_.catalog();
-    CFileSaveTypeDlg dialog(SaveMode::SaveToEnd, catalog.objects, this);
+    CFileSaveTypeDlg dialog(SaveMode::SaveToEnd, catalog.objects, this, catalog.pageObject, catalog.pageNumber);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    cProgressDialog progress(kBusySaveToEnd, "", "Saving data to end");
-    core_.saveToEnd(dialog.Choice());
+    const long pages = core_.pagesToSaveToEnd ? core_.pagesToSaveToEnd() : 0;
+    CommandOutcome outcome;
+    {
+        cProgressDialog progress(kBusySaveToEnd, "", "Saving data to end");
+        progress.SetTotal(pages);
+        outcome = core_.saveToEnd(dialog.Choice());
+    }
+    ShowOutcome(outcome);
 }
 
 void CMainFrame::OnReport(ReportMode mode)
 {
     CatalogView catalog = core_.catalog();
-    CReportDlg dialog(mode, catalog, this);
-    if (dialog.exec() != QDialog::Accepted)
+    const bool data = mode == ReportMode::Data;
+    while (true) {
+        CReportDlg dialog(mode, catalog, this);
+        if (auto earlier = lastReports_.find(mode); earlier != lastReports_.end())
+            dialog.Restore(earlier->second);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        lastReports_[mode] = dialog.Choice();
+        if (dialog.Choice().output == ReportOutput::Screen)
+            SetTextPaneMode(data ? 1 : 2);  // the text pane shows a report, not a page
+        const long pages = core_.logPagesToRead ? core_.logPagesToRead() : 0;
+        CommandOutcome outcome;
+        {
+            cProgressDialog progress(data ? kBusyReportData : kBusyReportSyslogs,
+                                     data ? "Reporting on User Tables:" : "Reporting on System Tables:",
+                                     dialog.ProgressText());
+            progress.SetTotal(pages);
+            outcome = core_.runReport(mode, dialog.Choice());
+        }
+        ShowOutcome(outcome);
+        if (outcome.outputNotOpened)
+            continue;  // the dialog again, with its criteria, for another file
+        if (data && core_.currentTimeline)
+            if (CViewDock* dock = Dock(cmd::kTimeline); dock && dock->isVisible())
+                if (auto timeline = core_.currentTimeline())
+                    static_cast<CTimelineView*>(dock->View())->Show(timeline);
         return;
-    bool data = mode == ReportMode::Data;
-    if (dialog.Choice().output == ReportOutput::Screen)
-        SetTextPaneMode(data ? 1 : 2);  // the text pane shows a report, not a page
-    cProgressDialog progress(data ? kBusyReportData : kBusyReportSyslogs,
-                             data ? "Reporting on User Tables:" : "Reporting on System Tables:",
-                             dialog.ProgressText());
-    core_.runReport(mode, dialog.Choice());
+    }
+}
+
+// ---- The pictures
+
+CViewDock* CMainFrame::Dock(int id) const
+{
+    auto it = docks_.find(id);
+    return it == docks_.end() ? nullptr : it->second.data();
+}
+
+CViewDock* CMainFrame::MakeAllocationMapDock()
+{
+    auto* view = new CAllocationMapView([this](bool reread) { return core_.allocationMap(reread); });
+    auto* dock = new CViewDock("Allocation Map", "dockAllocationMap", view, this);
+    connect(view, &CAllocationMapView::pageChosen, this, &CMainFrame::ChoosePage);
+    return dock;
+}
+
+CViewDock* CMainFrame::MakeTimelineDock()
+{
+    auto* view = new CTimelineView([this](bool ownPass) { return core_.timeline(ownPass); });
+    auto* dock = new CViewDock("Activity Timeline", "dockTimeline", view, this);
+    auto* lanes = new QComboBox;
+    lanes->setObjectName("lanes");
+    lanes->addItems({"by login", "by table"});
+    connect(lanes, &QComboBox::currentIndexChanged, view,
+            [view](int i) { view->SetLaneKind(i == 1 ? LaneKind::Table : LaneKind::User); });
+    auto* lanesLabel = new QLabel("&Lanes:");  // Alt+L: no menu takes L
+    lanesLabel->setBuddy(lanes);
+    dock->AddTool(lanesLabel);
+    dock->AddTool(lanes);
+    for (auto [text, name, factor] :
+         {std::tuple{"Zoom In", "zoomIn", 1.5}, std::tuple{"Zoom Out", "zoomOut", 1 / 1.5}}) {
+        auto* button = new QPushButton(text);
+        button->setObjectName(name);
+        connect(button, &QPushButton::clicked, view, [view, f = factor] { view->Zoom(f, view->width() / 2); });
+        dock->AddTool(button);
+    }
+    auto* fit = new QPushButton("Fit");
+    fit->setObjectName("fit");
+    connect(fit, &QPushButton::clicked, view, &CTimelineView::Fit);
+    dock->AddTool(fit);
+    connect(view, &CTimelineView::transactionChosen, this, &CMainFrame::ChooseTransaction);
+    return dock;
+}
+
+void CMainFrame::OnView(int id)
+{
+    if (CViewDock* dock = Dock(id)) {
+        dock->show();
+        dock->raise();
+        dock->View()->Refresh(false);
+        return;
+    }
+    // The pictures: the helper that makes each dock with its view, tools and signals,
+    // where it docks, and the way it takes room at first (the map's width, the
+    // timeline's lanes).
+    struct Picture {
+        int id;
+        CViewDock* (CMainFrame::*make)();
+        Qt::DockWidgetArea area;
+        Qt::Orientation grows;
+    };
+    static const Picture pictures[] = {
+        {cmd::kAllocationMap, &CMainFrame::MakeAllocationMapDock, Qt::RightDockWidgetArea, Qt::Horizontal},
+        {cmd::kTimeline, &CMainFrame::MakeTimelineDock, Qt::BottomDockWidgetArea, Qt::Vertical},
+    };
+    const auto picture =
+        std::find_if(std::begin(pictures), std::end(pictures), [id](const Picture& p) { return p.id == id; });
+    if (picture == std::end(pictures))
+        return;
+    CViewDock* dock = (this->*picture->make)();
+    addDockWidget(picture->area, dock);
+    docks_[id] = dock;
+    dock->show();
+    dock->View()->Refresh(false);
+    const QSize wanted = dock->View()->sizeHint() + QSize(40, 110);
+    if (picture->grows == Qt::Horizontal)
+        resizeDocks({dock}, {std::min(wanted.width(), width() * 2 / 3)}, Qt::Horizontal);
+    else
+        resizeDocks({dock}, {std::min(wanted.height(), height() * 2 / 5)}, Qt::Vertical);
+}
+
+void CMainFrame::ViewsFollowTheLog()
+{
+    for (auto& [id, dock] : docks_) {
+        if (!dock)
+            continue;
+        dock->View()->Forget();
+        if (dock->isVisible())
+            dock->View()->Refresh(false);
+    }
+}
+
+void CMainFrame::ChoosePage(int32_t page)
+{
+    if (BusyBits() != 0 || !core_.goToPage)
+        return;
+    core_.goToPage(page);
+}
+
+void CMainFrame::ChooseTransaction(int32_t page, int32_t row)
+{
+    if (BusyBits() != 0 || !core_.goToPage)
+        return;
+    core_.goToPage(page);
+    // The begin record's line starts with its slot and the xactid "(%4ld, %02d)".
+    const QString id = QString("(%1, %2)").arg(page, 4).arg(row, 2, 10, QChar('0'));
+    const QString line = QString("%1\t").arg(row, 2) + id;
+    const QString text = text_->toPlainText();
+    qsizetype at = -1;
+    for (qsizetype from = 0; (at = text.indexOf(line, from)) >= 0; from = at + 1)
+        if (at == 0 || text[at - 1] == '\n')
+            break;
+    if (at < 0)
+        return;
+    QTextCursor cursor(text_->document());
+    cursor.setPosition(static_cast<int>(at + line.size() - id.size()));
+    cursor.setPosition(static_cast<int>(at + line.size()), QTextCursor::KeepAnchor);
+    text_->setTextCursor(cursor);
+    text_->centerCursor();
+    lastPane_ = text_;
+    SetPane(kPaneMessage, "Transaction " + std::to_string(page) + ", " + std::to_string(row) +
+                              " is selected: Recover writes it");
 }
 
 // ---- Status window, About, help
@@ -578,7 +845,7 @@ void CMainFrame::OnStatusClosed()
 {
     Document().statusWindowOpen = false;
     statusWindow_ = nullptr;
-    Action(cmd::kStatus)->setEnabled(true);
+    Action(cmd::kStatus)->setEnabled(commandsEnabled_);
 }
 
 void CMainFrame::OnAbout()
@@ -620,14 +887,16 @@ void CMainFrame::OnFind()
 int CMainFrame::PrintTextPane(QPrinter& printer)
 {
     QStringList lines = text_->toPlainText().split('\n');
-    return PrintLines(printer, text_->font(), lines, text_->PrintTabStops());
+    return PrintLines(printer, text_->font(), lines, text_->PrintTabStops(), printer.fromPage(), printer.toPage());
 }
 
 void CMainFrame::OnPrint()
 {
+    const QStringList lines = text_->toPlainText().split('\n');
+    const int sheets = std::max(1, CountSheets(printer_, text_->font(), lines, text_->PrintTabStops()));
     QPrintDialog dialog(&printer_, this);
-    dialog.setMinMax(1, 1);
-    dialog.setFromTo(1, 1);
+    dialog.setMinMax(1, sheets);
+    dialog.setFromTo(1, sheets);
     if (dialog.exec() != QDialog::Accepted)
         return;
     cWaitScope wait;

@@ -36,7 +36,31 @@ CProgressDlg::CProgressDlg(const QString& caption, const QString& text, QWidget*
     text_->setAlignment(Qt::AlignCenter);
     text_->setMinimumWidth(300);
     layout->addWidget(text_);
+    count_ = new QLabel;
+    count_->setObjectName("pagesRead");
+    count_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(count_);
+    bar_ = new QProgressBar;
+    bar_->setObjectName("pagesBar");
+    bar_->setRange(0, 100);
+    bar_->hide();
+    layout->addWidget(bar_);
     AddCancel(this, layout);
+}
+
+void CProgressDlg::SetCount(long pages, long total)
+{
+    const bool known = total > 0 && pages <= total;
+    count_->setText(known ? QString("Pages read: %1 of %2").arg(pages).arg(total)
+                          : QString("Pages read: %1").arg(pages));
+    bar_->setVisible(known);
+    if (known)
+        bar_->setValue(static_cast<int>(pages * 100 / total));
+}
+
+QString CProgressDlg::CountText() const
+{
+    return count_->text();
 }
 
 void CProgressDlg::SetText(const QString& text)

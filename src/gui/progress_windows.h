@@ -8,18 +8,24 @@
 class QLabel;
 class QProgressBar;
 
-// Cancel sets the cancel flag and destroys the window.
+// Cancel sets the cancel flag and destroys the window. Under the text, how far the
+// operation is: "Pages read: N of M" with a bar, or "Pages read: N" when M is not known
+// (or has been passed).
 class CProgressDlg : public QDialog {
     Q_OBJECT
 public:
     CProgressDlg(const QString& caption, const QString& text, QWidget* parent);
     void SetText(const QString& text);
     QString Text() const;
+    void SetCount(long pages, long total);
+    QString CountText() const;
 
     void reject() override;  // Cancel, Escape, the close box
 
 private:
     QLabel* text_;
+    QLabel* count_;
+    QProgressBar* bar_;
 };
 
 // Cancel sets the cancel flag; the window stays until the scan closes it.

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
+#include <QScreen>
+
+#include <vector>
 
 namespace {
 
@@ -48,7 +51,7 @@ void QtUi::AttachFrame(CMainFrame* frame)
         return;
     for (const auto& [pane, text] : panes_)
         frame->SetPane(pane, text);
-    frame->SetExitEnabled(exitEnabled_);
+    frame->SetCommandsEnabled(exitEnabled_);
 }
 
 MsgAnswer QtUi::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
@@ -69,6 +72,7 @@ MsgAnswer QtUi::MessageBox(const std::string& text, const std::string& caption, 
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
     }
+    KeepClearOfProgress(&box);
     int pressed = box.exec();
     switch (pressed) {
     case QMessageBox::Cancel: return MsgAnswer::Cancel;
@@ -105,6 +109,43 @@ void QtUi::ProgressClosed(uint32_t bit)
         return;
     delete it->second.data();
     progress_.erase(it);
+}
+
+void QtUi::ProgressCount(uint32_t bit, long pages, long total)
+{
+    if (CProgressDlg* window = ProgressWindow(bit))
+        window->SetCount(pages, total);
+}
+
+void QtUi::KeepClearOfProgress(QWidget* box) const
+{
+    std::vector<QRect> windows;
+    for (const auto& [bit, window] : progress_)
+        if (window && window->isVisible())
+            windows.push_back(window->frameGeometry());
+    if (loading_ && loading_->isVisible())
+        windows.push_back(loading_->frameGeometry());
+    if (windows.empty())
+        return;
+    box->adjustSize();
+    const QSize size = box->sizeHint().expandedTo(box->size());
+    const QRect around = frame_ ? frame_->frameGeometry()
+                                : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                                    : QRect(0, 0, 1024, 768));
+    QRect place(QPoint(0, 0), size);
+    place.moveCenter(around.center());
+    constexpr int kGap = 12;
+    for (const QRect& w : windows) {
+        if (!place.intersects(w))
+            continue;
+        // Below the window when the box fits there, else above it.
+        QRect below = place;
+        below.moveTop(w.bottom() + kGap);
+        QRect above = place;
+        above.moveBottom(w.top() - kGap);
+        place = (below.bottom() <= around.bottom() || above.top() < around.top()) ? below : above;
+    }
+    box->move(place.topLeft());
 }
 
 CProgressDlg* QtUi::ProgressWindow(uint32_t bit) const
@@ -175,7 +216,7 @@ void QtUi::SetExitEnabled(bool enabled)
 {
     exitEnabled_ = enabled;
     if (frame_)
-        frame_->SetExitEnabled(enabled);
+        frame_->SetCommandsEnabled(enabled);
 }
 
 void QtUi::SetWaitCursor(bool on)

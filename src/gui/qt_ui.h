@@ -29,6 +29,7 @@ public:
     void ProgressOpened(uint32_t bit, const std::string& caption, const std::string& text) override;
     void ProgressText(uint32_t bit, const std::string& text) override;
     void ProgressClosed(uint32_t bit) override;
+    void ProgressCount(uint32_t bit, long pages, long total) override;
     void LoadingOpened(long total) override;
     void LoadingStep(long page, int percent) override;
     void LoadingClosed() override;
@@ -51,6 +52,8 @@ protected:
 
 private:
     void Pump();
+    // Moves a message box that would open over a progress window below (or above) it.
+    void KeepClearOfProgress(QWidget* box) const;
 
     QPointer<CMainFrame> frame_;
     std::map<uint32_t, QPointer<CProgressDlg>> progress_;

@@ -63,6 +63,13 @@ void CRecoverDlg::accept()
         row_->setFocus();
         return;
     }
+    const auto pageNumber = static_cast<int32_t>(std::strtol(page.c_str(), nullptr, 10));
+    const auto rowNumber = static_cast<int32_t>(std::strtol(row.c_str(), nullptr, 10));
+    if (checkTransaction && !checkTransaction(pageNumber, rowNumber)) {
+        page_->setFocus();
+        page_->selectAll();
+        return;
+    }
     choice_ = RecoverChoice{};
     QString title;
     std::string extension = ".sql";
@@ -81,18 +88,19 @@ void CRecoverDlg::accept()
     choice_.fileName = AskSaveFile(this, title, filter + kAllFiles, extension);
     if (choice_.fileName.empty())
         return;
-    choice_.page = static_cast<int32_t>(std::strtol(page.c_str(), nullptr, 10));
-    choice_.row = static_cast<int32_t>(std::strtol(row.c_str(), nullptr, 10));
+    choice_.page = pageNumber;
+    choice_.row = rowNumber;
     QDialog::accept();
 }
 
 // ---- 112 File Save Type
 
-CFileSaveTypeDlg::CFileSaveTypeDlg(SaveMode mode, const std::vector<CatalogEntry>& objects, QWidget* parent)
-    : QDialog(parent), mode_(mode), objects_(objects)
+CFileSaveTypeDlg::CFileSaveTypeDlg(SaveMode mode, const std::vector<CatalogEntry>& objects, QWidget* parent,
+                                   const std::string& pageObject, int32_t pageNumber)
+    : QDialog(parent), mode_(mode), objects_(objects), pageObject_(pageObject), pageNumber_(pageNumber)
 {
     SetDialogId(this, 112);
-    setWindowTitle("File Save Type");
+    setWindowTitle(mode == SaveMode::Save ? "File Save Type - Save" : "File Save Type - Save to End");
     auto* layout = new QVBoxLayout(this);
     QList<QRadioButton*> types;
     layout->addWidget(RadioBox(this, "Save As",
@@ -117,12 +125,12 @@ CFileSaveTypeDlg::CFileSaveTypeDlg(SaveMode mode, const std::vector<CatalogEntry
     layout->addWidget(objectsBox);
     layout->addWidget(MakeOkCancel(this));
 
-    COstrikDoc& doc = Document();
     if (mode == SaveMode::Save) {
-        list_->addItem(Q(doc.objectNameText));
+        list_->addItem(Q(pageObject.empty() ? std::string("current page") : pageObject));
         select_->setEnabled(false);
     } else {
-        ShowNames(doc.selectedObjectNames);
+        // The chain of the page on display, not objects chosen before for other commands.
+        ShowNames({});
     }
 
     askObjects = [this](std::vector<std::string>& names, std::string& text) {
@@ -143,7 +151,8 @@ void CFileSaveTypeDlg::ShowNames(const std::vector<std::string>& names)
     list_->clear();
     placeholder_ = names.empty();
     if (placeholder_) {
-        list_->addItem("current page");
+        list_->addItem(pageObject_.empty() ? QString("current page")
+                                           : QString("%1 (from page %2)").arg(Q(pageObject_)).arg(pageNumber_));
         return;
     }
     for (const std::string& n : names)

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ public:
     const RecoverChoice& Choice() const { return choice_; }
     void accept() override;
 
+    // Checks the page and row before the file is chosen (the core's message says why a
+    // pair is refused); the dialog stays open when it gives false. Empty: no check.
+    std::function<bool(int32_t page, int32_t row)> checkTransaction;
+
 private:
     QLineEdit* page_;
     QLineEdit* row_;
@@ -31,11 +36,15 @@ private:
     RecoverChoice choice_;
 };
 
-// Reads and, on Select, Delete and OK, changes the document's object selection.
+// Save lists the object of the page on display; Save to End lists it too, as the chain
+// from the page on display, until Select chooses objects whose chains are saved from
+// their first pages. On OK the list becomes the document's object selection.
 class CFileSaveTypeDlg : public QDialog {
     Q_OBJECT
 public:
-    CFileSaveTypeDlg(SaveMode mode, const std::vector<CatalogEntry>& objects, QWidget* parent = nullptr);
+    // pageObject: "owner.name" of the page on display's object ("" for none).
+    CFileSaveTypeDlg(SaveMode mode, const std::vector<CatalogEntry>& objects, QWidget* parent = nullptr,
+                     const std::string& pageObject = {}, int32_t pageNumber = 0);
     const SaveChoice& Choice() const { return choice_; }
     void accept() override;
     int exec() override;
@@ -59,6 +68,8 @@ private:
     QRadioButton* undo_;
     QListWidget* list_;
     QPushButton* select_;
-    bool placeholder_ = false;  // the list shows "current page"
+    bool placeholder_ = false;  // the list shows the chain of the page on display
+    std::string pageObject_;
+    int32_t pageNumber_ = 0;
     SaveChoice choice_;
 };

@@ -313,6 +313,30 @@ void CReportDlg::SetCriterion(int which, bool on, const std::string& text, const
         objects_ = names;
 }
 
+void CReportDlg::Restore(const ReportChoice& earlier)
+{
+    if (mode_ == ReportMode::Data) {
+        committed_->setChecked(earlier.transactionKind == 0);
+        all_->setChecked(earlier.transactionKind != 0);
+    }
+    if (earlier.output == ReportOutput::Screen) {
+        screen_->setChecked(true);
+        ScreenChosen();
+    } else {
+        file_->setChecked(true);
+        FileChosen();
+        if (mode_ == ReportMode::Data) {
+            Check(undo_, earlier.output == ReportOutput::UndoSqlFile);
+            Check(redo_, earlier.output == ReportOutput::RedoSqlFile);
+            Check(report_, earlier.output == ReportOutput::ReportFile);
+        }
+    }
+    SetCriterion(kUsers, !earlier.userNames.empty(), earlier.userNamesText, earlier.userNames);
+    SetCriterion(kObjects, !earlier.objectNames.empty(), earlier.objectNamesText, earlier.objectNames);
+    SetCriterion(kStart, !earlier.startTime.empty(), earlier.startTime, {});
+    SetCriterion(kEnd, !earlier.endTime.empty(), earlier.endTime, {});
+}
+
 std::string CReportDlg::ProgressText() const
 {
     if (!choice_.objectNamesText.empty())
@@ -336,6 +360,7 @@ void CReportDlg::accept()
     choice_.startTime = start;
     choice_.endTime = end;
     choice_.objectNamesText = S(texts_[kObjects]->text());
+    choice_.userNamesText = S(texts_[kUsers]->text());
     choice_.redo = 0;
     if (screen_->isChecked()) {
         choice_.output = ReportOutput::Screen;

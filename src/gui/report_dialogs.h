@@ -53,6 +53,9 @@ public:
     CReportDlg(ReportMode mode, const CatalogView& catalog, QWidget* parent = nullptr);
     const ReportChoice& Choice() const { return choice_; }
     void accept() override;
+    // The dialog as a choice made before left it: transactions, output and criteria
+    // (the file is chosen again).
+    void Restore(const ReportChoice& earlier);
 
     // The text of the progress display: the object names, else by transaction kind.
     std::string ProgressText() const;

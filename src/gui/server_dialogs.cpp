@@ -22,7 +22,8 @@ constexpr int kMaxSelected = 50;
 
 // ---- 113 Change Database
 
-CDbDlg::CDbDlg(const std::vector<std::string>& databases, QWidget* parent) : QDialog(parent)
+CDbDlg::CDbDlg(const std::vector<std::string>& databases, QWidget* parent, const std::string& current)
+    : QDialog(parent)
 {
     SetDialogId(this, 113);
     setWindowTitle("Change Database");
@@ -33,6 +34,10 @@ CDbDlg::CDbDlg(const std::vector<std::string>& databases, QWidget* parent) : QDi
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const std::string& name : databases)
         list_->addItem(Q(name));
+    if (QList<QListWidgetItem*> now = list_->findItems(Q(current), Qt::MatchExactly); !now.isEmpty() && !current.empty()) {
+        list_->setCurrentItem(now.first());
+        now.first()->setSelected(true);
+    }
     connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         item->setSelected(true);
         accept();

@@ -18,11 +18,12 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 
-// "Change Database": one database of the server.
+// "Change Database": one database of the server; the current one is selected when the
+// dialog opens.
 class CDbDlg : public QDialog {
     Q_OBJECT
 public:
-    CDbDlg(const std::vector<std::string>& databases, QWidget* parent = nullptr);
+    CDbDlg(const std::vector<std::string>& databases, QWidget* parent = nullptr, const std::string& current = {});
     std::string Database() const { return database_; }
     void accept() override;
 

@@ -41,6 +41,12 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent)
     SetDialogId(this, 104);
     setWindowTitle("KELVORIN Tessarok - Login");
     auto* layout = new QVBoxLayout(this);
+    message_ = new QLabel;
+    message_->setObjectName("loginMessage");
+    message_->setWordWrap(true);
+    message_->setStyleSheet("color: #a00000; font-weight: bold");
+    message_->hide();
+    layout->addWidget(message_);
     auto* form = new QFormLayout;
     server_ = AddEdit(form, "&SQL Server:", 1003);
     database_ = AddEdit(form, "&Database:", 1002);
@@ -58,6 +64,17 @@ void CLoginDlg::SetValues(const std::string& server, const std::string& database
     database_->setText(Q(database));
     login_->setText(Q(login));
     password_->setText(Q(password));
+}
+
+void CLoginDlg::SetMessage(const std::string& text)
+{
+    message_->setText(Q(text));
+    message_->setVisible(!text.empty());
+}
+
+std::string CLoginDlg::Message() const
+{
+    return S(message_->text());
 }
 
 std::string CLoginDlg::Server() const { return S(server_->text()); }

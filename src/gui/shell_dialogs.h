@@ -7,16 +7,21 @@
 #include <string>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
-// "KELVORIN Tessarok - Login": filled by start-up, read back after OK, no checks.
+// "KELVORIN Tessarok - Login": filled by start-up, read back after OK, no checks. When
+// a login failed, the dialog shows again with the reason above the fields.
 class CLoginDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CLoginDlg(QWidget* parent = nullptr);
     void SetValues(const std::string& server, const std::string& database,
                    const std::string& login, const std::string& password);
+    // The line above the fields (hidden when empty).
+    void SetMessage(const std::string& text);
+    std::string Message() const;
     std::string Server() const;
     std::string Database() const;
     std::string Login() const;
@@ -26,6 +31,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QLabel* message_;
     QLineEdit* server_;
     QLineEdit* database_;
     QLineEdit* login_;

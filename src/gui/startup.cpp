@@ -16,6 +16,7 @@
 #include <QScreen>
 
 #include <memory>
+#include <strings.h>
 #include <new>
 
 namespace {
@@ -49,6 +50,57 @@ std::string RawCommandLine(int argc, char** argv)
     return line;
 }
 
+std::string DatabaseNotOpenedText(const std::string& asked, const std::string& opened, const std::string& server)
+{
+    return "The database " + asked + " is not on the server " + server +
+           ", or this login may not use it.\nThe database " + opened + " is open instead.";
+}
+
+LoginResult LoginAndConnect(const StartupHooks& hooks, const std::string& vendorSwitch, CLoginDlg& login)
+{
+    Profile& profile = CurrentProfile();
+    bool allocated = false;
+    while (true) {
+        if (login.exec() != QDialog::Accepted)
+            return LoginResult::Cancelled;
+        if (!allocated) {
+            if (!AllocateSharedBlock()) {
+                CurrentUi().MessageBox("Couldn't GlobalAlloc", "Internal Error", MsgButtons::Ok, MsgIcon::Error);
+                ExitProgram(1);
+            }
+            allocated = true;
+            LoadPreferences();
+        }
+        profile.WriteString(profile_key::kLogin, profile_key::kServer, login.Server());
+        profile.WriteString(profile_key::kLogin, profile_key::kLoginName, login.Login());
+        profile.WriteString(profile_key::kLogin, profile_key::kDatabase, login.Database());
+        ApplyVendorSwitch(vendorSwitch);
+        const std::string server = login.Server(), database = login.Database(), user = login.Login();
+        std::string password = login.Password();
+        const bool filled = FillSharedBlock(server, user, database, password);
+        std::fill(password.begin(), password.end(), '\0');
+        login.SetValues(server, database, user, "");
+        if (!filled)
+            continue;  // a field too long for the server: the dialog again, after the message
+        if (!hooks.connect) {
+            ReportErrorText("This build of Tessarok has no server connection.");
+            return LoginResult::Failed;
+        }
+        switch (hooks.connect()) {
+        case ConnectResult::Connected: break;
+        case ConnectResult::LoginRefused:
+            login.SetMessage("Login to server failed.");
+            continue;
+        case ConnectResult::Failed: return LoginResult::Failed;
+        }
+        const std::string opened = SharedBlock().database.str();
+        if (!database.empty() && strcasecmp(opened.c_str(), database.c_str()) != 0)
+            CurrentUi().MessageBox(DatabaseNotOpenedText(database, opened, server), "", MsgButtons::Ok,
+                                   MsgIcon::Warning);
+        return LoginResult::Connected;
+    }
+}
+
 int RunProgram(int argc, char** argv, StartupHooks hooks)
 {
     // Dialogs on the grey of the program's dialog resources.
@@ -78,40 +130,12 @@ int RunProgram(int argc, char** argv, StartupHooks hooks)
     login.SetValues(profile.GetString(profile_key::kLogin, profile_key::kServer, ""),
                     profile.GetString(profile_key::kLogin, profile_key::kDatabase, ""),
                     profile.GetString(profile_key::kLogin, profile_key::kLoginName, ""), "");
-    if (login.exec() != QDialog::Accepted) {
-        FreeArgumentList();
-        return 0;
-    }
-
-    if (!AllocateSharedBlock()) {
-        CurrentUi().MessageBox("Couldn't GlobalAlloc", "Internal Error", MsgButtons::Ok, MsgIcon::Error);
-        ExitProgram(1);
-    }
-    LoadPreferences();
-    profile.WriteString(profile_key::kLogin, profile_key::kServer, login.Server());
-    profile.WriteString(profile_key::kLogin, profile_key::kLoginName, login.Login());
-    profile.WriteString(profile_key::kLogin, profile_key::kDatabase, login.Database());
-    ApplyVendorSwitch(line.vendorSwitch);
-    std::string password = login.Password();
-    bool filled = FillSharedBlock(login.Server(), login.Login(), login.Database(), password);
-    std::fill(password.begin(), password.end(), '\0');
+    const LoginResult logged = LoginAndConnect(hooks, line.vendorSwitch, login);
     login.SetValues("", "", "", "");
-    if (!filled) {
+    if (logged != LoginResult::Connected) {
         FreeSharedBlock();
         FreeArgumentList();
-        return 1;
-    }
-
-    if (!hooks.connect) {
-        ReportErrorText("This build of Tessarok has no server connection.");
-        FreeSharedBlock();
-        FreeArgumentList();
-        return 1;
-    }
-    if (!hooks.connect()) {
-        FreeSharedBlock();
-        FreeArgumentList();
-        return 1;
+        return logged == LoginResult::Cancelled ? 0 : 1;
     }
 
     int code = 0;

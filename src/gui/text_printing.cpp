@@ -46,30 +46,75 @@ std::vector<PrintSheet> LayoutSheets(const QStringList& lines, const std::vector
     return sheets;
 }
 
-int PrintLines(QPrinter& printer, const QFont& font, const QStringList& lines, const std::vector<int>& stops)
+std::vector<PrintSheet> PaginateSheets(const QStringList& lines, const std::vector<int>& stops, int charsPerLine,
+                                       int linesPerPage)
+{
+    linesPerPage = std::max(linesPerPage, 1);
+    std::vector<PrintSheet> sheets;
+    for (qsizetype first = 0; first < lines.size(); first += linesPerPage) {
+        std::vector<PrintSheet> group = LayoutSheets(lines.mid(first, linesPerPage), stops, charsPerLine);
+        for (PrintSheet& sheet : group)
+            sheets.push_back(std::move(sheet));
+    }
+    return sheets;
+}
+
+namespace {
+
+// The printer's measures in the font: character width, line height, characters per
+// line and lines per sheet.
+struct SheetMeasures {
+    int charWidth = 1;
+    int lineHeight = 1;
+    int ascent = 0;
+    int charsPerLine = 1;
+    int linesPerPage = 1;
+};
+
+SheetMeasures Measure(QPrinter& printer, const QFont& font, const QRect& page)
+{
+    QFontMetrics metrics(font, &printer);
+    SheetMeasures m;
+    m.charWidth = std::max(1, metrics.averageCharWidth());
+    m.lineHeight = std::max(1, metrics.height() + metrics.leading());
+    m.ascent = metrics.ascent();
+    m.charsPerLine = page.width() / m.charWidth;
+    m.linesPerPage = std::max(1, page.height() / m.lineHeight);
+    return m;
+}
+
+}  // namespace
+
+int CountSheets(QPrinter& printer, const QFont& font, const QStringList& lines, const std::vector<int>& stops)
+{
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const SheetMeasures m = Measure(printer, font, page);
+    return static_cast<int>(PaginateSheets(lines, stops, m.charsPerLine, m.linesPerPage).size());
+}
+
+int PrintLines(QPrinter& printer, const QFont& font, const QStringList& lines, const std::vector<int>& stops,
+               int fromSheet, int toSheet)
 {
     QPainter painter;
     if (!painter.begin(&printer))
         return 0;
     painter.setFont(font);
-    QFontMetrics metrics(font, &printer);
-    int charWidth = std::max(1, metrics.averageCharWidth());
-    int lineHeight = std::max(1, metrics.height() + metrics.leading());
-    QRect page = painter.viewport();
-    int charsPerLine = page.width() / charWidth;
-    int linesPerPage = std::max(1, page.height() / lineHeight);
-    QStringList shown = lines.mid(0, linesPerPage);
-    std::vector<PrintSheet> sheets = LayoutSheets(shown, stops, charsPerLine);
-    for (std::size_t s = 0; s < sheets.size(); ++s) {
-        if (s > 0)
+    const SheetMeasures m = Measure(printer, font, painter.viewport());
+    const std::vector<PrintSheet> sheets = PaginateSheets(lines, stops, m.charsPerLine, m.linesPerPage);
+    const int first = fromSheet > 0 ? fromSheet : 1;
+    const int last = toSheet > 0 ? std::min<int>(toSheet, static_cast<int>(sheets.size())) : static_cast<int>(sheets.size());
+    int printed = 0;
+    for (int s = first; s <= last; ++s) {
+        if (printed > 0)
             printer.newPage();
-        int y = metrics.ascent();
-        for (const PrintLine& line : sheets[s]) {
+        int y = m.ascent;
+        for (const PrintLine& line : sheets[static_cast<std::size_t>(s - 1)]) {
             for (const PrintField& field : line)
-                painter.drawText(field.column * charWidth, y, field.text);
-            y += lineHeight;
+                painter.drawText(field.column * m.charWidth, y, field.text);
+            y += m.lineHeight;
         }
+        ++printed;
     }
     painter.end();
-    return static_cast<int>(sheets.size());
+    return printed;
 }

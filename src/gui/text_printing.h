@@ -1,6 +1,6 @@
-// Printing of the text pane: the first page of its lines, each line's tab-separated
-// fields placed at the pane's tab stops. Fields that do not fit across one sheet go
-// on following sheets, one group of fields per sheet.
+// Printing of the text pane: all of its lines, a sheet's worth at a time, each line's
+// tab-separated fields placed at the pane's tab stops. Fields that do not fit across
+// one sheet go on following sheets, one group of fields per sheet.
 #pragma once
 
 #include <QString>
@@ -21,5 +21,14 @@ using PrintSheet = std::vector<PrintLine>;
 // is stops[i]); a field past the last stop ends 8 characters after its start.
 std::vector<PrintSheet> LayoutSheets(const QStringList& lines, const std::vector<int>& stops, int charsPerLine);
 
-// Prints lines (at most one sheet's worth of them) in the font; returns the sheets printed.
-int PrintLines(QPrinter& printer, const QFont& font, const QStringList& lines, const std::vector<int>& stops);
+// The sheets of all the lines: linesPerPage lines at a time, each group laid out by
+// LayoutSheets.
+std::vector<PrintSheet> PaginateSheets(const QStringList& lines, const std::vector<int>& stops, int charsPerLine,
+                                       int linesPerPage);
+
+// Prints every line in the font, or the sheets fromSheet .. toSheet (1-based, 0: all)
+// of them; returns the sheets printed.
+int PrintLines(QPrinter& printer, const QFont& font, const QStringList& lines, const std::vector<int>& stops,
+               int fromSheet = 0, int toSheet = 0);
+// The sheets that printing the lines on this printer makes.
+int CountSheets(QPrinter& printer, const QFont& font, const QStringList& lines, const std::vector<int>& stops);

@@ -23,6 +23,11 @@ CPaneView::CPaneView(QWidget* parent) : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setReadOnly(true);
+    // Read-only, but the keyboard still moves the cursor and selects, as the mouse does.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Undo of replaced texts would keep every report shown in memory.
+    setUndoRedoEnabled(false);
 }
 
 std::string CPaneView::SelectionText() const
@@ -73,7 +78,6 @@ void CPaneView::mouseDoubleClickEvent(QMouseEvent* event)
 
 CHdrVw::CHdrVw(QWidget* parent) : CPaneView(parent)
 {
-    setReadOnly(true);
     setObjectName("CHdrVw");
 }
 
@@ -91,7 +95,6 @@ void CHdrVw::ShowHeader(const std::string& header)
 CTxtVw::CTxtVw(QWidget* parent) : CPaneView(parent)
 {
     setObjectName("CTxtVw");
-    connect(this, &QPlainTextEdit::textChanged, this, &CTxtVw::LimitLength);
 }
 
 void CTxtVw::ShowText(const std::string& body, const std::vector<int>& tabStopsDu)
@@ -117,12 +120,3 @@ void CTxtVw::ShowText(const std::string& body, const std::vector<int>& tabStopsD
     setUpdatesEnabled(true);
 }
 
-void CTxtVw::LimitLength()
-{
-    if (document()->characterCount() - 1 <= kMaxChars)
-        return;
-    QTextCursor c(document());
-    c.setPosition(kMaxChars);
-    c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    c.removeSelectedText();
-}

@@ -1,7 +1,8 @@
-// The two panes of the main window. CHdrVw (top third) is read-only and keeps a
-// growing history of page header lines, always showing its last lines. CTxtVw shows
-// the body text with tab stops computed from it, stays editable, and is what Print
-// prints. A double-click selects the blank-delimited word under the mouse.
+// The two panes of the main window. CHdrVw (top third) keeps a growing history of page
+// header lines, always showing its last lines. CTxtVw shows the body text with tab
+// stops computed from it and is what Print prints. Both are read-only: text can be
+// selected and copied, never typed over. A double-click selects the blank-delimited
+// word under the mouse.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -40,8 +41,6 @@ public:
 class CTxtVw : public CPaneView {
     Q_OBJECT
 public:
-    static constexpr int kMaxChars = 0xFFFFF;
-
     explicit CTxtVw(QWidget* parent = nullptr);
     // Sets the tab stops (dialog units) and the text, keeping the first visible line.
     void ShowText(const std::string& body, const std::vector<int>& tabStopsDu);
@@ -49,7 +48,6 @@ public:
     const std::vector<int>& PrintTabStops() const { return printStops_; }
 
 private:
-    void LimitLength();
     std::vector<int> printStops_;
 };
 

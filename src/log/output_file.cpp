@@ -346,10 +346,10 @@ std::string cOutputFile::FailureText() const
 
 std::unique_ptr<cOutputFile> CreateOutputFile(const std::string& path)
 {
-    constexpr int kErrOpenFailed = 17;
+    errno = 0;
     std::unique_ptr<cOutputFile> file = cOutputFile::CreateReplacement(path);
     if (!file)
-        RaiseError(kErrOpenFailed, 0, path.c_str());
+        WarnFileNotOpened(path, errno);
     return file;
 }
 

@@ -87,8 +87,8 @@ private:
     std::string target_;          // the file it replaces (symbolic links followed)
 };
 
-// Creates the file of an output as a replacement of the target; numbered error 17
-// with its name (not fatal) and null when it cannot be made.
+// Creates the file of an output as a replacement of the target; null when it cannot be
+// made, after the warning of numbered error 17 with its name and the system's reason.
 std::unique_ptr<cOutputFile> CreateOutputFile(const std::string& path);
 
 // Shows the failure of a file write (ReportError) and returns 0, the result of a pass

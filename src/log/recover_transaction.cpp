@@ -147,7 +147,7 @@ bool HoldsBegin(const cPage& page, long pageNumber, long row)
 int ReadBegin(DBPROCESS* connection, const char* database, long pageNumber, long row, cPage& page)
 {
     if (pageNumber < std::numeric_limits<int32_t>::min() || pageNumber > std::numeric_limits<int32_t>::max()) {
-        RaiseError(kErrBadTransactionId, 0, pageNumber, row);
+        WarnUser(kErrBadTransactionId, pageNumber, row);
         return 0;
     }
     const int read = page.ReadPage(connection, database, static_cast<int32_t>(pageNumber));
@@ -158,7 +158,7 @@ int ReadBegin(DBPROCESS* connection, const char* database, long pageNumber, long
         return 0;
     }
     if (!HoldsBegin(page, pageNumber, row)) {
-        RaiseError(kErrBadTransactionId, 0, pageNumber, row);
+        WarnUser(kErrBadTransactionId, pageNumber, row);
         return 0;
     }
     return 1;
@@ -167,9 +167,11 @@ int ReadBegin(DBPROCESS* connection, const char* database, long pageNumber, long
 // The recovery into a file that is open; the page holds the begin record. 1 the
 // transaction was written, 0 not, 3 stopped.
 int Recover(DBPROCESS* connection, const char* database, cPage& page, long pageNumber, long row,
-            cDbObjectArray& objects, cSuserArray& users, cOutputFile& file, int outputKind)
+            cDbObjectArray& objects, cSuserArray& users, cOutputFile& file, int outputKind,
+            cRecoverRun* given = nullptr)
 {
-    cRecoverRun outcome;
+    cRecoverRun local;
+    cRecoverRun& outcome = given ? *given : local;
     const int changed = RecoverRun(connection, database, page, static_cast<int32_t>(pageNumber),
                                    static_cast<int16_t>(row), objects, file, users, outputKind, &outcome);
     if (outcome.scan != 1)
@@ -213,6 +215,7 @@ int RecoverRun(DBPROCESS* connection, const char* database, cPage& page, int32_t
     cDbObjectArray objects;
     cXactArray xacts;
     cReportRun run(connection, &file, objects, users, xacts, criteria);
+    run.onWritten = [&result](const cXact& xact) { result.rows = xact.ChangeCount(); };
     cRecoveryScan scan(run, catalog, xactPage, xactRow);
     ForgetRefusedSql();
     ReportPassState().damagedRecords = 0;
@@ -227,6 +230,7 @@ int RecoverRun(DBPROCESS* connection, const char* database, cPage& page, int32_t
                       "transaction.",
                       static_cast<long>(xactPage), xactRow);
         CurrentUi().MessageBox(text, kNoUserTablesCaption, MsgButtons::Ok, MsgIcon::Warning);
+        result.rows = xacts.begin()->ChangeCount();
         WriteUnclosed(xacts, file, outputKind);
     }
     xacts.Clear();
@@ -248,8 +252,15 @@ int RecoverTransactionTo(DBPROCESS* connection, const char* database, long pageN
     return Recover(connection, database, page, pageNumber, row, objects, users, file, outputKind);
 }
 
+int CheckTransactionId(DBPROCESS* connection, const char* database, long pageNumber, long row)
+{
+    cPage page;
+    return ReadBegin(connection, database, pageNumber, row, page);
+}
+
 int RecoverTransaction(DBPROCESS* connection, const char* database, long pageNumber, long row,
-                       cDbObjectArray& objects, cSuserArray& users, const std::string& fileName, int outputKind)
+                       cDbObjectArray& objects, cSuserArray& users, const std::string& fileName, int outputKind,
+                       cRecoverRun* outcome)
 {
     cPage page;
     const int begin = ReadBegin(connection, database, pageNumber, row, page);
@@ -258,7 +269,7 @@ int RecoverTransaction(DBPROCESS* connection, const char* database, long pageNum
     std::unique_ptr<cOutputFile> file = CreateOutputFile(fileName);
     if (!file)
         return 0;
-    const int result = Recover(connection, database, page, pageNumber, row, objects, users, *file, outputKind);
+    const int result = Recover(connection, database, page, pageNumber, row, objects, users, *file, outputKind, outcome);
     // A recovery that wrote nothing usable leaves the target as it was.
     if (!FinishOutputFile(*file, result == 1))
         return 0;

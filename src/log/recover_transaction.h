@@ -40,8 +40,15 @@ inline constexpr const char kNoUserTablesCaption[] = "Information Only";
 //   - a log that cannot be read to the transaction's end, a recovery that is stopped
 //     and a file that cannot be written leave the target as it was.
 // 1 written, 0 not, 3 stopped.
+// outcome (when given) tells what the recovery met and wrote.
+struct cRecoverRun;
 int RecoverTransaction(DBPROCESS* connection, const char* database, long page, long row, cDbObjectArray& objects,
-                       cSuserArray& users, const std::string& fileName, int outputKind);
+                       cSuserArray& users, const std::string& fileName, int outputKind,
+                       cRecoverRun* outcome = nullptr);
+// The page holds the beginxact record of transaction (page, row): what RecoverTransaction
+// checks before it opens its file. 1 it does, 0 not (numbered error 51, or "Failed to
+// read page %ld"), 3 stopped.
+int CheckTransactionId(DBPROCESS* connection, const char* database, long page, long row);
 // The same into an output that the caller opened and ends (the report tool's).
 int RecoverTransactionTo(DBPROCESS* connection, const char* database, long page, long row, cDbObjectArray& objects,
                          cSuserArray& users, cOutputFile& file, int outputKind);
@@ -57,6 +64,7 @@ int RecoverTransactionTo(DBPROCESS* connection, const char* database, long page,
 struct cRecoverRun {
     bool userTableChanged = false;  // some record changed a user table
     bool endFound = false;          // the endxact record was met
+    std::size_t rows = 0;           // the rows of the transaction written
     int scan = 1;                   // 1 the scan ended, 0 a page could not be read or the chain looped, 3 stopped
 };
 // 1 when at least one user table was changed, else 0 (after the message "No user

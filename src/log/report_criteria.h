@@ -13,7 +13,7 @@ inline constexpr int kReportSqlFile = 3;
 inline constexpr int kReportFile = 4;
 inline constexpr int kReportScreen = 5;
 inline constexpr int kReportJson = 6;             // JSON Lines into a file (log/json_output.h)
-inline constexpr int kReportStatisticsOnly = 7;   // no transaction is written: the statistics only
+inline constexpr int kReportStatisticsOnly = 7;   // no transaction is written: the statistics, the timeline
 
 // Transaction kinds.
 inline constexpr int kCommittedOnly = 0;

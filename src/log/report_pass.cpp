@@ -113,6 +113,8 @@ int HandleEnd(cReportRun& run, const cEndXactRecord& e)
             writeAs = run.criteria.transactionKind;
         else if (run.criteria.transactionKind == kAllTransactions && !xact->tables.empty())
             writeAs = kAllTransactions;
+        if (writeAs >= 0 && run.onWritten)
+            run.onWritten(*xact);
         if (writeAs >= 0 && !run.pipeline)
             WriteToOutput(run, *xact, writeAs, result);
         if (run.statistics && !xact->tables.empty() &&
@@ -346,6 +348,9 @@ void HandOverOpen(cReportRun& run, bool list)
 // The end of a pass with the transaction kind all: the transactions still open.
 int ListUnclosed(cReportRun& run)
 {
+    if (run.onWritten)
+        for (const cXact& xact : run.xacts)
+            run.onWritten(xact);
     if (run.statistics)
         for (const cXact& xact : run.xacts)
             run.statistics->CountOpenTransaction(xact);

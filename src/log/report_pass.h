@@ -13,6 +13,7 @@
 #include "server/catalog.h"
 #include "server/dblib_fwd.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -67,6 +68,12 @@ public:
     // The value texts of the row being recorded, for the JSON output.
     std::string jsonValues;
     std::vector<uint32_t> jsonEnds;
+
+    // Sees each transaction the pass hands to its output (with the transaction kind
+    // all also each one listed as still open at the end), just before it is written.
+    // With the output kind kReportStatisticsOnly nothing is written: the transactions
+    // go to it only (a pass that only looks at the log).
+    std::function<void(const cXact&)> onWritten;
 
 private:
     cPage dataPage_;

@@ -119,7 +119,8 @@ bool MakeCriteria(const ReportRequest& request, ReportCriteria& criteria)
 
 namespace {
 
-int RunWithCriteria(const ReportRequest& request, const ReportCriteria& criteria, cOutputFile* file)
+int RunWithCriteria(const ReportRequest& request, const ReportCriteria& criteria, cOutputFile* file,
+                    const std::function<void(const cXact&)>& onWritten)
 {
     SetRedoFlag(request.outputKind == kReportSqlFile ? request.redo : 0);
     if (!file) {
@@ -129,6 +130,7 @@ int RunWithCriteria(const ReportRequest& request, const ReportCriteria& criteria
     cReportRun run(Connection(), file, DbObjects(), Susers(), Transactions(), criteria);
     run.statistics = request.statistics;
     run.jobs = request.jobs;
+    run.onWritten = onWritten;
     const int result = ReportPass(run, request.listing);
     if (!file && result != 3)
         ShowText();
@@ -137,25 +139,25 @@ int RunWithCriteria(const ReportRequest& request, const ReportCriteria& criteria
 
 }  // namespace
 
-int RunReportTo(const ReportRequest& request, cOutputFile* file)
+int RunReportTo(const ReportRequest& request, cOutputFile* file, const std::function<void(const cXact&)>& onWritten)
 {
     ReportCriteria criteria;
     if (!MakeCriteria(request, criteria))
         return 0;
-    return RunWithCriteria(request, criteria, file);
+    return RunWithCriteria(request, criteria, file, onWritten);
 }
 
-int RunReport(const ReportRequest& request)
+int RunReport(const ReportRequest& request, const std::function<void(const cXact&)>& onWritten)
 {
     ReportCriteria criteria;
     if (!MakeCriteria(request, criteria))
         return 0;
     if (request.outputKind == kReportScreen)
-        return RunWithCriteria(request, criteria, nullptr);
+        return RunWithCriteria(request, criteria, nullptr, onWritten);
     std::unique_ptr<cOutputFile> file = CreateOutputFile(request.fileName);
     if (!file)
         return 0;
-    const int result = RunWithCriteria(request, criteria, file.get());
+    const int result = RunWithCriteria(request, criteria, file.get(), onWritten);
     // A report that stopped keeps its transactions, each whole; a write that failed cut
     // one somewhere, and the target is left as it was.
     return FinishOutputFile(*file, true) ? result : 0;

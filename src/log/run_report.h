@@ -14,6 +14,7 @@
 #include <vector>
 
 class cLogStatistics;
+class cXact;
 
 inline constexpr const char kDefaultStartTime[] = "1/1/1753";
 inline constexpr const char kDefaultEndTime[] = "12/30/9999";
@@ -77,7 +78,9 @@ bool MakeCriteria(const ReportRequest& request, ReportCriteria& criteria);
 // place of the target unless a write or the close failed (a failed report: the target
 // is left as it was), or the pane shown unless the user stopped the pass. A pass that
 // stops keeps the transactions written before it stopped. 1 done, 0 failed, 3 stopped.
-int RunReport(const ReportRequest& request);
+// onWritten, when given, sees each transaction the pass writes (cReportRun::onWritten).
+int RunReport(const ReportRequest& request, const std::function<void(const cXact&)>& onWritten = {});
 // The same into an output that the caller opened and ends (the report tool's); null
 // for the screen.
-int RunReportTo(const ReportRequest& request, cOutputFile* file);
+int RunReportTo(const ReportRequest& request, cOutputFile* file,
+                const std::function<void(const cXact&)>& onWritten = {});

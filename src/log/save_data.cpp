@@ -21,6 +21,13 @@
 namespace {
 
 constexpr int32_t kPartitionsFromVersion = 1100;
+constexpr uint8_t kTextPageIndexId = 255;
+
+// The bytes of text a text or image page holds: freeoff - 32, never past the page.
+long TextBytes(const cPage& page)
+{
+    return std::max(0, std::min<int>(page.freeoff(), kPageSize) - kPageHeaderSize);
+}
 
 // The statement kind of saved SQL rides on the redo flag (the row writer reads it);
 // the flag is put back when the save ends.
@@ -104,7 +111,8 @@ struct ChainKind {
 // One page chain from the current page: each page written, then StepNext, until the
 // chain ends. 1 to its end, 0 a page could not be read, the chain came back to a page
 // or reached a page that is not of its kind, 2 the file failed, 3 stopped.
-int WriteOneChain(cOutputFile& file, const SaveFormat& format, const ChainKind& kind, cVisitedPages& visited)
+int WriteOneChain(cOutputFile& file, const SaveFormat& format, const ChainKind& kind, cVisitedPages& visited,
+                  cSaveSummary* summary)
 {
     while (true) {
         if (!visited.Visit(CurrentNumber())) {
@@ -119,7 +127,7 @@ int WriteOneChain(cOutputFile& file, const SaveFormat& format, const ChainKind& 
                         static_cast<long>(kind.object), kind.indexId);
             return 0;
         }
-        if (!WritePage(file, format))
+        if (!WritePage(file, format, summary))
             return StreamFailed(file) ? 2 : 0;
         const int32_t written = CurrentNumber();
         const int step = StepNext();
@@ -138,7 +146,7 @@ int WriteOneChain(cOutputFile& file, const SaveFormat& format, const ChainKind& 
 // The chain of the page on display, of pages of the kind; from server version 1100 on,
 // for a partitioned table, every partition's chain in partition order from the first.
 // Results as WriteOneChain; 0 when any part was not written whole.
-int WriteChain(cOutputFile& file, const SaveFormat& format, const ChainKind& kind)
+int WriteChain(cOutputFile& file, const SaveFormat& format, const ChainKind& kind, cSaveSummary* summary)
 {
     cVisitedPages visited;
     const int32_t object = kind.object;
@@ -146,14 +154,14 @@ int WriteChain(cOutputFile& file, const SaveFormat& format, const ChainKind& kin
     const cPartition* partition =
         SharedBlock().serverVersion >= kPartitionsFromVersion ? partitions.FirstPartition(object) : nullptr;
     if (!partition)
-        return WriteOneChain(file, format, kind, visited);
+        return WriteOneChain(file, format, kind, visited, summary);
 
     bool whole = true;
     for (; partition && partition->id == object; partition = partitions.NextPartition()) {
         const int read = ReadSavedPage(partition->firstPage);
         if (read == 3)
             return 3;
-        int result = read == 1 ? WriteOneChain(file, format, kind, visited) : 0;
+        int result = read == 1 ? WriteOneChain(file, format, kind, visited, summary) : 0;
         if (result == 3 || result == 2)
             return result;
         whole = whole && result == 1;
@@ -161,7 +169,7 @@ int WriteChain(cOutputFile& file, const SaveFormat& format, const ChainKind& kin
     return whole ? 1 : 0;
 }
 
-int SaveInto(cSaveTarget& target, const SaveFormat& format)
+int SaveInto(cSaveTarget& target, const SaveFormat& format, cSaveSummary* summary)
 {
     ForgetRefusedSql();
     cStatementKind kind(format.insertStatements);
@@ -171,7 +179,7 @@ int SaveInto(cSaveTarget& target, const SaveFormat& format)
         if (!file)
             return 0;
         ShowPageLinks();
-        const int result = WriteChain(*file, format, ChainKind::Of(CurrentPage()));
+        const int result = WriteChain(*file, format, ChainKind::Of(CurrentPage()), summary);
         return result == 2 ? 0 : result;
     }
     bool whole = true;
@@ -194,7 +202,7 @@ int SaveInto(cSaveTarget& target, const SaveFormat& format)
         cOutputFile* file = target.Open();
         if (!file)
             return 0;
-        const int result = WriteChain(*file, format, kind);
+        const int result = WriteChain(*file, format, kind, summary);
         if (result == 3)
             return 3;
         if (result == 2)
@@ -225,18 +233,49 @@ const PageWriters& SaveWriters()
     return writers;
 }
 
-bool WritePage(cOutputFile& file, const SaveFormat& format)
+bool WritePage(cOutputFile& file, const SaveFormat& format, cSaveSummary* summary)
 {
     if (StreamFailed(file))
         return false;
     const cPage& page = CurrentPage();
+    long rows = 0;
     if (!ListPageRows(Connection(), file.Stream(), format.outputKind, DbObjects(), page, DisplayColumns(),
-                      &SaveWriters()))
+                      &SaveWriters(), DocumentBody(), &rows))
         return false;  // with its message
+    if (summary) {
+        ++summary->pages;
+        summary->rows += rows;
+        if (page.indid() == kTextPageIndexId)
+            summary->textBytes += TextBytes(page);
+    }
     return !StreamFailed(file);
 }
 
+long PageContentToSave()
+{
+    const cPage& page = CurrentPage();
+    const uint8_t indid = page.indid();
+    // The catalog keeps a clustered index's data pages (index id 1) under the table's 0.
+    if (page.objid() == kSyslogsObjectId || page.IsAllocationPage() ||
+        !DbObjects().FindById(page.objid(), indid == 1 ? 0 : indid))
+        return 0;
+    if (indid == kTextPageIndexId)
+        return TextBytes(page);
+    if (indid != 0)
+        return 0;
+    long rows = 0;
+    for (int i = 0; i < page.SlotCount(); ++i)
+        rows += page.RowOffset(i) >= 0 ? 1 : 0;
+    return rows;
+}
+
 int SaveCurrentPage(const std::string& fileName, const SaveFormat& format)
+{
+    cSaveSummary summary;
+    return SaveCurrentPageAndCount(fileName, format, summary);
+}
+
+int SaveCurrentPageAndCount(const std::string& fileName, const SaveFormat& format, cSaveSummary& summary)
 {
     if (!Document().selectedObjectNames.empty()) {
         const int read = ReadSavedPage(CurrentNumber());
@@ -248,7 +287,7 @@ int SaveCurrentPage(const std::string& fileName, const SaveFormat& format)
         return 0;
     ForgetRefusedSql();
     cStatementKind kind(format.insertStatements);
-    const bool written = WritePage(*file, format);
+    const bool written = WritePage(*file, format, &summary);
     if (!FinishOutputFile(*file, true))
         return 0;
     return written ? 1 : 0;
@@ -256,8 +295,14 @@ int SaveCurrentPage(const std::string& fileName, const SaveFormat& format)
 
 int SaveToEnd(const std::string& fileName, const SaveFormat& format)
 {
+    cSaveSummary summary;
+    return SaveToEndAndCount(fileName, format, summary);
+}
+
+int SaveToEndAndCount(const std::string& fileName, const SaveFormat& format, cSaveSummary& summary)
+{
     cSaveTarget target(fileName);
-    const int result = SaveInto(target, format);
+    const int result = SaveInto(target, format, &summary);
     if (!target.FinishOwned())
         return 0;
     return result;
@@ -266,5 +311,5 @@ int SaveToEnd(const std::string& fileName, const SaveFormat& format)
 int SaveToEndTo(cOutputFile& file, const SaveFormat& format)
 {
     cSaveTarget target(file);
-    return SaveInto(target, format);
+    return SaveInto(target, format, nullptr);
 }

@@ -22,11 +22,20 @@ struct SaveFormat {
     bool insertStatements = false;
 };
 
+// What a save wrote: pages, the rows of its data pages, the bytes of its text pages.
+struct cSaveSummary {
+    long pages = 0;
+    long rows = 0;
+    long textBytes = 0;
+};
+
 // The page on display into a file (CreateOutputFile: it takes the place of the target
 // unless a write failed). With objects selected in the document the page is read
 // again first ("Failed to read page %ld" when it cannot be). A file that cannot be
 // made: numbered error 17. 1 saved, 0 not.
 int SaveCurrentPage(const std::string& fileName, const SaveFormat& format);
+// The same, with what was written counted into the summary.
+int SaveCurrentPageAndCount(const std::string& fileName, const SaveFormat& format, cSaveSummary& summary);
 
 // Without selected objects: the page on display and the rest of its chain. With
 // selected objects, each name in order: its first page ("syslogs" in log-file mode: the
@@ -45,13 +54,21 @@ int SaveCurrentPage(const std::string& fileName, const SaveFormat& format);
 // saved (or the file could not be created or written), 3 stopped. The file takes the
 // place of the target unless a write failed.
 int SaveToEnd(const std::string& fileName, const SaveFormat& format);
+// The same, with what was written counted into the summary.
+int SaveToEndAndCount(const std::string& fileName, const SaveFormat& format, cSaveSummary& summary);
 // The same into an output that the caller opened and ends (the report tool's).
 int SaveToEndTo(cOutputFile& file, const SaveFormat& format);
 
 // The page on display into the file, in the layout of the output kind (ListPageRows
-// with the savers of the text pages and of the SQL statements). False when the page's
-// object is not known, its column descriptions are refused or the file has failed.
-bool WritePage(cOutputFile& file, const SaveFormat& format);
+// with the savers of the text pages and of the SQL statements), counted in the summary
+// when one is given. False when the page's object is not known, its column descriptions
+// are refused or the file has failed.
+bool WritePage(cOutputFile& file, const SaveFormat& format, cSaveSummary* summary = nullptr);
+
+// What a save of the page on display would find: the rows its slots hold (a data
+// page), the text bytes (a text or image page); 0 for an index page, a log page and a
+// page of no known object.
+long PageContentToSave();
 
 // A text or image page: exactly the freeoff - 32 bytes after the page header, byte for
 // byte (nothing when freeoff is 32 or less; never past the page's end).

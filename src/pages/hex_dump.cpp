@@ -6,12 +6,11 @@
 #include "base/shared_block.h"
 #include "base/ui.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
 namespace {
-
-constexpr int kErrFileOpen = 17;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -21,9 +20,10 @@ struct FileCloser {
 
 int HexDumpCurrentPage(const std::string& path)
 {
+    errno = 0;
     std::unique_ptr<std::FILE, FileCloser> out(std::fopen(path.c_str(), "ab"));
     if (!out) {
-        RaiseError(kErrFileOpen, 0, "page.bin");
+        WarnFileNotOpened("page.bin", errno);
         return 0;
     }
     cPage& page = CurrentPage();

@@ -124,7 +124,7 @@ bool FirstPageOfObject(const std::string& name, int32_t& first)
         first = object->firstPage;
         return true;
     }
-    RaiseError(kErrCannotFind, 0, name.c_str());
+    WarnUser(kErrCannotFind, name.c_str());
     return false;
 }
 

@@ -120,8 +120,10 @@ int cPage::ReadPage(DBPROCESS* connection, const char* database, int32_t n)
     if (CancelFlag())
         return 3;
     if (LogFileMode() && LogFile().file) {
-        if (ReadFromIndex(*LogFile().file, n) == 1)
+        if (ReadFromIndex(*LogFile().file, n) == 1) {
+            CountPageRead();
             return 1;
+        }
         // The file holds this page but no longer gives it (it was cut or changed since
         // the scan): the server's page of that number is another one, whatever it holds
         // now, so the read fails instead of mixing the two logs.
@@ -135,8 +137,10 @@ int cPage::ReadPage(DBPROCESS* connection, const char* database, int32_t n)
     if (n < 0)
         return 0;
     PageServerReader& server = ServerPageReader();
-    if (server.ReadServerPage(connection, database, n, Buffer()) >= 0)
+    if (server.ReadServerPage(connection, database, n, Buffer()) >= 0) {
+        CountPageRead();
         return 1;
+    }
     server.UseDatabase(connection, database);
     return 0;
 }

@@ -125,7 +125,8 @@ void MissingWriter(const char* what)
 }  // namespace
 
 bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArray& catalog,
-                  const cPage& page, cColumnArray& columns, const PageWriters* writers, cTextSink& out)
+                  const cPage& page, cColumnArray& columns, const PageWriters* writers, cTextSink& out,
+                  long* rows)
 {
     cDbObject* object = PageObject(catalog, page);
     if (!object) {
@@ -171,6 +172,8 @@ bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArr
     for (int i = 0; i < slots; ++i) {
         if (DecodePageRow(count, columns, page, i, 0, dialect) != 1)
             continue;
+        if (rows)
+            ++*rows;
         if (!file)
             WriteScreenRow(columns, count, out);
         else if (kind == kOutputBulkCopy)

@@ -43,10 +43,10 @@ struct PageWriters {
 // False when the page's object is unknown (with a message when there is a file), the
 // writer that the output kind needs is not among the writers given, or the catalog's
 // column descriptions of a data page's table are refused (LoadColumns; both with a
-// message).
+// message). rows, when given, is increased by the rows of a data page that were written.
 bool ListPageRows(DBPROCESS* connection, std::FILE* file, int kind, cDbObjectArray& catalog,
                   const cPage& page, cColumnArray& columns, const PageWriters* writers = nullptr,
-                  cTextSink& out = DocumentBody());
+                  cTextSink& out = DocumentBody(), long* rows = nullptr);
 
 // One decoded row (the first count columns) as a line of the screen: fields separated
 // by the field separator, binary values after "0x", values in the report-text form of

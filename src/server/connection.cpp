@@ -102,8 +102,10 @@ int Login()
     // the login record that holds the library's copy goes as soon as dbopen is done.
     block.password.Wipe();
     dblib::dbloginfree(login);
+    ServerConnection().loginRefused = !connection;
     if (!connection) {
-        RaiseError(kErrLoginFailed, 1);
+        if (ServerConnection().loginFailureEnds)
+            RaiseError(kErrLoginFailed, 1);
         return 0;
     }
     ServerConnection().connection = connection;

@@ -15,6 +15,10 @@ struct ConnectionState {
     int nameAdjustment = 0;           // 0, 1 or 3: bytes of a transaction name's length rule
     std::string serverVersionText;    // @@version, at most 255 characters
     bool connecting = false;          // inside Connect: the byte order is not known yet
+    // A login the server refuses (unknown server, wrong login or password) ends the
+    // program with numbered error 20; the windowed program clears this to ask again.
+    bool loginFailureEnds = true;
+    bool loginRefused = false;        // the last Login failed there (loginFailureEnds off)
 };
 ConnectionState& ServerConnection();
 
@@ -30,7 +34,8 @@ void ApplyVendorSetting();
 // name and password, then selects its database (master when that one cannot be
 // selected) and fetches the server's information and the database's size. 1 logged in,
 // 0 failed. Failures to load the library and to log in are fatal (numbered errors 20,
-// 53). The password is wiped from the shared block once it has been given to the
+// 53); a login that the server refuses is not when loginFailureEnds is off (loginRefused
+// says so, and no message but the library's own was shown). The password is wiped from the shared block once it has been given to the
 // library. Opening the database on its first log page is the program's next step
 // (Connect).
 int Login();

@@ -117,14 +117,14 @@ private slots:
         QTest::newRow("save to end") << 32782 << "Save to &End ..."
                                      << "Save all pages from here through the end of the page chain" << "";
         QTest::newRow("save") << 57603 << "S&ave ..." << "Save the active document" << "Ctrl+S";
-        QTest::newRow("print") << 57607 << "&Print...\tCtrl+P" << "Print the current page" << "Ctrl+P";
+        QTest::newRow("print") << 57607 << "&Print..." << "Print the current page" << "Ctrl+P";
         QTest::newRow("exit") << 57665 << "E&xit" << "Quit Tessarok" << "";
-        QTest::newRow("undo") << 57643 << "&Undo\tCtrl+Z" << "Undo the last action" << "Ctrl+Z, Alt+Backspace";
-        QTest::newRow("cut") << 57635 << "Cu&t\tCtrl+X" << "Cut the selection and put it on the Clipboard"
+        QTest::newRow("undo") << 57643 << "&Undo" << "Undo the last action" << "Ctrl+Z, Alt+Backspace";
+        QTest::newRow("cut") << 57635 << "Cu&t" << "Cut the selection and put it on the Clipboard"
                              << "Ctrl+X, Shift+Del";
         QTest::newRow("object") << 32771 << "&Object ..." << "Find first page of  object by name" << "";
-        QTest::newRow("next") << 32778 << "&Next page ctrl+>" << "Go to the next page" << "Ctrl+.";
-        QTest::newRow("prev") << 32779 << "&Prev page ctrl+<" << "Go to the previous page" << "Ctrl+,";
+        QTest::newRow("next") << 32778 << "&Next page" << "Go to the next page" << "Ctrl+.";
+        QTest::newRow("prev") << 32779 << "&Prev page" << "Go to the previous page" << "Ctrl+,";
         QTest::newRow("last") << 32780 << "&Last page" << "Go to the  last page" << "";
         QTest::newRow("status") << 32774 << "&Status" << "Popup a \"status\" window" << "";
         QTest::newRow("report data") << 32773 << "&Data" << "Generate list of data changes only" << "";
@@ -167,7 +167,7 @@ private slots:
         int total = sizes[0] + sizes[1];
         QVERIFY2(qAbs(sizes[0] - total / 3) <= 2, qPrintable(QString("%1 of %2").arg(sizes[0]).arg(total)));
         QVERIFY(frame->HeaderView()->isReadOnly());
-        QVERIFY(!frame->TextView()->isReadOnly());
+        QVERIFY(frame->TextView()->isReadOnly());
     }
 
     void unwiredCommandsAreDisabled()
@@ -272,6 +272,7 @@ private slots:
             text = window ? window->Text() : QString();
             frame->close();
             visibleAfterClose = frame->isVisible();
+            return CommandOutcome{1, {}, false};
         };
         Make(core);
         WhenModal([](QWidget* d) {
@@ -459,6 +460,7 @@ private slots:
             asked = name;
             busy = IsBusy(kBusyChangeDatabase);
             SharedBlock().database.Set(name);
+            return 1;
         };
         Make(core);
         WhenModal([](QWidget* d) {
@@ -564,7 +566,7 @@ private slots:
     {
         CoreCommands core;
         core.catalog = SmallCatalog;
-        core.saveToEnd = [](const SaveChoice&) {};
+        core.saveToEnd = [](const SaveChoice&) { return CommandOutcome{}; };
         Make(core);
         PutCurrentPage(20, 21, 19, 8);
         frame->UpdateCommandStates();

@@ -87,6 +87,44 @@ private slots:
         QCOMPARE(sheets[0][0][0].text, QString(80, 'x'));
     }
 
+    // Every line is printed: a sheet's worth of lines after the other, each group laid
+    // out in its fields.
+    void allLinesGoOnSheetAfterSheet()
+    {
+        QStringList lines;
+        for (int i = 0; i < 10; ++i)
+            lines << QString("line%1\tx").arg(i);
+        auto sheets = PaginateSheets(lines, {8, 12}, 80, 4);
+        QCOMPARE(sheets.size(), std::size_t(3));
+        QCOMPARE(Describe(sheets[0]).size(), 4);
+        QCOMPARE(Describe(sheets[2]), (QList<QStringList>{{"0:line8", "8:x"}, {"0:line9", "8:x"}}));
+        // Wide fields: each group of lines on as many sheets as its fields need.
+        auto wide = PaginateSheets({"a\tb", "c\td", "e\tf"}, {50, 100}, 80, 2);
+        QCOMPARE(wide.size(), std::size_t(4));
+        QCOMPARE(Describe(wide[3]), (QList<QStringList>{{"0:f"}}));
+    }
+
+    void aLongBodyPrintsToTheEnd()
+    {
+        QtUi ui;
+        SetUi(&ui);
+        CMainFrame frame(CoreCommands{}, false);
+        ui.AttachFrame(&frame);
+        for (int line = 0; line < 400; ++line)
+            PrintText("line %d\n", line);
+        ShowText();
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("long.pdf"));
+        const QStringList lines = frame.TextView()->toPlainText().split('\n');
+        const int sheets = CountSheets(printer, frame.TextView()->font(), lines, frame.TextView()->PrintTabStops());
+        QVERIFY2(sheets > 1, "400 lines do not fit one sheet");
+        QCOMPARE(frame.PrintTextPane(printer), sheets);
+        QCOMPARE(PdfPages(dir.filePath("long.pdf")), sheets);
+        SetUi(&scripted);
+    }
+
     void printingAWideBodyToPdfMakesSeveralSheets_data()
     {
         QTest::addColumn<int>("fields");

@@ -6,6 +6,8 @@
 // the next page and a recovery at the next read, and the busy bit keeps a second Save
 // to End from starting meanwhile.
 #include "connected_frame.h"
+#include "image_extents.h"
+#include "window_watcher.h"
 
 #include "e2e/log/expected_report.h"
 #include "e2e/log/report_tools.h"
@@ -30,74 +32,6 @@ using namespace report_e2e;
 using nlohmann::json;
 
 namespace {
-
-// The windowed Ui, with a look at the status bar as the core fills it and at each page
-// read (every read pumps the events first).
-class WatchedUi : public QtUi {
-public:
-    std::function<void(int pane, const std::string& text)> onPane;
-    std::function<void()> onPump;
-    void SetPaneText(int pane, const std::string& text) override
-    {
-        QtUi::SetPaneText(pane, text);
-        if (onPane)
-            onPane(pane, text);
-    }
-    bool PumpMessages() override
-    {
-        const bool going = QtUi::PumpMessages();
-        if (onPump)
-            onPump();
-        return going;
-    }
-};
-
-// Acts on the windows that the commands open, as each is shown: records and answers
-// every message box ("caption: text"), records the text of every progress window, runs
-// the action given for a dialog (by its object name, once) and turns away any other
-// dialog, counting it.
-class WindowWatcher : public QObject {
-public:
-    QStringList boxes;
-    QList<QMessageBox::StandardButton> answers;  // for the next boxes; OK after them
-    QStringList progress;
-    std::map<QString, std::function<void(QDialog*)>> dialogs;
-    QStringList unexpected;
-
-    void Reset()
-    {
-        boxes.clear();
-        answers.clear();
-        progress.clear();
-        dialogs.clear();
-        unexpected.clear();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Show)
-            return false;
-        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-            boxes << box->windowTitle() + ": " + box->text();
-            const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
-            QTimer::singleShot(0, box, [box, answer] { box->button(answer)->click(); });
-        } else if (auto* window = qobject_cast<CProgressDlg*>(watched)) {
-            progress << window->Text();
-        } else if (auto* dialog = qobject_cast<QDialog*>(watched)) {
-            auto it = dialogs.find(dialog->objectName());
-            if (it == dialogs.end()) {
-                unexpected << dialog->objectName();
-                QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
-            } else {
-                std::function<void(QDialog*)> action = std::move(it->second);
-                dialogs.erase(it);
-                QTimer::singleShot(0, dialog, [dialog, action] { action(dialog); });
-            }
-        }
-        return false;
-    }
-};
 
 std::string Unclosed(const std::string& text)
 {
@@ -268,6 +202,15 @@ private slots:
                          : QStringList{};
                 QCOMPARE(watcher.boxes, boxes);
                 QVERIFY(!IsBusy(kBusyRecover));
+                // The status bar names the file and the transaction's rows.
+                const char* as = o.button == 1028 ? "an audit report" : o.button == 1014 ? "redo SQL" : "undo SQL";
+                const std::size_t rows = (*x)["changes"].size();
+                QCOMPARE(frame->Pane(0)->text(), QString("Wrote %1: transaction %2, %3 (%4 %5) as %6%7")
+                                                     .arg(QString::fromStdString(out.string()))
+                                                     .arg(page)
+                                                     .arg(row)
+                                                     .arg(rows)
+                                                     .arg(rows == 1 ? "row" : "rows", as, open ? ", unclosed" : ""));
             }
         }
     }
@@ -305,7 +248,8 @@ private slots:
     }
 
     // A transaction that changed only system tables leaves no file; a page and row that
-    // name an insert record are no transaction id.
+    // name an insert record are no transaction id, refused before a file is asked for,
+    // and the dialog stays open to take another.
     void recoverWhatIsNoUserTransaction()
     {
         const json* systemOnly =
@@ -316,25 +260,34 @@ private slots:
         struct Case {
             long page, row;
             QString box;
+            bool refused;  // before the file dialog
         };
         const Case cases[] = {
             {(*systemOnly)["xactid"]["page"].get<long>(), (*systemOnly)["xactid"]["row"].get<long>(),
-             "Information Only: No user tables affected!"},
+             "Information Only: No user tables affected!", false},
             {change["log_page"].get<long>(), change["log_slot"].get<long>(),
-             QString("Internal Error: %1, %2 does not seem to be a valid transaction id\n")
+             QString("KELVORIN Tessarok: %1, %2 does not seem to be a valid transaction id\n")
                  .arg(change["log_page"].get<long>())
-                 .arg(change["log_slot"].get<long>())},
+                 .arg(change["log_slot"].get<long>()),
+             true},
         };
         for (const Case& c : cases) {
             watcher.Reset();
+            asked = FileRequest{};
+            bool stayedOpen = false;
             watcher.dialogs["dlg105"] = [&](QDialog* d) {
                 Control<QLineEdit>(d, 1001)->setText(QString::number(c.page));
                 Control<QLineEdit>(d, 1002)->setText(QString::number(c.row));
                 Click(d, 1);
+                stayedOpen = d->isVisible();
+                if (stayedOpen)
+                    d->reject();
             };
             frame->Action(cmd::kRecover)->trigger();
             QCOMPARE(watcher.boxes, QStringList{c.box});
             QCOMPARE(Written(), std::string("<no file>"));
+            QCOMPARE(stayedOpen, c.refused);
+            QCOMPARE(asked.title.isEmpty(), c.refused);
         }
     }
 
@@ -411,21 +364,30 @@ private slots:
         for (const Case& c : cases) {
             watcher.Reset();
             std::filesystem::remove(out);
-            Show(wide[0]->at("page").get<int32_t>());
-            Document().selectedObjectNames = {"alltypes", "wide"};
+            const int32_t shown = wide[0]->at("page").get<int32_t>();
+            Show(shown);
             QStringList listed;
-            watcher.dialogs["dlg112"] = ChooseSaveType(c.button, &listed);
+            watcher.dialogs["dlg112"] = [&](QDialog* d) {
+                watcher.dialogs["dlg110"] = [](QDialog* objects) {
+                    auto* list = Control<QListWidget>(objects, 1029);
+                    for (const char* name : {"dbo.alltypes", "dbo.wide"})
+                        list->findItems(name, Qt::MatchExactly).value(0)->setSelected(true);
+                    Click(objects, 1);
+                };
+                Click(d, 4);  // Select
+                ChooseSaveType(c.button, &listed)(d);
+            };
             SaveToEndFromTheMenu();
-            QCOMPARE(listed, (QStringList{"alltypes", "wide"}));
+            QCOMPARE(listed, (QStringList{"dbo.alltypes", "dbo.wide"}));
             QCOMPARE(watcher.progress, QStringList{"Saving data to end"});
             QCOMPARE(watcher.boxes, c.boxes);
             const std::string want = saves->Table("alltypes", c.layout) + saves->Table("wide", c.layout);
             QVERIFY2(Written() == want, qPrintable(QString::fromStdString(FirstDifference(Written(), want))));
-            // The current page is the last page written, and the status bar shows it.
-            const int32_t last = wide.back()->at("page").get<int32_t>();
-            QCOMPARE(SharedBlock().currentPage, last);
-            QCOMPARE(frame->Pane(4)->text().trimmed(), QString::number(last));
-            QCOMPARE(frame->Pane(5)->text().trimmed(), QString("END"));
+            // The page on display stays the current page, and the status bar shows it.
+            QCOMPARE(SharedBlock().currentPage, shown);
+            QCOMPARE(CurrentPage().thispage(), shown);
+            QCOMPARE(frame->Pane(4)->text().trimmed(), QString::number(shown));
+            QCOMPARE(frame->Pane(5)->text().trimmed(), QString::number(CurrentPage().nextpage()));
             QVERIFY(!IsBusy(kBusySaveToEnd));
         }
     }
@@ -480,7 +442,7 @@ private slots:
         QStringList listed;
         watcher.dialogs["dlg112"] = ChooseSaveType(0, &listed);
         SaveToEndFromTheMenu();
-        QCOMPARE(listed, QStringList{"current page"});
+        QCOMPARE(listed, QStringList{QString("dbo.wide (from page %1)").arg(wide[2]->at("page").get<int32_t>())});
         std::string want;
         for (std::size_t i = 2; i < wide.size(); ++i)
             want += saves->Page(*wide[i], SaveLayout::Delete);
@@ -520,7 +482,23 @@ private slots:
         QVERIFY(!IsBusy(kBusySaveToEnd));
         QVERIFY(!CancelFlag());
         QVERIFY(frame->Action(cmd::kExit)->isEnabled());
-        QCOMPARE(frame->Pane(0)->text(), QString("Ready"));
+        // The progress window counted the pages read against the table's data pages in use.
+        long inUse = 0;
+        for (const json& o : image->truth["catalog"])
+            if (o["name"] == "wide")
+                for (const auto& [first, e] : StoredExtents(image->truth))
+                    if (e.objid == o["id"].get<int32_t>() && e.indid == 0)
+                        inUse += e.pages;
+        QVERIFY(inUse >= static_cast<long>(wide.size()));
+        QCOMPARE(ui->countedTotal, inUse);
+        QCOMPARE(ui->countedPages, 2L);  // the page on display is in the buffer: two more were read
+        // The status bar names the file and what it holds: the rows of the three pages.
+        std::size_t rows = 0;
+        for (std::size_t i = 0; i < 3; ++i)
+            rows += wide[i]->at("rows").size();
+        QCOMPARE(frame->Pane(0)->text(), QString("Wrote %1: %2 rows from 3 pages as bulk-copy text; stopped before the end")
+                                             .arg(QString::fromStdString(out.string()))
+                                             .arg(rows));
         QVERIFY(!ui->ProgressWindow(kBusySaveToEnd));
     }
 };

@@ -161,9 +161,13 @@ private slots:
 
     void bulkCopyOfSeveralObjectsAsks()
     {
-        Document().selectedObjectNames = {"dbo.orders", "dbo.items"};
         AnswerFiles("two");
         CFileSaveTypeDlg dialog(SaveMode::SaveToEnd, objects);
+        dialog.askObjects = [](std::vector<std::string>& names, std::string&) {
+            names = {"dbo.orders", "dbo.items"};
+            return true;
+        };
+        Click(&dialog, 4);  // Select
         Control<QRadioButton>(&dialog, 1029)->setChecked(true);
         dialog.show();
         ui.answers = {MsgAnswer::Cancel};
@@ -178,20 +182,41 @@ private slots:
         QCOMPARE(QString::fromStdString(dialog.Choice().fileName), dir.filePath("two.bcp"));
     }
 
-    void saveModeShowsTheNameTextAndWarnsAboutSeveral()
+    // Save lists the object of the page on display, not a name chosen earlier for View >
+    // Object; the two dialogs have titles of their own.
+    void saveModeShowsThePagesObjectAndWarnsAboutSeveral()
     {
         Document().selectedObjectNames = {"dbo.orders", "dbo.items"};
         Document().objectNameText = "dbo.orders, dbo.items";
-        CFileSaveTypeDlg dialog(SaveMode::Save, objects);
+        CFileSaveTypeDlg dialog(SaveMode::Save, objects, nullptr, "dbo.items", 620);
+        QCOMPARE(dialog.windowTitle(), QString("File Save Type - Save"));
+        QCOMPARE(CFileSaveTypeDlg(SaveMode::SaveToEnd, objects).windowTitle(), QString("File Save Type - Save to End"));
         auto* list = Control<QListWidget>(&dialog, 1034);
         QCOMPARE(list->count(), 1);
-        QCOMPARE(list->item(0)->text(), QString("dbo.orders, dbo.items"));
+        QCOMPARE(list->item(0)->text(), QString("dbo.items"));
         QVERIFY(!Control<QPushButton>(&dialog, 4)->isEnabled());
         WhenModal([](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
         dialog.exec();
         QCOMPARE(MessageTexts(ui), QStringList{"Save only saves the current page of the current object.\n"
                                                "Use Save to end if you would like to save multiple objects"});
         QCOMPARE(Document().selectedObjectNames, (std::vector<std::string>{"dbo.orders", "dbo.items"}));
+    }
+
+    // Save to End starts from the page on display (its object named), whatever was
+    // chosen for other commands before; Select replaces it, Delete of the last name
+    // brings it back.
+    void saveToEndStartsFromThePageOnDisplay()
+    {
+        Document().selectedObjectNames = {"dbo.orders"};  // View > Object, earlier
+        AnswerFiles("chain");
+        CFileSaveTypeDlg dialog(SaveMode::SaveToEnd, objects, nullptr, "dbo.items", 620);
+        auto* list = Control<QListWidget>(&dialog, 1034);
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QString("dbo.items (from page 620)"));
+        dialog.show();
+        Click(&dialog, 1);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(Document().selectedObjectNames.empty());  // the chain of the page on display
     }
 
     void saveToEndListSelectAndDelete()

@@ -116,7 +116,10 @@ TEST_F(ToolFaultsTest, OutputOnAFullDiskOrInAReadOnlyFolderFailsTheRun)
         args.insert(args.end(), {"-o", inFolder});
         const RunResult unwritable = Image().Report(args);
         EXPECT_EQ(unwritable.status, 1);
-        EXPECT_EQ(unwritable.err, "Internal Error: File " + inFolder + " failed to open .               \n");
+        // The numbered error's text, then the system's reason.
+        const std::string opened = "Tessarok: File " + inFolder + " failed to open .               \n";
+        EXPECT_EQ(unwritable.err.substr(0, opened.size()), opened);
+        EXPECT_TRUE(std::regex_match(unwritable.err.substr(opened.size()), std::regex("[^\n]+\n"))) << unwritable.err;
         EXPECT_EQ(unwritable.out, "");
         EXPECT_FALSE(std::filesystem::exists(inFolder));
     }

@@ -193,7 +193,7 @@ TEST(ReportCriteriaTest, CriteriaThatCannotBeMetEndTheRunBeforeAnythingIsWritten
     EXPECT_EQ(full.err, "Tessarok Error: Writing /dev/full failed: No space left on device\nThe output is incomplete.\n");
     const RunResult unopened = image.Report({"--undo", "-o", image.File("no/such/dir/undo.sql").string()});
     EXPECT_EQ(unopened.status, 1);
-    EXPECT_NE(unopened.err.find("Internal Error: File " + image.File("no/such/dir/undo.sql").string() +
+    EXPECT_NE(unopened.err.find("Tessarok: File " + image.File("no/such/dir/undo.sql").string() +
                                 " failed to open ."),
               std::string::npos)
         << unopened.err;

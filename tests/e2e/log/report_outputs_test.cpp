@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 namespace report_e2e {
@@ -96,7 +97,10 @@ TEST(ReportScreenTest, ScreenReportLargerThanThePaneLosesNoText)
     all.all = true;
     const std::string want = expected.Screen(all);
     ASSERT_GT(want.size(), 4u * 31767);
-    const RunResult r = image.Report({"--all"});
+    // The pane at its old limit, as a profile sets it.
+    const std::filesystem::path profile = image.File("old-limit.ini");
+    std::ofstream(profile) << "[Display]\nTextLimit=31767\n";
+    const RunResult r = image.Report({"--all"}, {{"TESSAROK_PROFILE", profile.string()}});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(FirstDifference(r.out, want), "");

@@ -106,7 +106,7 @@ TEST_P(RecoverOutcomesTest, TransactionsOfEveryOutcomeAgainstTheGroundTruth)
     const std::string slot = std::to_string(change["log_slot"].get<long>());
     const RunResult bad = image.Report({"--recover", page + "," + slot, "--report", "-o", out.string()});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, "Internal Error: " + page + ", " + slot + " does not seem to be a valid transaction id\n");
+    EXPECT_EQ(bad.err, "Tessarok: " + page + ", " + slot + " does not seem to be a valid transaction id\n");
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 

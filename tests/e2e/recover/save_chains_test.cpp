@@ -92,7 +92,7 @@ TEST_P(SaveChainsTest, EveryUserTableInEveryLayoutIntoOneFile)
     // output says that it is not all.
     const RunResult missing = image_.Report({"--save", tables_[0] + ",nosuch," + tables_[1], "--prn", "-o", "-"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Internal Error: I can't find nosuch\n");
+    EXPECT_EQ(missing.err, "Tessarok: I can't find nosuch\n");
     EXPECT_EQ(FirstDifference(missing.out, saves_->Table(tables_[0], SaveLayout::Prn) +
                                                saves_->Table(tables_[1], SaveLayout::Prn) +
                                                "*** The output is incomplete: the run did not finish. ***\n"),
@@ -103,7 +103,7 @@ TEST_P(SaveChainsTest, EveryUserTableInEveryLayoutIntoOneFile)
     }
     const RunResult notKept = image_.Report({"--save", tables_[0] + ",nosuch", "--undo", "-o", out.string()});
     EXPECT_EQ(notKept.status, 1);
-    EXPECT_EQ(notKept.err, "Internal Error: I can't find nosuch\nTessarok Error: The output is removed: " +
+    EXPECT_EQ(notKept.err, "Tessarok: I can't find nosuch\nTessarok Error: The output is removed: " +
                                out.string() + " is left as it was.\n");
     EXPECT_EQ(Slurp(out), "kept\n");
 }

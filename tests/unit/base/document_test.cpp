@@ -5,7 +5,17 @@
 
 namespace {
 
-class DocumentTest : public CoreTest {};
+// The cases of a full pane run at the text pane's old limit, set as a profile would.
+constexpr std::size_t kBodyLimit = 31767;
+
+class DocumentTest : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        Preferences().textLimit = kBodyLimit;
+    }
+};
 
 TEST_F(DocumentTest, LineEndsBecomeCrLf)
 {
@@ -65,6 +75,34 @@ TEST_F(DocumentTest, PushesGoThroughTheUi)
     EXPECT_EQ(ui.shownStatus, "xy");
     ClearStatus();
     EXPECT_EQ(ui.shownStatus, "");
+}
+
+// The pane's limit is the profile's "Display"/"TextLimit": a large report by default,
+// the profile's number when it is one, never less than one formatting buffer.
+TEST_F(DocumentTest, TextLimitComesFromTheProfile)
+{
+    struct Case {
+        const char* value;  // null: no such key
+        long limit;
+    };
+    const Case cases[] = {{nullptr, kDefaultTextLimit}, {"31767", 31767},  {"40000000", 40000000},
+                          {"abc", kDefaultTextLimit}, {"-5", kDefaultTextLimit}, {"100", kMinimumTextLimit}};
+    for (const Case& c : cases) {
+        SetProfile(std::make_unique<MemoryProfile>());
+        if (c.value)
+            CurrentProfile().WriteString("Display", "TextLimit", c.value);
+        LoadPreferences();
+        EXPECT_EQ(Preferences().textLimit, c.limit) << (c.value ? c.value : "none");
+        EXPECT_EQ(BodyLimit(), static_cast<std::size_t>(c.limit));
+    }
+    EXPECT_GE(kDefaultTextLimit, 16L << 20) << "a report of tens of MB by default";
+
+    // The body fills to the limit given, and only then carries over.
+    Preferences().textLimit = 40000;
+    Document().body.assign(39990, '.');
+    PrintText("0123456789abc");
+    EXPECT_EQ(Document().body.size(), 40000u);
+    EXPECT_EQ(Document().carryOver, "abc");
 }
 
 TEST(TabStopTest, WidestFieldOfEveryLine)

@@ -193,6 +193,8 @@ public:
 // the cleared pane, so that the panes shown one after the other hold the whole report.
 TEST_F(AuditReportTest, FullPaneLosesNoTextWhenTheUserGoesOn)
 {
+    constexpr std::size_t kBodyLimit = 31767;  // the text pane's old limit, set as a profile would
+    Preferences().textLimit = kBodyLimit;
     cXact x = Sample('C');
     std::string expected = "1234, 5\tupd_orders\talice\t0:2:500\tJan  2 1997 10:00:00:000AM\n"
                            "\n\ttable: orders \t\ninsert:\t1001\twidget\ndelete:\t17\t"

@@ -208,7 +208,7 @@ TEST_P(RecoverTest, AnIdThatNamesNoBeginRecordWritesNothing)
         EXPECT_EQ(Recover(c.page, c.row, kReportSqlFile).first, 0) << c.what;
         EXPECT_EQ(Slurp(file), "kept") << c.what << ": the file is not even opened";
         char text[96];
-        std::snprintf(text, sizeof text, "Internal Error: %ld, %ld does not seem to be a valid transaction id\n",
+        std::snprintf(text, sizeof text, ": %ld, %ld does not seem to be a valid transaction id\n",
                       c.page, c.row);
         EXPECT_EQ(MessageTexts(), std::vector<std::string>{text}) << c.what;
     }
@@ -286,8 +286,8 @@ TEST_P(RecoverTest, FilesThatCannotBeOpenedOrWritten)
     ASSERT_TRUE(Open());
     const std::string missing = (dir_.path() / "no" / "such" / "dir.sql").string();
     EXPECT_EQ(RecoverTransaction(Connection(), "audit", 500, 0, DbObjects(), Susers(), missing, kReportSqlFile), 0);
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Internal Error: File " + missing +
-                                                       " failed to open .               \n"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{": File " + missing +
+                                                       " failed to open .               \nNo such file or directory\n"});
     ui.messages.clear();
     ASSERT_TRUE(std::filesystem::exists("/dev/full"));
     EXPECT_EQ(RecoverTransaction(Connection(), "audit", 500, 0, DbObjects(), Susers(), "/dev/full", kReportSqlFile), 0);

@@ -201,14 +201,14 @@ TEST_P(SaveTest, SeveralObjectsGoIntoOneFileAndUnknownNamesAreSkipped)
     EXPECT_EQ(Saved(SaveToEnd(Out().string(), prn.format)), Orders(prn) + prn.items);
     Document().selectedObjectNames = {"alice.items", "nosuch", "dbo.orders"};
     EXPECT_EQ(Saved(SaveToEnd(Out().string(), prn.format), 0), prn.items + Orders(prn));
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Internal Error: I can't find nosuch\n"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{": I can't find nosuch\n"});
 
     ui.messages.clear();
     std::remove(Out().c_str());
     Document().selectedObjectNames = {"nosuch", "dbo.items"};
     EXPECT_EQ(Saved(SaveToEnd(Out().string(), prn.format), 0), "<no file>") << "no object: no file";
-    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Internal Error: I can't find nosuch\n",
-                                                        "Internal Error: I can't find dbo.items\n"}));
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{": I can't find nosuch\n",
+                                                        ": I can't find dbo.items\n"}));
 }
 
 TEST_P(SaveTest, AChainThatLoopsOrBreaksEndsThatChain)
@@ -242,7 +242,7 @@ TEST_P(SaveTest, SyslogsNamesTheDumpsFirstLogPageOnlyInLogFileMode)
     const SaveFormat bcp = kLayouts[1].format;
     Document().selectedObjectNames = {"SYSLOGS"};
     EXPECT_EQ(Saved(SaveToEnd(Out().string(), bcp), 0), "<no file>");
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Internal Error: I can't find SYSLOGS\n"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{": I can't find SYSLOGS\n"});
     Document().selectedObjectNames = {"syslogs"};
     EXPECT_EQ(Saved(SaveToEnd(Out().string(), bcp)), "") << "a log page has no rows to save";
     EXPECT_EQ(SharedBlock().currentPage, 480);
@@ -317,7 +317,7 @@ TEST_P(SaveTest, FilesThatCannotBeOpenedOrWritten)
     Document().selectedObjectNames = {"orders", "items"};
     EXPECT_EQ(SaveToEnd(missing, kLayouts[0].format), 0);
     EXPECT_EQ(MessageTexts(),
-              std::vector<std::string>{"Internal Error: File " + missing + " failed to open .               \n"});
+              std::vector<std::string>{": File " + missing + " failed to open .               \nNo such file or directory\n"});
     ui.messages.clear();
     Display(kOrdersDataPage);
     EXPECT_EQ(SaveCurrentPage(missing, kLayouts[0].format), 0);

@@ -40,8 +40,9 @@ TEST_F(HexDumpTest, NothingIsWrittenWhenTheFileOrThePageFails)
     Show(100);
     EXPECT_EQ(HexDumpCurrentPage(dir.path().string()), 0) << "a folder cannot be opened for appending";
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "File page.bin failed to open .               \n");
-    EXPECT_EQ(ui.messages[0].caption, "Internal Error");
+    EXPECT_EQ(ui.messages[0].text, "File page.bin failed to open .               \nIs a directory\n");
+    EXPECT_EQ(ui.messages[0].caption, "");
+    EXPECT_EQ(ui.messages[0].icon, MsgIcon::Warning);
     EXPECT_TRUE(server->reads.empty());
 
     ui.messages.clear();

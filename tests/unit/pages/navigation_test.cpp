@@ -281,7 +281,9 @@ TEST_F(NavigationTest, ObjectByName)
     EXPECT_EQ(Current(), 40);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "I can't find nosuch\n");
-    EXPECT_EQ(ui.messages[0].caption, "Internal Error");
+    // A name the user gave: a warning under the program's name.
+    EXPECT_EQ(ui.messages[0].caption, "");
+    EXPECT_EQ(ui.messages[0].icon, MsgIcon::Warning);
 
     // In log-file mode the log starts where the dump file's chain does.
     LogFile().mode = true;

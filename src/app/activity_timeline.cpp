@@ -1,0 +1,188 @@
+#include "app/activity_timeline.h"
+
+#include "app/page_on_display.h"
+#include "base/shared_block.h"
+#include "log/report_pass.h"
+#include "log/run_report.h"
+#include "log/xact.h"
+#include "server/catalog.h"
+#include "server/connection.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kTicksPerSecond = 300.0;
+constexpr int kDaysFrom1900To1970 = 25567;
+
+XactOutcome OutcomeOf(char status)
+{
+    switch (status) {
+    case 'C': return XactOutcome::Committed;
+    case 'R': return XactOutcome::RolledBack;
+    case 'X': return XactOutcome::Unrecognized;
+    default: return XactOutcome::Open;
+    }
+}
+
+}  // namespace
+
+double SecondsOf(const dblib::DateTime& time)
+{
+    return time.days * kSecondsPerDay + time.ticks / kTicksPerSecond;
+}
+
+std::string TimeText(double seconds, bool withMilliseconds)
+{
+    const double wholeDays = std::floor(seconds / kSecondsPerDay);
+    const double rest = seconds - wholeDays * kSecondsPerDay;
+    long millis = std::lround(rest * 1000.0);
+    long day = static_cast<long>(wholeDays);
+    if (millis >= static_cast<long>(kSecondsPerDay) * 1000) {
+        millis -= static_cast<long>(kSecondsPerDay) * 1000;
+        ++day;
+    }
+    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day - kDaysFrom1900To1970}}};
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), millis / 3600000,
+                  millis / 60000 % 60, millis / 1000 % 60);
+    std::string out = text;
+    if (withMilliseconds) {
+        std::snprintf(text, sizeof text, ".%03ld", millis % 1000);
+        out += text;
+    }
+    return out;
+}
+
+std::string OutcomeText(const cTimelineXact& xact)
+{
+    switch (xact.outcome) {
+    case XactOutcome::Committed: return "committed";
+    case XactOutcome::RolledBack: return "rolled back";
+    case XactOutcome::Open: return "open";
+    case XactOutcome::Unrecognized: break;
+    }
+    return "unrecognized (" + std::to_string(xact.outcomeCode) + ")";
+}
+
+namespace {
+
+// "owner.name" of every user table by the key its row records carry (doampg).
+std::map<int32_t, std::string> TableNames(const cDbObjectArray& catalog)
+{
+    std::map<int32_t, std::string> names;
+    for (std::size_t i = 0; i < catalog.size(); ++i) {
+        const cDbObject& o = catalog[i];
+        if (o.IsTableEntry())
+            names.emplace(o.doampg, o.owner + "." + o.name);
+    }
+    return names;
+}
+
+void AddNamed(cActivityTimeline& timeline, const cXact& x, const std::map<int32_t, std::string>& names)
+{
+    cTimelineXact t;
+    t.page = x.xactPage;
+    t.row = x.xactRow;
+    t.user = x.user;
+    t.name = x.name;
+    t.start = {x.startDate, x.startTime};
+    t.outcome = OutcomeOf(x.status);
+    t.ended = t.outcome != XactOutcome::Open;
+    if (t.ended)
+        t.end = {x.endDate, x.endTime};
+    t.outcomeCode = x.statusCode;
+    t.rows = x.ChangeCount();
+    for (const cAffectedTable& table : x.tables) {
+        auto it = names.find(table.key);
+        t.tables.push_back(it != names.end() ? it->second : table.name);
+    }
+    timeline.xacts.push_back(std::move(t));
+}
+
+}  // namespace
+
+std::function<void(const cXact&)> TimelineRecorder(cActivityTimeline& timeline)
+{
+    return [&timeline, names = TableNames(DbObjects())](const cXact& x) { AddNamed(timeline, x, names); };
+}
+
+double cActivityTimeline::SpanStart() const
+{
+    double first = 0;
+    bool any = false;
+    for (const cTimelineXact& x : xacts) {
+        const double s = SecondsOf(x.start);
+        first = any ? std::min(first, s) : s;
+        any = true;
+    }
+    return first;
+}
+
+double cActivityTimeline::SpanEnd() const
+{
+    double last = 0;
+    bool any = false;
+    for (const cTimelineXact& x : xacts) {
+        const double e = std::max(SecondsOf(x.start), x.ended ? SecondsOf(x.end) : SecondsOf(x.start));
+        last = any ? std::max(last, e) : e;
+        any = true;
+    }
+    return last;
+}
+
+double cActivityTimeline::BarEnd(const cTimelineXact& xact) const
+{
+    return xact.ended ? SecondsOf(xact.end) : SpanEnd();
+}
+
+std::vector<cTimelineLane> cActivityTimeline::Lanes(LaneKind kind) const
+{
+    std::map<std::string, cTimelineLane> lanes;
+    auto put = [&](const std::string& name, std::size_t i) {
+        cTimelineLane& lane = lanes[name];
+        lane.name = name;
+        lane.xacts.push_back(i);
+    };
+    for (std::size_t i = 0; i < xacts.size(); ++i) {
+        if (kind == LaneKind::User)
+            put(xacts[i].user, i);
+        else
+            for (const std::string& table : xacts[i].tables)
+                put(table, i);
+    }
+    std::vector<cTimelineLane> out;
+    out.reserve(lanes.size());
+    for (auto& [name, lane] : lanes) {
+        // In begin order; of two that began together, the one handed over first.
+        std::sort(lane.xacts.begin(), lane.xacts.end(), [this](std::size_t a, std::size_t b) {
+            const double sa = SecondsOf(xacts[a].start), sb = SecondsOf(xacts[b].start);
+            return sa != sb ? sa < sb : a < b;
+        });
+        out.push_back(std::move(lane));
+    }
+    return out;
+}
+
+int RunTimelinePass(cActivityTimeline& timeline)
+{
+    timeline = cActivityTimeline{};
+    timeline.source = "its own pass over the log";
+    timeline.database = SharedBlock().database.str();
+    ReportRequest request;
+    request.transactionKind = kAllTransactions;
+    request.outputKind = kReportStatisticsOnly;  // nothing is written, no row is kept
+    ReportCriteria criteria;
+    if (!MakeCriteria(request, criteria))
+        return 0;
+    cPageOnDisplay onDisplay;
+    cReportRun run(Connection(), nullptr, DbObjects(), Susers(), Transactions(), criteria);
+    run.onWritten = TimelineRecorder(timeline);
+    return ReportPass(run, false);
+}

@@ -1,0 +1,369 @@
+// The pictures of the windowed program on a generated Sybase 11 image of five
+// allocation units, their models checked against what the generator wrote:
+//   - the allocation map against the image's own pages (each extent's owner and index
+//     from the stored pages' headers, read here; its pages in use from the pages stored)
+//     and the ground truth's catalog names and page lists; its cell hover, click and
+//     PNG export;
+//   - the activity timeline against the ground truth's transactions (xactid, login,
+//     begin and end, outcome, tables, rows, lanes), of its own pass and of a report pass
+//     the user ran; a bar clicked shows its begin page and fills the Recover dialog;
+//   - both follow Change Database.
+#include "connected_frame.h"
+#include "image_extents.h"
+#include "window_watcher.h"
+
+#include "e2e/log/expected_report.h"
+#include "e2e/log/report_tools.h"
+#include "gui/allocation_map_view.h"
+#include "gui/file_choice.h"
+#include "gui/timeline_view.h"
+
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolTip>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+using namespace report_e2e;
+using nlohmann::json;
+
+namespace {
+
+XactOutcome OutcomeOf(const json& x)
+{
+    const std::string status = x["status"].get<std::string>();
+    return status == "C" ? XactOutcome::Committed
+           : status == "R" ? XactOutcome::RolledBack
+           : status == "X" ? XactOutcome::Unrecognized
+                           : XactOutcome::Open;
+}
+
+// "owner.name" of each table a transaction changed, in order of first change.
+std::vector<std::string> TablesOf(const json& x)
+{
+    std::vector<std::string> tables;
+    for (const json& c : x["changes"]) {
+        const std::string t = c["owner"].get<std::string>() + "." + c["table"].get<std::string>();
+        if (std::find(tables.begin(), tables.end(), t) == tables.end())
+            tables.push_back(t);
+    }
+    return tables;
+}
+
+}  // namespace
+
+class ViewsTest : public QObject {
+    Q_OBJECT
+    ScriptedUi scripted;
+    std::unique_ptr<GeneratedImage> image;
+    std::optional<ExpectedReport> expected;
+    std::unique_ptr<WatchedUi> ui;
+    std::unique_ptr<CMainFrame> frame;
+    WindowWatcher watcher;
+
+    CAllocationMapView* Map()
+    {
+        frame->Action(cmd::kAllocationMap)->trigger();
+        CViewDock* dock = frame->Dock(cmd::kAllocationMap);
+        return dock ? qobject_cast<CAllocationMapView*>(dock->View()) : nullptr;
+    }
+    CTimelineView* Timeline()
+    {
+        frame->Action(cmd::kTimeline)->trigger();
+        CViewDock* dock = frame->Dock(cmd::kTimeline);
+        return dock ? qobject_cast<CTimelineView*>(dock->View()) : nullptr;
+    }
+
+    // The model's transactions match the ground truth's, one for one.
+    void CompareTimeline(const cActivityTimeline& model, const std::vector<const json*>& want)
+    {
+        std::map<std::pair<int32_t, int32_t>, const cTimelineXact*> byId;
+        for (const cTimelineXact& x : model.xacts)
+            QVERIFY2(byId.emplace(std::pair<int32_t, int32_t>{x.page, x.row}, &x).second, "a transaction twice");
+        QCOMPARE(model.xacts.size(), want.size());
+        for (const json* x : want) {
+            const int32_t page = (*x)["xactid"]["page"].get<int32_t>(), row = (*x)["xactid"]["row"].get<int32_t>();
+            const QString id = QString("(%1, %2)").arg(page).arg(row);
+            auto it = byId.find({page, row});
+            QVERIFY2(it != byId.end(), qPrintable(id + " missing"));
+            const cTimelineXact& got = *it->second;
+            QCOMPARE(got.user, expected->User(*x));
+            QCOMPARE(got.start.days, (*x)["start"]["days"].get<int32_t>());
+            QCOMPARE(got.start.ticks, (*x)["start"]["ticks"].get<int32_t>());
+            // The time texts of the picture are the ground truth's.
+            QCOMPARE(TimeText(SecondsOf(got.start), true), (*x)["start"]["text"].get<std::string>());
+            QCOMPARE(got.outcome, OutcomeOf(*x));
+            QCOMPARE(got.ended, !(*x)["end"].is_null());
+            if (got.ended) {
+                QCOMPARE(got.end.days, (*x)["end"]["days"].get<int32_t>());
+                QCOMPARE(got.end.ticks, (*x)["end"]["ticks"].get<int32_t>());
+            }
+            QCOMPARE(got.tables, TablesOf(*x));
+            QCOMPARE(got.rows, (*x)["changes"].size());
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        image = std::make_unique<GeneratedImage>();
+        QVERIFY(Generate(*image, {"--seed", "5", "--transactions", "80", "--rows", "1-4", "--outcomes", "60,15,15,10",
+                                  "--initial-rows", "300", "--guest"}));
+        QVERIFY(image->truth["database"]["size"].get<int>() >= 4 * 256);
+        expected.emplace(image->truth);
+        qApp->installEventFilter(&watcher);
+    }
+    void cleanupTestCase() { qApp->removeEventFilter(&watcher); }
+
+    void init()
+    {
+        FreshState(scripted);
+        watcher.Reset();
+        ui = std::make_unique<WatchedUi>();
+        frame = OpenFrame(*ui, image->image.parent_path().string(), image->image.filename().string(), image->database,
+                          "");
+        QVERIFY(frame);
+        frame->resize(1200, 900);
+    }
+    void cleanup()
+    {
+        SetFileChooser({});
+        CloseFrame(frame, scripted);
+        ui.reset();
+        QCOMPARE(watcher.unexpected, QStringList{});
+    }
+
+    // Every extent's owner, index and pages in use are those of the pages the image
+    // stores; the legend names the catalog's objects.
+    void allocationMapIsTheImagesExtents()
+    {
+        CAllocationMapView* view = Map();
+        QVERIFY(view && view->Model());
+        const cAllocationMap& map = *view->Model();
+        const int32_t size = image->truth["database"]["size"].get<int32_t>();
+        QCOMPARE(map.databasePages, size);
+        QCOMPARE(map.Units(), size / 256);
+        QVERIFY(map.unreadUnits.empty());
+        QCOMPARE(map.database, image->database);
+
+        const std::map<int32_t, StoredExtent> stored = StoredExtents(image->truth);
+        // The ground truth's page lists name exactly the pages stored.
+        std::set<int32_t> listed;
+        for (const auto& [kind, pages] : image->truth["pages"].items())
+            for (const json& p : pages)
+                listed.insert(p.get<int32_t>());
+        long storedPages = 0;
+        for (const auto& [first, e] : stored)
+            storedPages += e.pages;
+        QCOMPARE(static_cast<long>(listed.size()), storedPages);
+
+        long inUse = 0;
+        for (const cMapExtent& e : map.extents) {
+            const QString where = QString("extent %1").arg(e.firstPage);
+            auto it = stored.find(e.firstPage);
+            if (it == stored.end()) {
+                QVERIFY2(!e.InUse(), qPrintable(where + " is free in the image"));
+                continue;
+            }
+            QVERIFY2(e.InUse(), qPrintable(where));
+            QCOMPARE(e.objid, it->second.objid);
+            QCOMPARE(int(e.indid), it->second.indid);
+            QCOMPARE(e.PagesUsed(), it->second.pages);
+            inUse += e.PagesUsed();
+        }
+        QCOMPARE(inUse, storedPages);
+        // The log's extents hold its pages and its OAM page.
+        QVERIFY(LogPagesInUse(image->truth) > static_cast<long>(image->truth["pages"]["log"].size()));
+        QCOMPARE(map.PagesUsed(kSyslogsObjectId), LogPagesInUse(image->truth));
+
+        // One legend entry per owner, named as the catalog names it, each its own colour.
+        std::map<int64_t, std::string> names;
+        for (const json& o : image->truth["catalog"])
+            names[o["id"].get<int64_t>()] = o["owner"].get<std::string>() + "." + o["name"].get<std::string>();
+        std::set<int32_t> owners;
+        for (const auto& [first, e] : stored)
+            owners.insert(e.objid);
+        QCOMPARE(map.objects.size(), owners.size());
+        std::set<QRgb> colours;
+        for (const cMapObject& o : map.objects) {
+            QVERIFY(owners.count(o.objid));
+            QCOMPARE(o.ShownName(), names.at(o.objid));
+            colours.insert(ObjectColour(o.objid).rgb());
+        }
+        QCOMPARE(colours.size(), map.objects.size());
+    }
+
+    // Hovering over a cell names the extent; clicking it shows its first page; the
+    // PNG export is the whole picture with the owners' colours.
+    void allocationMapHoverClickAndExport()
+    {
+        CAllocationMapView* view = Map();
+        QVERIFY(view && view->Model());
+        const cAllocationMap& map = *view->Model();
+        const int32_t firstLog = image->truth["log"]["first_page"].get<int32_t>();
+        const std::size_t index = static_cast<std::size_t>(firstLog / 8);
+        const cMapExtent& e = map.extents[index];
+        const int used = StoredExtents(image->truth).at(e.firstPage).pages;
+
+        QHelpEvent hover(QEvent::ToolTip, view->CellCentre(index), view->mapToGlobal(view->CellCentre(index)));
+        QApplication::sendEvent(view, &hover);
+        QTRY_COMPARE(QToolTip::text(), QString("Extent %1 (pages %1-%2): dbo.syslogs, data, %3 of 8 pages in use")
+                                            .arg(e.firstPage)
+                                            .arg(e.firstPage + 7)
+                                            .arg(used));
+
+        // A data page of a user table, through a click on its cell.
+        const json& dataPage = image->truth["data_rows"][0];
+        const int32_t page = dataPage["page"].get<int32_t>();
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->CellCentre(static_cast<std::size_t>(page / 8)));
+        QCOMPARE(SharedBlock().currentPage, page / 8 * 8);
+        QCOMPARE(frame->Pane(4)->text().trimmed(), QString::number(page / 8 * 8));
+
+        QTemporaryDir dir;
+        const QString png = dir.filePath("map.png");
+        QVERIFY(frame->Dock(cmd::kAllocationMap)->ExportPng(png));
+        const QImage picture(png);
+        QCOMPARE(picture.size(), view->sizeHint());
+        // A fully used extent is its owner's colour; a free one is white.
+        for (std::size_t i = 0; i < map.extents.size(); ++i) {
+            const cMapExtent& x = map.extents[i];
+            if (x.InUse() && x.alloc == 0xFF) {
+                QCOMPARE(picture.pixel(view->CellCentre(i)), ObjectColour(x.objid).rgb());
+                break;
+            }
+        }
+        const auto free = std::find_if(map.extents.begin(), map.extents.end(), [](const cMapExtent& x) { return !x.InUse(); });
+        QVERIFY(free != map.extents.end());
+        QCOMPARE(picture.pixel(view->CellCentre(static_cast<std::size_t>(free - map.extents.begin()))),
+                 QColor(Qt::white).rgb());
+    }
+
+    // Without a report, the timeline's own pass: every transaction that changed a user
+    // table, the open ones too, with lanes by login and by table.
+    void timelineOfItsOwnPass()
+    {
+        CTimelineView* view = Timeline();
+        QVERIFY(view && view->Model());
+        const cActivityTimeline& model = *view->Model();
+        QCOMPARE(model.source, std::string("its own pass over the log"));
+        Selection all;
+        all.all = true;
+        const ExpectedReport::Chosen chosen = expected->Choose(all);
+        std::vector<const json*> want = chosen.ended;
+        want.insert(want.end(), chosen.open.begin(), chosen.open.end());
+        QVERIFY(!chosen.open.empty());
+        CompareTimeline(model, want);
+
+        // Lanes by login: one per login, each holding exactly that login's transactions.
+        std::map<std::string, std::size_t> perUser, perTable;
+        for (const json* x : want) {
+            ++perUser[expected->User(*x)];
+            for (const std::string& t : TablesOf(*x))
+                ++perTable[t];
+        }
+        for (auto [kind, counts] : {std::pair{LaneKind::User, &perUser}, std::pair{LaneKind::Table, &perTable}}) {
+            view->SetLaneKind(kind);
+            std::map<std::string, std::size_t> lanes;
+            for (const cTimelineLane& lane : view->LaneList()) {
+                lanes[lane.name] = lane.xacts.size();
+                for (std::size_t i : lane.xacts) {
+                    const cTimelineXact& x = model.xacts[i];
+                    QVERIFY(kind == LaneKind::User ? x.user == lane.name
+                                                   : std::count(x.tables.begin(), x.tables.end(), lane.name) == 1);
+                }
+            }
+            QCOMPARE(lanes, *counts);
+        }
+        // Zoom keeps the transaction under the mouse where it is; panning moves the bars.
+        view->SetLaneKind(LaneKind::User);
+        view->resize(1000, view->minimumHeight());
+        view->Fit();
+        const std::size_t some = view->LaneList()[0].xacts[view->LaneList()[0].xacts.size() / 2];
+        const QPoint at = view->BarRect(0, some).center();
+        QVERIFY(view->BarAt(at).has_value());
+        const std::size_t under = view->BarAt(at)->second;
+        const double span = view->ViewEnd() - view->ViewStart();
+        view->Zoom(4, at.x());
+        // (seconds since 1900 are large: their differences hold microseconds)
+        QVERIFY(qAbs((view->ViewEnd() - view->ViewStart()) * 4 - span) < 1e-5);
+        QVERIFY(view->BarAt(at).has_value());
+        QCOMPARE(view->BarAt(at)->second, under);
+        const int left = view->BarRect(0, under).left();
+        view->Pan(120);
+        QVERIFY(qAbs(view->BarRect(0, under).left() - (left + 120)) <= 1);
+
+        // The span runs from the first begin to the last end the log holds.
+        double first = 1e300, last = 0;
+        for (const json* x : want) {
+            first = std::min(first, (*x)["start"]["days"].get<double>() * 86400 + (*x)["start"]["ticks"].get<double>() / 300);
+            const json& end = (*x)["end"].is_null() ? (*x)["start"] : (*x)["end"];
+            last = std::max(last, end["days"].get<double>() * 86400 + end["ticks"].get<double>() / 300);
+        }
+        QCOMPARE(model.SpanStart(), first);
+        QCOMPARE(model.SpanEnd(), last);
+    }
+
+    // A report the user runs makes the timeline of what it reported; clicking a bar
+    // shows its begin page and the Recover dialog takes its id.
+    void timelineOfAReportAndABarClicked()
+    {
+        watcher.dialogs["dlg114"] = [](QDialog* d) {
+            Control<QRadioButton>(d, 1012)->click();  // Screen, committed transactions
+            Click(d, 1);
+        };
+        frame->Action(cmd::kReportData)->trigger();
+        CTimelineView* view = Timeline();
+        QVERIFY(view && view->Model());
+        QCOMPARE(view->Model()->source, std::string("Report > Data, committed transactions"));
+        CompareTimeline(*view->Model(), expected->Choose(Selection{}).ended);
+
+        view->resize(1100, view->minimumHeight());
+        view->Fit();
+        const cTimelineLane& lane = view->LaneList().front();
+        const std::size_t chosen = lane.xacts.back();
+        const cTimelineXact& x = view->Model()->xacts[chosen];
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->BarRect(0, chosen).center());
+        QCOMPARE(SharedBlock().currentPage, x.page);
+        QCOMPARE(QString::fromStdString(frame->TextView()->SelectionText()),
+                 QString("(%1, %2)").arg(x.page, 4).arg(x.row, 2, 10, QChar('0')));
+        QString pageText, rowText;
+        watcher.dialogs["dlg105"] = [&](QDialog* d) {
+            pageText = Control<QLineEdit>(d, 1001)->text();
+            rowText = Control<QLineEdit>(d, 1002)->text();
+            d->reject();
+        };
+        frame->Action(cmd::kRecover)->trigger();
+        QCOMPARE(pageText.trimmed().toInt(), x.page);
+        QCOMPARE(rowText.trimmed().toInt(), int(x.row));
+    }
+
+    // Another database: the pictures show it, not the one before.
+    void picturesFollowTheDatabase()
+    {
+        QVERIFY(Map() && Timeline());
+        QCOMPARE(Map()->Model()->database, image->database);
+        watcher.dialogs["dlg113"] = [](QDialog* d) {
+            auto* list = Control<QListWidget>(d, 1002);
+            list->setCurrentItem(list->findItems("master", Qt::MatchExactly).value(0));
+            Click(d, 1);
+        };
+        frame->Action(cmd::kChangeDatabase)->trigger();
+        QCOMPARE(SharedBlock().database.str(), std::string("master"));
+        CAllocationMapView* map = qobject_cast<CAllocationMapView*>(frame->Dock(cmd::kAllocationMap)->View());
+        CTimelineView* timeline = qobject_cast<CTimelineView*>(frame->Dock(cmd::kTimeline)->View());
+        QVERIFY(map->Model() && timeline->Model());
+        QCOMPARE(map->Model()->database, std::string("master"));
+        QCOMPARE(map->Model()->databasePages, image->truth["database"]["master_size"].get<int32_t>());
+        QCOMPARE(timeline->Model()->database, std::string("master"));
+        QVERIFY(timeline->Model()->xacts.empty());  // master's log: a checkpoint
+    }
+};
+
+QTEST_MAIN(ViewsTest)
+#include "views_test.moc"
