@@ -170,7 +170,7 @@ std::vector<cTimelineLane> cActivityTimeline::Lanes(LaneKind kind) const
     return out;
 }
 
-int RunTimelinePass(cActivityTimeline& timeline)
+Result RunTimelinePass(cActivityTimeline& timeline)
 {
     timeline = cActivityTimeline{};
     timeline.source = "its own pass over the log";
@@ -180,7 +180,7 @@ int RunTimelinePass(cActivityTimeline& timeline)
     request.outputKind = kReportStatisticsOnly;  // nothing is written, no row is kept
     ReportCriteria criteria;
     if (!MakeCriteria(request, criteria))
-        return 0;
+        return kFailed;
     cPageOnDisplay onDisplay;
     cReportRun run(Connection(), nullptr, DbObjects(), Susers(), Transactions(), criteria);
     run.onWritten = TimelineRecorder(timeline);

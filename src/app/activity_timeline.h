@@ -6,6 +6,7 @@
 // every transaction that changed a user table and writes nothing.
 #pragma once
 
+#include "base/result.h"
 #include "server/binding.h"
 
 #include <cstddef>
@@ -71,4 +72,4 @@ std::function<void(const cXact&)> TimelineRecorder(cActivityTimeline& timeline);
 // The timeline's own pass: the whole log, every transaction that changed a user table
 // (the open ones too), nothing written. The page on display stays on display. 1 done,
 // 0 failed, 3 stopped.
-int RunTimelinePass(cActivityTimeline& timeline);
+Result RunTimelinePass(cActivityTimeline& timeline);

@@ -106,21 +106,21 @@ std::string cAllocationMap::Describe(const cMapExtent& e) const
            tail;
 }
 
-int ReadAllocationMap(cAllocationMap& map)
+Result ReadAllocationMap(cAllocationMap& map)
 {
     map = cAllocationMap{};
     map.database = SharedBlock().database.str();
     map.databasePages = DatabaseDescriptor().databasePages;
     const bool sized = map.databasePages > 0;
     cAllocationPage view;
-    int result = 1;
+    Result result = kDone;
     for (int32_t unit = 0; !sized || unit < map.databasePages; unit += kAllocationUnit) {
-        const int read = view.ReadPage(Connection(), SharedBlock().database.c_str(), unit);
-        if (read == 3) {
-            result = 3;
+        const Result read = view.ReadPage(Connection(), SharedBlock().database.c_str(), unit);
+        if (read == kStopped) {
+            result = kStopped;
             break;
         }
-        const bool ok = read == 1 && view.IsAllocationPage() && view.thispage() == unit;
+        const bool ok = read == kDone && view.IsAllocationPage() && view.thispage() == unit;
         if (!ok) {
             if (!sized)
                 break;  // the links end here

@@ -5,6 +5,7 @@
 // source into a page of its own: the current page is never touched.
 #pragma once
 
+#include "base/result.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -66,4 +67,4 @@ std::string IndexText(int indid);
 // links (nextpage) until one gives none or cannot be read. A unit whose page cannot be
 // read is listed as unread, with free extents. Object names come from the catalog.
 // 1 read, 3 stopped (the map holds the units read so far).
-int ReadAllocationMap(cAllocationMap& map);
+Result ReadAllocationMap(cAllocationMap& map);

@@ -2,6 +2,8 @@
 // catalog they choose from, and each dialog's result.
 #pragma once
 
+#include "base/result.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -76,7 +78,7 @@ struct ReportChoice {
 // status-bar line that names the file and what it holds, and whether the file could not
 // be opened at all (the dialog that chose it may then be shown again as it was).
 struct CommandOutcome {
-    int result = 0;
+    Result result = kFailed;
     std::string statusLine;
     bool outputNotOpened = false;
 };

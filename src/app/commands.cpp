@@ -77,12 +77,12 @@ const char* SaveOutputText(const SaveChoice& choice)
 }
 
 // "; stopped" or "; not whole" after what a command wrote, by its result.
-std::string Ending(int result)
+std::string Ending(Result result)
 {
-    return result == 3 ? "; stopped before the end" : result == 1 ? "" : "; not complete (see the messages)";
+    return result == kStopped ? "; stopped before the end" : result == kDone ? "" : "; not complete (see the messages)";
 }
 
-std::string SaveLine(const std::string& file, const SaveChoice& choice, const cSaveSummary& saved, int result)
+std::string SaveLine(const std::string& file, const SaveChoice& choice, const cSaveSummary& saved, Result result)
 {
     std::string what = Plural(saved.rows, "row", "rows") + " from " + Plural(saved.pages, "page", "pages");
     if (saved.textBytes > 0)
@@ -141,8 +141,8 @@ CommandOutcome RunReportCommand(ReportMode mode, const ReportChoice& choice)
     // one somewhere, and the target is left as it was.
     const bool kept = !file || FinishOutputFile(*file, true);
     if (!kept)
-        outcome.result = 0;
-    if (!request.listing && outcome.result == 1) {
+        outcome.result = kFailed;
+    if (!request.listing && outcome.result == kDone) {
         AppState().timeline = std::move(timeline);
         AppState().timelineSource = LogSource();
     }
@@ -168,7 +168,7 @@ CommandOutcome RecoverCommand(const RecoverChoice& choice)
     CommandOutcome outcome;
     outcome.result = RecoverTransaction(Connection(), SharedBlock().database.c_str(), choice.page, choice.row,
                                         DbObjects(), Susers(), choice.fileName, outputKind, &run);
-    if (outcome.result == 1) {
+    if (outcome.result == kDone) {
         char id[64];
         std::snprintf(id, sizeof id, "transaction %ld, %ld", static_cast<long>(choice.page),
                       static_cast<long>(choice.row));
@@ -216,7 +216,7 @@ bool PageHasContentToSave()
 
 bool TransactionIdIsValid(int32_t page, int32_t row)
 {
-    return CheckTransactionId(Connection(), SharedBlock().database.c_str(), page, row) == 1;
+    return CheckTransactionId(Connection(), SharedBlock().database.c_str(), page, row) == kDone;
 }
 
 namespace {
@@ -232,7 +232,7 @@ std::shared_ptr<const cAllocationMap> QuietAllocationMap(bool readIfNeeded)
     if (!readIfNeeded || BusyBits() != 0)
         return nullptr;
     auto read = std::make_shared<cAllocationMap>();
-    if (ReadAllocationMap(*read) != 1)
+    if (ReadAllocationMap(*read) != kDone)
         return nullptr;
     state.allocationMap = read;
     state.allocationMapSource = LogSource();
@@ -281,14 +281,14 @@ std::shared_ptr<const cAllocationMap> AllocationMapCommand(bool reread)
     if (BusyBits() != 0)
         return nullptr;
     auto map = std::make_shared<cAllocationMap>();
-    int result;
+    Result result;
     {
         cProgressDialog progress(kBusyAllocationMap, "Allocation Map", "Reading the allocation pages");
         const int32_t pages = DatabaseDescriptor().databasePages;
         progress.SetTotal(pages > 0 ? (pages + kAllocationUnit - 1) / kAllocationUnit : 0);
         result = ReadAllocationMap(*map);
     }
-    if (result != 1)
+    if (result != kDone)
         return nullptr;
     state.allocationMap = map;
     state.allocationMapSource = LogSource();
@@ -310,13 +310,13 @@ std::shared_ptr<const cActivityTimeline> TimelineCommand(bool ownPass)
         return nullptr;
     const long total = LogPagesToRead();
     auto timeline = std::make_shared<cActivityTimeline>();
-    int result;
+    Result result;
     {
         cProgressDialog progress(kBusyTimeline, "Activity Timeline", "Reading the log");
         progress.SetTotal(total);
         result = RunTimelinePass(*timeline);
     }
-    if (result != 1)
+    if (result != kDone)
         return nullptr;
     AppState().timeline = timeline;
     AppState().timelineSource = LogSource();

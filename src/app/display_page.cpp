@@ -76,7 +76,7 @@ void ShowStatusBits(uint16_t status)
     ReplaceStatus(text.text());
 }
 
-int DisplayPage(int read)
+Result DisplayPage(int read)
 {
     cSharedBlock& block = SharedBlock();
     ShowServerPane(LogFileMode() ? LogFile().label : block.server.str());
@@ -85,10 +85,10 @@ int DisplayPage(int read)
     DBPROCESS* connection = Connection();
     cPage& page = CurrentPage();
     const int32_t n = block.currentPage;
-    if (read == 1 && page.ReadPage(connection, block.database.c_str(), n) == 0) {
+    if (read == 1 && page.ReadPage(connection, block.database.c_str(), n) == kFailed) {
         ReportError("Failed to read page %ld", static_cast<long>(n));
         ClearText();
-        return 0;
+        return kFailed;
     }
 
     cDbObjectArray& objects = DbObjects();
@@ -97,7 +97,7 @@ int DisplayPage(int read)
         ShowAllocPageHeader(objects, page);
         ShowAllocationPage(n, 0, DocumentBody());
         ShowText();
-        return 1;
+        return kDone;
     }
     if (page.objid() == kSyslogsObjectId) {
         ShowPageHeader(objects, page);
@@ -118,7 +118,7 @@ int DisplayPage(int read)
     ShowPrevPagePane(page.prevpage());
     ShowCurrentPagePane(n);
     ShowNextPagePane(page.nextpage());
-    return 1;
+    return kDone;
 }
 
 int WritePageDisplay(int32_t n, std::ostream& out)

@@ -3,6 +3,7 @@
 // known object, a page of no known object).
 #pragma once
 
+#include "base/result.h"
 #include "server/dblib_fwd.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@ class cPage;
 // Shows the current page (SharedBlock().currentPage), reading it first when read is 1.
 // 1 shown; 0 when the read failed ("Failed to read page %ld", the text pane emptied).
 // A cancelled read counts as success: the page in the buffer is shown.
-int DisplayPage(int read);
+Result DisplayPage(int read);
 
 // The header line of a page that is not an allocation page into the header text
 // (WritePageHeader); when the page belongs to a catalog entry, its page numbers into the

@@ -40,9 +40,9 @@ int Connect()
     if (Login() != 1)
         return 0;
     ServerConnection().connecting = true;
-    const int opened = OpenDatabase();
+    const Result opened = OpenDatabase();
     ServerConnection().connecting = false;
-    if (opened == 0)
+    if (opened == kFailed)
         return 0;
     SetBigEndianPages(FirstLogPageIsBigEndian(CurrentPage()));
     return 1;
@@ -53,7 +53,7 @@ void EnableWalkToEndOnOpen(bool on)
     AppState().walkToEndOnOpen = on;
 }
 
-int OpenDatabase()
+Result OpenDatabase()
 {
     cPage& page = CurrentPage();
     page.sparePage1 = -1;
@@ -70,15 +70,15 @@ int OpenDatabase()
     DbObjects().Add(AllocationPageEntry());
     if (LoadObjects(connection, DbObjects()) <= 0) {
         RaiseError(kErrObjects, 1, block.database.c_str());
-        return 0;
+        return kFailed;
     }
     if (DatabaseList().empty() && LoadDatabases(connection, DatabaseList()) <= 0) {
         RaiseError(kErrDatabases, 1, block.server.c_str());
-        return 0;
+        return kFailed;
     }
     if (LoadUsers(connection, Susers()) <= 0) {
         RaiseError(kErrUsers, 1, block.database.c_str());
-        return 0;
+        return kFailed;
     }
     if (version >= 1100)
         LoadPartitions(connection, Partitions());  // a failure here is of no consequence
@@ -86,19 +86,19 @@ int OpenDatabase()
     const cDbObject* log = DbObjects().FindByName("syslogs");
     if (!log) {
         RaiseError(kErrMissingSyslogs, 1, "\nMissing syslogs");
-        return 0;
+        return kFailed;
     }
     block.currentPage = log->firstPage;
     DbObjects().cursor = 0;
 
-    const int read = page.ReadPage(connection, block.database.c_str(), block.currentPage);
-    if (read == 0) {
+    const Result read = page.ReadPage(connection, block.database.c_str(), block.currentPage);
+    if (read == kFailed) {
         RaiseError(kErrFirstLogPage, 1);
-        return 0;
+        return kFailed;
     }
     LogFile().firstPageOffset = FirstPageOffsetForVersion(version);
 
-    if (read == 1 && Preferences().startAtEnd) {
+    if (read == kDone && Preferences().startAtEnd) {
         cProgressDialog progress(kBusyLastPage, "", "Searching for end of syslogs");
         if (AppState().walkToEndOnOpen && !server.connecting)
             WalkToEnd(connection, block.database.c_str());
@@ -107,17 +107,17 @@ int OpenDatabase()
     return read;
 }
 
-int ChangeDatabase(const char* name)
+Result ChangeDatabase(const char* name)
 {
     DBPROCESS* connection = Connection();
     if (!connection || !name || !*name)
-        return 0;
+        return kFailed;
     if (!IsValidDatabaseName(name)) {
         RefuseDatabaseName(name);
-        return 0;
+        return kFailed;
     }
     if (dblib::dbuse(connection, name) != dblib::kSucceed)
-        return 0;
+        return kFailed;
     // An open dump holds the log of the database it was opened for: reading it as the
     // new database's log would report another database's transactions.
     if (LeaveLogFileMode())

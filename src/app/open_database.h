@@ -2,6 +2,8 @@
 // the first log page and the byte order of the pages), and changing to another database.
 #pragma once
 
+#include "base/result.h"
+
 // Logs in (Login) and opens the database of the shared block (master when that one
 // cannot be selected). 1 connected and positioned on the first log page, 0 failed.
 // Failures to load the library, to log in and to read the catalog or the first log page
@@ -12,12 +14,12 @@ int Connect();
 // Opens the current database: vendor, name adjustment, catalog, first log page and, when
 // "Start at End of the log" is on and the walk at opening is enabled, the walk to the
 // end of the log. The result of reading the first page (1 read, 3 cancelled).
-int OpenDatabase();
+Result OpenDatabase();
 // Selects another database. 0 when the server refuses it (nothing changes), else the
 // result of OpenDatabase, after the database descriptor has taken the new database's
 // name and size. An open log dump file is closed first (it belongs to the
 // database it was opened for), with the message below.
-int ChangeDatabase(const char* name);
+Result ChangeDatabase(const char* name);
 inline constexpr const char kDumpClosedOnChangeDatabase[] =
     "The log dump file has been closed: it holds the log of the database that was current "
     "when it was opened.\nThe log is now read from the server.";

@@ -52,10 +52,10 @@ void OnFirstPage()
         ShowPageLinks();
         changed = CurrentPageNumber() != before;
     }
-    const int result = WalkToStart(Connection(), CurrentDatabase());
+    const Result result = WalkToStart(Connection(), CurrentDatabase());
     progress.Close();
     // A cancelled walk has moved the current page number: the page reached is shown.
-    if (result == 1 || result == 3 || changed)
+    if (result == kDone || result == kStopped || changed)
         DisplayPage(1);
     else
         Tell("Already at beginning.\n");
@@ -74,16 +74,16 @@ void OnLastPage()
     bool changed = false;
     cPage& page = CurrentPage();
     if (page.objid() == kSyslogsObjectId && FindLogEnd()) {
-        if (page.ReadPage(Connection(), CurrentDatabase(), CurrentPageNumber()) == 1) {
+        if (page.ReadPage(Connection(), CurrentDatabase(), CurrentPageNumber()) == kDone) {
             ShowPageLinks();
             changed = CurrentPageNumber() != before;
         } else {
             CurrentPageNumber() = before;
         }
     }
-    const int result = WalkToEnd(Connection(), CurrentDatabase());
+    const Result result = WalkToEnd(Connection(), CurrentDatabase());
     progress.Close();
-    if (result == 1 || result == 3 || changed)
+    if (result == kDone || result == kStopped || changed)
         DisplayPage(1);
     else
         Tell("Already at end.\n");
@@ -92,7 +92,7 @@ void OnLastPage()
 void OnNextPage()
 {
     SetTextPaneMode(0);
-    if (StepNext() == 1)
+    if (StepNext() == kDone)
         DisplayPage(1);
     else
         Tell("Already at end");
@@ -101,7 +101,7 @@ void OnNextPage()
 void OnPrevPage()
 {
     SetTextPaneMode(0);
-    if (StepPrev() == 1)
+    if (StepPrev() == kDone)
         DisplayPage(1);
     else
         Tell("Already at beginning");
@@ -114,7 +114,7 @@ void OnSpecificPage(int32_t number)
     CurrentPageNumber() = number;
     cWaitScope wait;
     cPage& page = CurrentPage();
-    if (page.ReadPage(Connection(), CurrentDatabase(), number) == 1) {
+    if (page.ReadPage(Connection(), CurrentDatabase(), number) == kDone) {
         DisplayPage(1);
         return;
     }
@@ -122,7 +122,7 @@ void OnSpecificPage(int32_t number)
     std::snprintf(text, sizeof text, "%ld doesn't seem to be a valid page", static_cast<long>(number));
     Tell(text, MsgIcon::Question);
     CurrentPageNumber() = before;
-    if (page.ReadPage(Connection(), CurrentDatabase(), before) == 1)
+    if (page.ReadPage(Connection(), CurrentDatabase(), before) == kDone)
         DisplayPage(0);
 }
 

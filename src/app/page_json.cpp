@@ -98,7 +98,7 @@ int AppendPageJson(int32_t n, std::string& out)
     cSharedBlock& block = SharedBlock();
     block.currentPage = n;
     cPage& page = CurrentPage();
-    if (page.ReadPage(Connection(), block.database.c_str(), n) == 0) {
+    if (page.ReadPage(Connection(), block.database.c_str(), n) == kFailed) {
         ReportError("Failed to read page %ld", static_cast<long>(n));
         return 0;
     }

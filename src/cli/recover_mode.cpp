@@ -21,14 +21,14 @@ int RunRecoverMode(const ReportToolOptions& options, ToolUi&, cToolRun& run)
         // Recovered into memory first, so that the header line and the transaction go out
         // together, and only when the recovery succeeded.
         std::string recovered;
-        int result;
+        Result result;
         {
             cProgressDialog progress(kBusyRecover, "", "Recover Transaction");
             cOutputFile memory(recovered);
             result = RecoverTransactionTo(Connection(), database, options.recoverPage, options.recoverRow,
                                           DbObjects(), Susers(), memory, outputKind);
         }
-        if (result != 1)
+        if (result != kDone)
             return PassExitStatus(result);
         cOutputFile* output = run.OpenOutput(OutputLayout::Json);
         if (!output)

@@ -55,12 +55,12 @@ int RunStatistics(ReportRequest request, const ReportToolOptions& o, cToolRun& r
         return kExitFailed;
     cLogStatistics statistics;
     request.statistics = &statistics;
-    int result;
+    Result result;
     {
         cProgressDialog progress(kBusyReportData, "Reporting on User Tables:", "Statistics");
         result = RunReportTo(request, nullptr);
     }
-    if (result == 1) {
+    if (result == kDone) {
         if (o.format == ToolFormat::Json)
             out->Write(JsonStreamHeader() + StatisticsJson(statistics));
         else
@@ -102,7 +102,7 @@ int RunReportMode(const ReportToolOptions& options, ToolUi& ui, cToolRun& run)
         text = "All Transactions";
     }
     ui.SetScreenOutput(screen ? output : nullptr);
-    int result;
+    Result result;
     {
         cProgressDialog progress(data ? kBusyReportData : kBusyReportSyslogs,
                                  data ? "Reporting on User Tables:" : "Reporting on System Tables:", text);

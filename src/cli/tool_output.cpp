@@ -122,10 +122,10 @@ int RefuseInputAsOutput(const ReportToolOptions& options)
     return kExitDone;
 }
 
-int PassExitStatus(int result)
+int PassExitStatus(Result result)
 {
     const long damaged = DamagedRecords();
-    if (result != 1 || damaged == 0)
+    if (result != kDone || damaged == 0)
         return ExitStatusOf(result);
     char text[200];
     std::snprintf(text, sizeof text,

@@ -8,6 +8,7 @@
 // it ends with a line that says the output is incomplete.
 #pragma once
 
+#include "base/result.h"
 #include "cli/report_options.h"
 #include "log/output_file.h"
 
@@ -28,15 +29,15 @@ inline bool OutputIsWhole(int status)
 
 // The exit status of an operation's result: 1 gives 0 (done), 3 gives 3 (stopped),
 // anything else 1 (failed).
-inline int ExitStatusOf(int result)
+inline int ExitStatusOf(Result result)
 {
-    return result == 1 ? kExitDone : result == 3 ? kExitStopped : kExitFailed;
+    return result == kDone ? kExitDone : result == kStopped ? kExitStopped : kExitFailed;
 }
 
 // The exit status of a report pass or a recovery: ExitStatusOf, except that a pass that
 // finished over damaged records of the log (each marked in the output) gives 4, and
 // standard error says how many there were.
-int PassExitStatus(int result);
+int PassExitStatus(Result result);
 
 // How the line that marks an incomplete output is written: an SQL comment in scripts,
 // an object of its own in JSON Lines, a plain line in the text layouts.

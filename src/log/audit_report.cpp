@@ -152,11 +152,11 @@ bool WriteReportTransaction(cOutputFile& file, const cXact& x, int outputKind, i
     return file.Write("\n\n");
 }
 
-int WriteScreenTransaction(const cXact& x, int transactionKind)
+Result WriteScreenTransaction(const cXact& x, int transactionKind)
 {
     if (x.status != 'C') {
         if (transactionKind != kAllTransactions)
-            return 1;
+            return kDone;
         ScreenAppend("Status: " + ScreenStatus(x));
     }
     DBPROCESS* connection = Connection();
@@ -174,8 +174,8 @@ int WriteScreenTransaction(const cXact& x, int transactionKind)
             ScreenAppend(ValueText(mod));
             if (mod.parseError)
                 ScreenAppend(kRowParseErrorMark);
-            if (ScreenFullCheck() == 3)
-                return 3;
+            if (ScreenFullCheck() == kStopped)
+                return kStopped;
         }
     }
     ScreenAppend("\n");

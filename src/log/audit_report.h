@@ -21,6 +21,7 @@
 //   \ninsert:\tVALUES | \ndelete:\tVALUES    (each row)
 #pragma once
 
+#include "base/result.h"
 #include "log/output_file.h"
 #include "log/xact.h"
 #include "server/binding.h"
@@ -39,7 +40,7 @@ bool WriteReportTransaction(cOutputFile& file, const cXact& xact, int outputKind
 
 // One transaction on the screen, with the full-pane check (ScreenFullCheck) after each
 // row and after the transaction. 1, or 3 when the user stops the report at a full pane.
-int WriteScreenTransaction(const cXact& xact, int transactionKind);
+Result WriteScreenTransaction(const cXact& xact, int transactionKind);
 
 // The transactions still open at the end of a pass, for a file: nothing when there are
 // none; else "\n/*Unclosed transactions*/\n", each in xactid order with the transaction

@@ -353,11 +353,11 @@ std::unique_ptr<cOutputFile> CreateOutputFile(const std::string& path)
     return file;
 }
 
-int ReportWriteFailure(const cOutputFile& file)
+Result ReportWriteFailure(const cOutputFile& file)
 {
     file.failureShown_ = true;
     ReportErrorText(file.FailureText());
-    return 0;
+    return kFailed;
 }
 
 bool FinishOutputFile(cOutputFile& file, bool keep)

@@ -9,6 +9,7 @@
 // written in place, as standard output is.
 #pragma once
 
+#include "base/result.h"
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -72,7 +73,7 @@ private:
     cOutputFile(std::FILE* stream, std::string name, bool owned);
     void Fail(int error);
     static std::unique_ptr<cOutputFile> OverDescriptor(int fd, bool owned, std::string name);
-    friend int ReportWriteFailure(const cOutputFile& file);
+    friend Result ReportWriteFailure(const cOutputFile& file);
 
     std::FILE* stream_;
     std::string* memory_ = nullptr;
@@ -93,7 +94,7 @@ std::unique_ptr<cOutputFile> CreateOutputFile(const std::string& path);
 
 // Shows the failure of a file write (ReportError) and returns 0, the result of a pass
 // that could not write its output.
-int ReportWriteFailure(const cOutputFile& file);
+Result ReportWriteFailure(const cOutputFile& file);
 
 // The end of an output. Kept: a replacement goes in place of its target, unless a
 // write or the close failed: then the failure is shown (once), the replacement is

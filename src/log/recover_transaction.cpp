@@ -94,38 +94,38 @@ int ScanPage(cRecoveryScan& scan, const cPage& page, int from, cReportRun& run)
 
 // 1 the log ended or the end record was met, 0 a page could not be read or the chain
 // came back to a page, 3 stopped.
-int ScanLog(cRecoveryScan& scan, DBPROCESS* connection, const char* database, cPage& page, int from, cReportRun& run)
+Result ScanLog(cRecoveryScan& scan, DBPROCESS* connection, const char* database, cPage& page, int from, cReportRun& run)
 {
     cVisitedPages visited;
     visited.Visit(page.thispage());
     while (true) {
         const int r = ScanPage(scan, page, from, run);
         if (r == 3)
-            return 3;
+            return kStopped;
         if (run.unreadPage >= 0) {
             ReportError("Failed to read page %ld\nThe recovery stops here.\n", static_cast<long>(run.unreadPage));
-            return 0;
+            return kFailed;
         }
         if (r == 2 || run.OutputFailed())
-            return 1;
+            return kDone;
         const int32_t next = page.nextpage();
         if (next == 0)
-            return 1;
+            return kDone;
         if (!visited.Visit(next)) {
             ReportError("The log page chain comes back to page %ld.\nThe recovery stops here.\n",
                         static_cast<long>(next));
-            return 0;
+            return kFailed;
         }
-        const int read = page.ReadPage(connection, database, next);
-        if (read == 3)
-            return 3;
-        if (read != 1) {
+        const Result read = page.ReadPage(connection, database, next);
+        if (read == kStopped)
+            return kStopped;
+        if (read != kDone) {
             ReportError("Failed to read page %ld\nThe recovery stops here.\n", static_cast<long>(next));
-            return 0;
+            return kFailed;
         }
         if (page.objid() != kSyslogsObjectId) {
             ReportError("Non-log page found in log page chain\n");
-            return 0;
+            return kFailed;
         }
         from = 0;
     }
@@ -144,29 +144,29 @@ bool HoldsBegin(const cPage& page, long pageNumber, long row)
 
 // Reads the begin record's page. 1 it holds the transaction's begin record, 0 not
 // (with the message), 3 stopped.
-int ReadBegin(DBPROCESS* connection, const char* database, long pageNumber, long row, cPage& page)
+Result ReadBegin(DBPROCESS* connection, const char* database, long pageNumber, long row, cPage& page)
 {
     if (pageNumber < std::numeric_limits<int32_t>::min() || pageNumber > std::numeric_limits<int32_t>::max()) {
         WarnUser(kErrBadTransactionId, pageNumber, row);
-        return 0;
+        return kFailed;
     }
-    const int read = page.ReadPage(connection, database, static_cast<int32_t>(pageNumber));
-    if (read == 3)
-        return 3;
-    if (read != 1) {
+    const Result read = page.ReadPage(connection, database, static_cast<int32_t>(pageNumber));
+    if (read == kStopped)
+        return kStopped;
+    if (read != kDone) {
         ReportError("Failed to read page %ld", pageNumber);
-        return 0;
+        return kFailed;
     }
     if (!HoldsBegin(page, pageNumber, row)) {
         WarnUser(kErrBadTransactionId, pageNumber, row);
-        return 0;
+        return kFailed;
     }
-    return 1;
+    return kDone;
 }
 
 // The recovery into a file that is open; the page holds the begin record. 1 the
 // transaction was written, 0 not, 3 stopped.
-int Recover(DBPROCESS* connection, const char* database, cPage& page, long pageNumber, long row,
+Result Recover(DBPROCESS* connection, const char* database, cPage& page, long pageNumber, long row,
             cDbObjectArray& objects, cSuserArray& users, cOutputFile& file, int outputKind,
             cRecoverRun* given = nullptr)
 {
@@ -174,11 +174,11 @@ int Recover(DBPROCESS* connection, const char* database, cPage& page, long pageN
     cRecoverRun& outcome = given ? *given : local;
     const int changed = RecoverRun(connection, database, page, static_cast<int32_t>(pageNumber),
                                    static_cast<int16_t>(row), objects, file, users, outputKind, &outcome);
-    if (outcome.scan != 1)
+    if (outcome.scan != kDone)
         return outcome.scan;
     if (file.Failed())
         return ReportWriteFailure(file);
-    return changed;
+    return DoneIf(changed != 0);
 }
 
 }  // namespace
@@ -209,7 +209,7 @@ int RecoverRun(DBPROCESS* connection, const char* database, cPage& page, int32_t
     request.outputKind = outputKind;
     ReportCriteria criteria;
     if (!MakeCriteria(request, criteria)) {
-        result.scan = 0;
+        result.scan = kFailed;
         return 0;
     }
     cDbObjectArray objects;
@@ -223,7 +223,7 @@ int RecoverRun(DBPROCESS* connection, const char* database, cPage& page, int32_t
     result.scan = ScanLog(scan, connection, database, page, xactRow, run);
     result.userTableChanged = scan.userTableChanged;
     result.endFound = scan.endFound;
-    if (result.scan == 1 && !scan.endFound && scan.userTableChanged && !xacts.empty() && !run.OutputFailed()) {
+    if (result.scan == kDone && !scan.endFound && scan.userTableChanged && !xacts.empty() && !run.OutputFailed()) {
         char text[160];
         std::snprintf(text, sizeof text,
                       "The end of transaction %ld, %d is not in the log.\nIt is written as an unclosed "
@@ -235,43 +235,43 @@ int RecoverRun(DBPROCESS* connection, const char* database, cPage& page, int32_t
     }
     xacts.Clear();
     if (!scan.userTableChanged) {
-        if (result.scan == 1)
+        if (result.scan == kDone)
             CurrentUi().MessageBox(kNoUserTablesText, kNoUserTablesCaption, MsgButtons::Ok, MsgIcon::Warning);
         return 0;
     }
     return 1;
 }
 
-int RecoverTransactionTo(DBPROCESS* connection, const char* database, long pageNumber, long row,
+Result RecoverTransactionTo(DBPROCESS* connection, const char* database, long pageNumber, long row,
                          cDbObjectArray& objects, cSuserArray& users, cOutputFile& file, int outputKind)
 {
     cPage page;
-    const int begin = ReadBegin(connection, database, pageNumber, row, page);
-    if (begin != 1)
+    const Result begin = ReadBegin(connection, database, pageNumber, row, page);
+    if (begin != kDone)
         return begin;
     return Recover(connection, database, page, pageNumber, row, objects, users, file, outputKind);
 }
 
-int CheckTransactionId(DBPROCESS* connection, const char* database, long pageNumber, long row)
+Result CheckTransactionId(DBPROCESS* connection, const char* database, long pageNumber, long row)
 {
     cPage page;
     return ReadBegin(connection, database, pageNumber, row, page);
 }
 
-int RecoverTransaction(DBPROCESS* connection, const char* database, long pageNumber, long row,
+Result RecoverTransaction(DBPROCESS* connection, const char* database, long pageNumber, long row,
                        cDbObjectArray& objects, cSuserArray& users, const std::string& fileName, int outputKind,
                        cRecoverRun* outcome)
 {
     cPage page;
-    const int begin = ReadBegin(connection, database, pageNumber, row, page);
-    if (begin != 1)
+    const Result begin = ReadBegin(connection, database, pageNumber, row, page);
+    if (begin != kDone)
         return begin;
     std::unique_ptr<cOutputFile> file = CreateOutputFile(fileName);
     if (!file)
-        return 0;
-    const int result = Recover(connection, database, page, pageNumber, row, objects, users, *file, outputKind, outcome);
+        return kFailed;
+    const Result result = Recover(connection, database, page, pageNumber, row, objects, users, *file, outputKind, outcome);
     // A recovery that wrote nothing usable leaves the target as it was.
-    if (!FinishOutputFile(*file, result == 1))
-        return 0;
+    if (!FinishOutputFile(*file, result == kDone))
+        return kFailed;
     return result;
 }

@@ -4,6 +4,7 @@
 // array of the recovery's own (the report pass's program-wide array is not touched).
 #pragma once
 
+#include "base/result.h"
 #include "log/output_file.h"
 #include "server/catalog.h"
 #include "server/dblib_fwd.h"
@@ -42,15 +43,15 @@ inline constexpr const char kNoUserTablesCaption[] = "Information Only";
 // 1 written, 0 not, 3 stopped.
 // outcome (when given) tells what the recovery met and wrote.
 struct cRecoverRun;
-int RecoverTransaction(DBPROCESS* connection, const char* database, long page, long row, cDbObjectArray& objects,
+Result RecoverTransaction(DBPROCESS* connection, const char* database, long page, long row, cDbObjectArray& objects,
                        cSuserArray& users, const std::string& fileName, int outputKind,
                        cRecoverRun* outcome = nullptr);
 // The page holds the beginxact record of transaction (page, row): what RecoverTransaction
 // checks before it opens its file. 1 it does, 0 not (numbered error 51, or "Failed to
 // read page %ld"), 3 stopped.
-int CheckTransactionId(DBPROCESS* connection, const char* database, long page, long row);
+Result CheckTransactionId(DBPROCESS* connection, const char* database, long page, long row);
 // The same into an output that the caller opened and ends (the report tool's).
-int RecoverTransactionTo(DBPROCESS* connection, const char* database, long page, long row, cDbObjectArray& objects,
+Result RecoverTransactionTo(DBPROCESS* connection, const char* database, long page, long row, cDbObjectArray& objects,
                          cSuserArray& users, cOutputFile& file, int outputKind);
 
 // The scan of the log for one transaction whose beginxact record is slot row of the
@@ -65,7 +66,7 @@ struct cRecoverRun {
     bool userTableChanged = false;  // some record changed a user table
     bool endFound = false;          // the endxact record was met
     std::size_t rows = 0;           // the rows of the transaction written
-    int scan = 1;                   // 1 the scan ended, 0 a page could not be read or the chain looped, 3 stopped
+    Result scan = kDone;                   // 1 the scan ended, 0 a page could not be read or the chain looped, 3 stopped
 };
 // 1 when at least one user table was changed, else 0 (after the message "No user
 // tables affected!"). The buffer holds the last page read afterwards.

@@ -49,7 +49,7 @@ void WriteToOutput(cReportRun& run, const cXact& xact, int transactionKind, int&
         return;
     if (run.file) {
         WriteReportTransaction(*run.file, xact, run.criteria.outputKind, transactionKind);
-    } else if (WriteScreenTransaction(xact, transactionKind) == 3) {
+    } else if (WriteScreenTransaction(xact, transactionKind) == kStopped) {
         result = 3;
     }
 }
@@ -157,10 +157,10 @@ int FindChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRe
     if (change.type == logtype::kInsind) {
         const auto* insind = static_cast<const cInsindRecord*>(&change);  // the view of its kind
         cPage& data = run.DataPage();
-        const int read = data.ReadPage(run.connection, SharedBlock().database.c_str(), insind->DataPage());
-        if (read == 3)
+        const Result read = data.ReadPage(run.connection, SharedBlock().database.c_str(), insind->DataPage());
+        if (read == kStopped)
             return 3;
-        if (read != 1) {
+        if (read != kDone) {
             // A page of the database that cannot be read is a failed read, not a bad
             // row: the pass stops. A page number outside the database is a damaged
             // record: its row did not decode. The database's own size, also while the
@@ -346,7 +346,7 @@ void HandOverOpen(cReportRun& run, bool list)
 }
 
 // The end of a pass with the transaction kind all: the transactions still open.
-int ListUnclosed(cReportRun& run)
+Result ListUnclosed(cReportRun& run)
 {
     if (run.onWritten)
         for (const cXact& xact : run.xacts)
@@ -355,16 +355,16 @@ int ListUnclosed(cReportRun& run)
         for (const cXact& xact : run.xacts)
             run.statistics->CountOpenTransaction(xact);
     if (run.criteria.outputKind == kReportStatisticsOnly)
-        return 1;
+        return kDone;
     if (run.file) {
         WriteUnclosed(run.xacts, *run.file, run.criteria.outputKind);
-        return 1;
+        return kDone;
     }
     ScreenAppend("\n#Open:\n");
     for (const cXact& xact : run.xacts)
-        if (WriteScreenTransaction(xact, kAllTransactions) == 3)
-            return 3;
-    return 1;
+        if (WriteScreenTransaction(xact, kAllTransactions) == kStopped)
+            return kStopped;
+    return kDone;
 }
 
 }  // namespace
@@ -550,7 +550,7 @@ int ProcessLogPage(cReportRun& run, const cPage& page, bool listing)
 namespace {
 
 // The walk of the log from its first page (FindLogStart) to its last.
-int WalkFromTheStart(cReportRun& run, bool listing)
+Result WalkFromTheStart(cReportRun& run, bool listing)
 {
     cPage& page = CurrentPage();
     cVisitedPages visited;
@@ -559,17 +559,17 @@ int WalkFromTheStart(cReportRun& run, bool listing)
         MarkBadRecord(run, current, -1,
                       Text("The log before page %ld cannot be read: its page chain is broken there.\n", current),
                       "the log chain is broken before this page: the log before it is not read", listing);
-    int result = 1;
+    Result result = kDone;
     while (true) {
         if (!visited.Visit(current)) {
             ReportError("The log page chain comes back to page %ld.\nThe report stops here.\n",
                         static_cast<long>(current));
-            result = 0;
+            result = kFailed;
             break;
         }
-        const int read = page.ReadPage(run.connection, SharedBlock().database.c_str(), current);
-        if (read != 1) {
-            if (read == 0)
+        const Result read = page.ReadPage(run.connection, SharedBlock().database.c_str(), current);
+        if (read != kDone) {
+            if (read == kFailed)
                 ReportError("Failed to read page %ld\nThe report stops here.\n", static_cast<long>(current));
             result = read;
             break;
@@ -579,12 +579,12 @@ int WalkFromTheStart(cReportRun& run, bool listing)
             MarkBadRecord(run, current, -1, "Non-log page found in log page chain\n",
                           Text("not a log page (object %ld): its rows are skipped", page.objid()).c_str(), listing);
         } else if (ProcessLogPage(run, page, listing) == 3) {
-            result = 3;
+            result = kStopped;
             break;
         }
         if (run.unreadPage >= 0) {
             ReportError("Failed to read page %ld\nThe report stops here.\n", static_cast<long>(run.unreadPage));
-            result = 0;
+            result = kFailed;
             break;
         }
         if (run.Stopped())
@@ -592,28 +592,28 @@ int WalkFromTheStart(cReportRun& run, bool listing)
         if (OverflowFlag()) {
             if (run.file) {
                 SetOverflowFlag(false);
-            } else if (ScreenFullCheck() == 3) {
-                result = 3;
+            } else if (ScreenFullCheck() == kStopped) {
+                result = kStopped;
                 break;
             }
         }
-        const int step = StepNext();
-        if (step == 3) {
-            result = 3;
+        const Result step = StepNext();
+        if (step == kStopped) {
+            result = kStopped;
             break;
         }
-        if (step != 1)
+        if (step != kDone)
             break;
     }
     if (run.pipeline) {
-        if (result == 1 && !run.Stopped())
+        if (result == kDone && !run.Stopped())
             HandOverOpen(run, run.criteria.transactionKind == kAllTransactions);
-    } else if (result == 1 && !run.OutputFailed() && run.criteria.transactionKind == kAllTransactions) {
+    } else if (result == kDone && !run.OutputFailed() && run.criteria.transactionKind == kAllTransactions) {
         result = ListUnclosed(run);
     }
     // What the pane could not take at the end goes out too, also when the pass failed.
-    if (!run.file && result != 3 && ScreenFullCheck() == 3)
-        result = 3;
+    if (!run.file && result != kStopped && ScreenFullCheck() == kStopped)
+        result = kStopped;
     return result;
 }
 
@@ -625,7 +625,7 @@ bool UsesPipeline(const cReportRun& run, bool listing)
     return run.jobs > 1 && !listing && run.file;
 }
 
-int WalkTheLog(cReportRun& run, bool listing)
+Result WalkTheLog(cReportRun& run, bool listing)
 {
     run.xacts.Clear();
     ResetFilteredListing();
@@ -634,7 +634,7 @@ int WalkTheLog(cReportRun& run, bool listing)
 
     if (!FindLogStart()) {
         RaiseError(kErrInvalidCondition, 0, "printaudit");
-        return 0;
+        return kFailed;
     }
     if (!UsesPipeline(run, listing))
         return WalkFromTheStart(run, listing);
@@ -643,7 +643,7 @@ int WalkTheLog(cReportRun& run, bool listing)
     // their threads (the routes, which types it converts).
     PrepareConversionsForThreads();
     cMessageRecorder messages(&CurrentUi());
-    int result;
+    Result result;
     {
         cReportPipeline pipeline(run, run.jobs, messages);
         run.pipeline = &pipeline;
@@ -651,8 +651,8 @@ int WalkTheLog(cReportRun& run, bool listing)
             cThreadUiScope scope(messages);
             result = WalkFromTheStart(run, listing);
         }
-        const int finished = pipeline.Finish();
-        if (result == 1)
+        const Result finished = pipeline.Finish();
+        if (result == kDone)
             result = finished;
         run.pipeline = nullptr;
     }
@@ -661,11 +661,11 @@ int WalkTheLog(cReportRun& run, bool listing)
 
 }  // namespace
 
-int ReportPass(cReportRun& run, bool listing)
+Result ReportPass(cReportRun& run, bool listing)
 {
     ForgetRefusedSql();
     ReportPassState().damagedRecords = 0;
-    int result;
+    Result result;
     try {
         result = WalkTheLog(run, listing);
     } catch (const std::bad_alloc&) {
@@ -674,7 +674,7 @@ int ReportPass(cReportRun& run, bool listing)
         run.xacts.Clear();
         ResetFilteredListing();
         CurrentUi().MessageBox(kOutOfMemoryText, "", MsgButtons::Ok, MsgIcon::None);
-        result = 3;
+        result = kStopped;
     }
     run.xacts.Clear();
     if (run.OutputFailed())

@@ -4,6 +4,7 @@
 // The record handler (HandleLogRecord) also serves the recovery of one transaction.
 #pragma once
 
+#include "base/result.h"
 #include "log/log_record.h"
 #include "log/output_file.h"
 #include "log/report_criteria.h"
@@ -87,7 +88,7 @@ private:
 // display. With the transaction kind all the transactions still open at the end are
 // listed last. 1 done, 0 failed (no first log page, a page that cannot be read, a log
 // chain that comes back to a page, an output that cannot be written), 3 stopped.
-int ReportPass(cReportRun& run, bool listing);
+Result ReportPass(cReportRun& run, bool listing);
 
 // Every slot of a log page (0 .. SlotCount() - 1) through the record handler (or the
 // filtered listing); stops at the first 3, or when the run stops (Stopped). The last

@@ -281,12 +281,12 @@ void cReportPipeline::Decode(Item& item, std::vector<std::pair<const cDbObject*,
         WriteReportTransaction(memory, x, run_.criteria.outputKind, item.transactionKind);
 }
 
-int cReportPipeline::WriteItem(Item& item)
+Result cReportPipeline::WriteItem(Item& item)
 {
     item.before.Replay(ReportRefusedSql);
     if (item.outOfMemory) {
         CurrentUi().MessageBox(kOutOfMemoryText, "", MsgButtons::Ok, MsgIcon::None);
-        return 3;
+        return kStopped;
     }
     ReportState& state = ReportPassState();
     state.damagedRecords += item.damaged;
@@ -296,14 +296,14 @@ int cReportPipeline::WriteItem(Item& item)
         if (state.parseErrors > kParseErrorLimit && LogFileMode()) {
             if (CurrentUi().MessageBox(kParseErrorQuestion, "", MsgButtons::OkCancel, MsgIcon::None) ==
                 MsgAnswer::Cancel)
-                return 3;
+                return kStopped;
             state.parseErrors = 0;
         }
     }
     item.during.Replay(ReportRefusedSql);
     if (!item.text.empty() && run_.file)
         run_.file->Write(item.text);
-    return 1;
+    return kDone;
 }
 
 void cReportPipeline::Write()
@@ -320,19 +320,19 @@ void cReportPipeline::Write()
             if (nextToDecode_ > 0)
                 --nextToDecode_;
         }
-        const int result = stopped_ ? 1 : WriteItem(*item);
+        const Result result = stopped_ ? kDone : WriteItem(*item);
         std::lock_guard lock(mutex_);
         bytesInFlight_ -= item->bytes;
-        if (!stopped_ && (result == 3 || run_.OutputFailed())) {
+        if (!stopped_ && (result == kStopped || run_.OutputFailed())) {
             stopped_ = true;
-            stopResult_ = result == 3 ? 3 : 1;
+            stopResult_ = result == kStopped ? kStopped : kDone;
             workToDo_.notify_all();
         }
         roomMade_.notify_all();
     }
 }
 
-int cReportPipeline::Finish()
+Result cReportPipeline::Finish()
 {
     if (!readerMessages_.empty())
         Push(std::make_unique<Item>());  // the pass's last messages

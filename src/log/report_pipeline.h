@@ -17,6 +17,7 @@
 // conversion lock); the own formatter needs none.
 #pragma once
 
+#include "base/result.h"
 #include "base/message_recorder.h"
 #include "log/xact.h"
 
@@ -78,7 +79,7 @@ public:
     bool Stopped() const;
     // Hands over the last messages, waits until every item is written and ends the
     // threads. 1, or 3 when a question was cancelled or memory ran out.
-    int Finish();
+    Result Finish();
 
 private:
     struct Item;
@@ -87,7 +88,7 @@ private:
     void Work();
     void Write();
     void Decode(Item& item, std::vector<std::pair<const cDbObject*, cColumnArray>>& columns);
-    int WriteItem(Item& item);
+    Result WriteItem(Item& item);
 
     cReportRun& run_;
     cMessageRecorder& readerMessages_;
@@ -104,7 +105,7 @@ private:
     std::size_t byteLimit_;
     bool finished_ = false;
     std::atomic<bool> stopped_ = false;
-    int stopResult_ = 1;
+    Result stopResult_ = kDone;
     std::thread writer_;
     std::vector<std::thread> workers_;
 };

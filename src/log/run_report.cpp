@@ -119,7 +119,7 @@ bool MakeCriteria(const ReportRequest& request, ReportCriteria& criteria)
 
 namespace {
 
-int RunWithCriteria(const ReportRequest& request, const ReportCriteria& criteria, cOutputFile* file,
+Result RunWithCriteria(const ReportRequest& request, const ReportCriteria& criteria, cOutputFile* file,
                     const std::function<void(const cXact&)>& onWritten)
 {
     SetRedoFlag(request.outputKind == kReportSqlFile ? request.redo : 0);
@@ -131,34 +131,34 @@ int RunWithCriteria(const ReportRequest& request, const ReportCriteria& criteria
     run.statistics = request.statistics;
     run.jobs = request.jobs;
     run.onWritten = onWritten;
-    const int result = ReportPass(run, request.listing);
-    if (!file && result != 3)
+    const Result result = ReportPass(run, request.listing);
+    if (!file && result != kStopped)
         ShowText();
     return result;
 }
 
 }  // namespace
 
-int RunReportTo(const ReportRequest& request, cOutputFile* file, const std::function<void(const cXact&)>& onWritten)
+Result RunReportTo(const ReportRequest& request, cOutputFile* file, const std::function<void(const cXact&)>& onWritten)
 {
     ReportCriteria criteria;
     if (!MakeCriteria(request, criteria))
-        return 0;
+        return kFailed;
     return RunWithCriteria(request, criteria, file, onWritten);
 }
 
-int RunReport(const ReportRequest& request, const std::function<void(const cXact&)>& onWritten)
+Result RunReport(const ReportRequest& request, const std::function<void(const cXact&)>& onWritten)
 {
     ReportCriteria criteria;
     if (!MakeCriteria(request, criteria))
-        return 0;
+        return kFailed;
     if (request.outputKind == kReportScreen)
         return RunWithCriteria(request, criteria, nullptr, onWritten);
     std::unique_ptr<cOutputFile> file = CreateOutputFile(request.fileName);
     if (!file)
-        return 0;
-    const int result = RunWithCriteria(request, criteria, file.get(), onWritten);
+        return kFailed;
+    const Result result = RunWithCriteria(request, criteria, file.get(), onWritten);
     // A report that stopped keeps its transactions, each whole; a write that failed cut
     // one somewhere, and the target is left as it was.
-    return FinishOutputFile(*file, true) ? result : 0;
+    return FinishOutputFile(*file, true) ? result : kFailed;
 }

@@ -4,6 +4,7 @@
 // transaction array.
 #pragma once
 
+#include "base/result.h"
 #include "log/output_file.h"
 #include "log/report_criteria.h"
 #include "server/binding.h"
@@ -79,8 +80,8 @@ bool MakeCriteria(const ReportRequest& request, ReportCriteria& criteria);
 // is left as it was), or the pane shown unless the user stopped the pass. A pass that
 // stops keeps the transactions written before it stopped. 1 done, 0 failed, 3 stopped.
 // onWritten, when given, sees each transaction the pass writes (cReportRun::onWritten).
-int RunReport(const ReportRequest& request, const std::function<void(const cXact&)>& onWritten = {});
+Result RunReport(const ReportRequest& request, const std::function<void(const cXact&)>& onWritten = {});
 // The same into an output that the caller opened and ends (the report tool's); null
 // for the screen.
-int RunReportTo(const ReportRequest& request, cOutputFile* file,
+Result RunReportTo(const ReportRequest& request, cOutputFile* file,
                 const std::function<void(const cXact&)>& onWritten = {});

@@ -56,17 +56,17 @@ int32_t& CurrentNumber()
 // Reads page n into the current page, which becomes the current page number. 1 read
 // (its links shown in the status bar), 0 not ("Failed to read page %ld"; the current
 // page number goes back to the page before), 3 stopped.
-int ReadSavedPage(int32_t n)
+Result ReadSavedPage(int32_t n)
 {
     const int32_t before = CurrentNumber();
     CurrentNumber() = n;
-    const int read = CurrentPage().ReadPage(Connection(), SharedBlock().database.c_str(), n);
-    if (read == 1) {
+    const Result read = CurrentPage().ReadPage(Connection(), SharedBlock().database.c_str(), n);
+    if (read == kDone) {
         ShowPageLinks();
-        return 1;
+        return kDone;
     }
     CurrentNumber() = before;
-    if (read == 0)
+    if (read == kFailed)
         ReportError("Failed to read page %ld", static_cast<long>(n));
     return read;
 }
@@ -111,32 +111,32 @@ struct ChainKind {
 // One page chain from the current page: each page written, then StepNext, until the
 // chain ends. 1 to its end, 0 a page could not be read, the chain came back to a page
 // or reached a page that is not of its kind, 2 the file failed, 3 stopped.
-int WriteOneChain(cOutputFile& file, const SaveFormat& format, const ChainKind& kind, cVisitedPages& visited,
+Result WriteOneChain(cOutputFile& file, const SaveFormat& format, const ChainKind& kind, cVisitedPages& visited,
                   cSaveSummary* summary)
 {
     while (true) {
         if (!visited.Visit(CurrentNumber())) {
             ReportError("The page chain comes back to page %ld.\nSaving this chain stops here.\n",
                         static_cast<long>(CurrentNumber()));
-            return 0;
+            return kFailed;
         }
         if (const cPage& page = CurrentPage(); !kind.Holds(page)) {
             ReportError("Page %ld (object %ld, index id %d) is not a page of the chain being saved "
                         "(object %ld, index id %d).\nSaving this chain stops here.\n",
                         static_cast<long>(CurrentNumber()), static_cast<long>(page.objid()), page.indid(),
                         static_cast<long>(kind.object), kind.indexId);
-            return 0;
+            return kFailed;
         }
         if (!WritePage(file, format, summary))
-            return StreamFailed(file) ? 2 : 0;
+            return StreamFailed(file) ? kFileFailed : kFailed;
         const int32_t written = CurrentNumber();
-        const int step = StepNext();
-        if (step == 3)
-            return 3;
-        if (step != 1)
-            return 1;
-        const int read = ReadSavedPage(CurrentNumber());
-        if (read != 1) {
+        const Result step = StepNext();
+        if (step == kStopped)
+            return kStopped;
+        if (step != kDone)
+            return kDone;
+        const Result read = ReadSavedPage(CurrentNumber());
+        if (read != kDone) {
             CurrentNumber() = written;
             return read;
         }
@@ -146,7 +146,7 @@ int WriteOneChain(cOutputFile& file, const SaveFormat& format, const ChainKind& 
 // The chain of the page on display, of pages of the kind; from server version 1100 on,
 // for a partitioned table, every partition's chain in partition order from the first.
 // Results as WriteOneChain; 0 when any part was not written whole.
-int WriteChain(cOutputFile& file, const SaveFormat& format, const ChainKind& kind, cSaveSummary* summary)
+Result WriteChain(cOutputFile& file, const SaveFormat& format, const ChainKind& kind, cSaveSummary* summary)
 {
     cVisitedPages visited;
     const int32_t object = kind.object;
@@ -158,18 +158,18 @@ int WriteChain(cOutputFile& file, const SaveFormat& format, const ChainKind& kin
 
     bool whole = true;
     for (; partition && partition->id == object; partition = partitions.NextPartition()) {
-        const int read = ReadSavedPage(partition->firstPage);
-        if (read == 3)
-            return 3;
-        int result = read == 1 ? WriteOneChain(file, format, kind, visited, summary) : 0;
-        if (result == 3 || result == 2)
+        const Result read = ReadSavedPage(partition->firstPage);
+        if (read == kStopped)
+            return kStopped;
+        const Result result = read == kDone ? WriteOneChain(file, format, kind, visited, summary) : kFailed;
+        if (result == kStopped || result == kFileFailed)
             return result;
-        whole = whole && result == 1;
+        whole = whole && result == kDone;
     }
-    return whole ? 1 : 0;
+    return whole ? kDone : kFailed;
 }
 
-int SaveInto(cSaveTarget& target, const SaveFormat& format, cSaveSummary* summary)
+Result SaveInto(cSaveTarget& target, const SaveFormat& format, cSaveSummary* summary)
 {
     ForgetRefusedSql();
     cStatementKind kind(format.insertStatements);
@@ -177,10 +177,10 @@ int SaveInto(cSaveTarget& target, const SaveFormat& format, cSaveSummary* summar
     if (names.empty()) {
         cOutputFile* file = target.Open();
         if (!file)
-            return 0;
+            return kFailed;
         ShowPageLinks();
-        const int result = WriteChain(*file, format, ChainKind::Of(CurrentPage()), summary);
-        return result == 2 ? 0 : result;
+        const Result result = WriteChain(*file, format, ChainKind::Of(CurrentPage()), summary);
+        return result == kFileFailed ? kFailed : result;
     }
     bool whole = true;
     for (const std::string& name : names) {
@@ -192,24 +192,24 @@ int SaveInto(cSaveTarget& target, const SaveFormat& format, cSaveSummary* summar
         // A named object's chain is its data pages (the log's, for syslogs).
         const cDbObject* named = DbObjects().FindByName(name);
         const ChainKind kind{named ? named->id : kSyslogsObjectId, 0};
-        const int read = ReadSavedPage(first);
-        if (read == 3)
-            return 3;
-        if (read != 1) {
+        const Result read = ReadSavedPage(first);
+        if (read == kStopped)
+            return kStopped;
+        if (read != kDone) {
             whole = false;
             continue;
         }
         cOutputFile* file = target.Open();
         if (!file)
-            return 0;
-        const int result = WriteChain(*file, format, kind, summary);
-        if (result == 3)
-            return 3;
-        if (result == 2)
-            return 0;
-        whole = whole && result == 1;
+            return kFailed;
+        const Result result = WriteChain(*file, format, kind, summary);
+        if (result == kStopped)
+            return kStopped;
+        if (result == kFileFailed)
+            return kFailed;
+        whole = whole && result == kDone;
     }
-    return whole ? 1 : 0;
+    return whole ? kDone : kFailed;
 }
 
 }  // namespace
@@ -269,46 +269,46 @@ long PageContentToSave()
     return rows;
 }
 
-int SaveCurrentPage(const std::string& fileName, const SaveFormat& format)
+Result SaveCurrentPage(const std::string& fileName, const SaveFormat& format)
 {
     cSaveSummary summary;
     return SaveCurrentPageAndCount(fileName, format, summary);
 }
 
-int SaveCurrentPageAndCount(const std::string& fileName, const SaveFormat& format, cSaveSummary& summary)
+Result SaveCurrentPageAndCount(const std::string& fileName, const SaveFormat& format, cSaveSummary& summary)
 {
     if (!Document().selectedObjectNames.empty()) {
-        const int read = ReadSavedPage(CurrentNumber());
-        if (read != 1)
+        const Result read = ReadSavedPage(CurrentNumber());
+        if (read != kDone)
             return read;
     }
     std::unique_ptr<cOutputFile> file = CreateOutputFile(fileName);
     if (!file)
-        return 0;
+        return kFailed;
     ForgetRefusedSql();
     cStatementKind kind(format.insertStatements);
     const bool written = WritePage(*file, format, &summary);
     if (!FinishOutputFile(*file, true))
-        return 0;
-    return written ? 1 : 0;
+        return kFailed;
+    return written ? kDone : kFailed;
 }
 
-int SaveToEnd(const std::string& fileName, const SaveFormat& format)
+Result SaveToEnd(const std::string& fileName, const SaveFormat& format)
 {
     cSaveSummary summary;
     return SaveToEndAndCount(fileName, format, summary);
 }
 
-int SaveToEndAndCount(const std::string& fileName, const SaveFormat& format, cSaveSummary& summary)
+Result SaveToEndAndCount(const std::string& fileName, const SaveFormat& format, cSaveSummary& summary)
 {
     cSaveTarget target(fileName);
-    const int result = SaveInto(target, format, &summary);
+    const Result result = SaveInto(target, format, &summary);
     if (!target.FinishOwned())
-        return 0;
+        return kFailed;
     return result;
 }
 
-int SaveToEndTo(cOutputFile& file, const SaveFormat& format)
+Result SaveToEndTo(cOutputFile& file, const SaveFormat& format)
 {
     cSaveTarget target(file);
     return SaveInto(target, format, nullptr);

@@ -7,6 +7,7 @@
 // finished file.
 #pragma once
 
+#include "base/result.h"
 #include "log/output_file.h"
 #include "rows/page_listing.h"
 
@@ -33,9 +34,9 @@ struct cSaveSummary {
 // unless a write failed). With objects selected in the document the page is read
 // again first ("Failed to read page %ld" when it cannot be). A file that cannot be
 // made: numbered error 17. 1 saved, 0 not.
-int SaveCurrentPage(const std::string& fileName, const SaveFormat& format);
+Result SaveCurrentPage(const std::string& fileName, const SaveFormat& format);
 // The same, with what was written counted into the summary.
-int SaveCurrentPageAndCount(const std::string& fileName, const SaveFormat& format, cSaveSummary& summary);
+Result SaveCurrentPageAndCount(const std::string& fileName, const SaveFormat& format, cSaveSummary& summary);
 
 // Without selected objects: the page on display and the rest of its chain. With
 // selected objects, each name in order: its first page ("syslogs" in log-file mode: the
@@ -53,11 +54,11 @@ int SaveCurrentPageAndCount(const std::string& fileName, const SaveFormat& forma
 // left at the last page written. 1 every object saved whole, 0 something was not
 // saved (or the file could not be created or written), 3 stopped. The file takes the
 // place of the target unless a write failed.
-int SaveToEnd(const std::string& fileName, const SaveFormat& format);
+Result SaveToEnd(const std::string& fileName, const SaveFormat& format);
 // The same, with what was written counted into the summary.
-int SaveToEndAndCount(const std::string& fileName, const SaveFormat& format, cSaveSummary& summary);
+Result SaveToEndAndCount(const std::string& fileName, const SaveFormat& format, cSaveSummary& summary);
 // The same into an output that the caller opened and ends (the report tool's).
-int SaveToEndTo(cOutputFile& file, const SaveFormat& format);
+Result SaveToEndTo(cOutputFile& file, const SaveFormat& format);
 
 // The page on display into the file, in the layout of the output kind (ListPageRows
 // with the savers of the text pages and of the SQL statements), counted in the summary

@@ -20,7 +20,7 @@ void ScreenAppend(std::string_view text)
     }
 }
 
-int ScreenFullCheck()
+Result ScreenFullCheck()
 {
     COstrikDoc& doc = Document();
     while (OverflowFlag()) {
@@ -28,13 +28,13 @@ int ScreenFullCheck()
         ShowText();
         if (CurrentUi().MessageBox(kScreenFullQuestion, "", MsgButtons::OkCancel, MsgIcon::None) ==
             MsgAnswer::Cancel)
-            return 3;
+            return kStopped;
         ClearText();
         std::string carried;
         carried.swap(doc.carryOver);
         ScreenAppend(carried);
     }
-    return 1;
+    return kDone;
 }
 
 void ScreenReset()

@@ -4,6 +4,7 @@
 // cleared pane first.
 #pragma once
 
+#include "base/result.h"
 #include <string_view>
 
 inline constexpr const char kScreenFullQuestion[] =
@@ -19,7 +20,7 @@ void ScreenAppend(std::string_view text);
 // asks kScreenFullQuestion. Cancel: 3, the pane keeps what it shows. OK: the pane is
 // cleared and the carry-over text goes in first (asking again when that fills it too).
 // 1 when the report goes on.
-int ScreenFullCheck();
+Result ScreenFullCheck();
 
 // Empties the carry-over text and clears the overflow flag: the start of a report on
 // the screen, after ClearText.

@@ -42,13 +42,13 @@ int cLoadingProgress::StepLoading(long n)
     return 1;
 }
 
-int ScanDumpFile(cDumpFile& file)
+Result ScanDumpFile(cDumpFile& file)
 {
     if (IsBusy(kBusyDumpScan))
-        return 0;
+        return kFailed;
     if (!file.Seek(LogFile().firstPageOffset)) {
         CurrentUi().MessageBox("1st fseek failed", "", MsgButtons::Ok, MsgIcon::None);
-        return 0;
+        return kFailed;
     }
     cLoadingProgress progress(DatabaseDescriptor().pages);
     PageIndex().reserve(static_cast<std::size_t>(std::max(0, DatabaseDescriptor().pages)));
@@ -61,9 +61,9 @@ int ScanDumpFile(cDumpFile& file)
     int32_t expectedNext = -1;
     while (page.ReadFromFile(file, -1) == 1) {
         if (!PumpMessages())
-            return 3;
+            return kStopped;
         if (!progress.StepLoading(++pagesRead))
-            return 3;
+            return kStopped;
         page.IndexPage(file);
         if (page.objid() != kSyslogsObjectId || chainComplete)
             continue;
@@ -79,5 +79,5 @@ int ScanDumpFile(cDumpFile& file)
         chainComplete = expectedNext == 0;
     }
     file.ClearError();
-    return pagesRead != 0 ? 1 : 0;
+    return pagesRead != 0 ? kDone : kFailed;
 }

@@ -3,6 +3,7 @@
 // and the "Loading Log File" progress while it runs.
 #pragma once
 
+#include "base/result.h"
 #include "base/progress.h"
 
 #include <cstdint>
@@ -42,4 +43,4 @@ private:
 // when the seek to H fails ("1st fseek failed"); 3 when stopped (Cancel, quitting), with
 // the pages recorded so far left in the current page.
 // The pages pass through a page of the scan's own: the current page's buffer stays as it was.
-int ScanDumpFile(cDumpFile& file);
+Result ScanDumpFile(cDumpFile& file);

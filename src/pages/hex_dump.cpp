@@ -27,9 +27,9 @@ int HexDumpCurrentPage(const std::string& path)
         return 0;
     }
     cPage& page = CurrentPage();
-    const int read = page.ReadPage(Connection(), SharedBlock().database.c_str(), SharedBlock().currentPage);
-    if (read != 1) {
-        if (read == 0)
+    const Result read = page.ReadPage(Connection(), SharedBlock().database.c_str(), SharedBlock().currentPage);
+    if (read != kDone) {
+        if (read == kFailed)
             CurrentUi().MessageBox("Failed do_readpage", "", MsgButtons::Ok, MsgIcon::None);
         return 0;
     }

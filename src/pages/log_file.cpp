@@ -50,7 +50,7 @@ int OpenLogFile(const std::string& name)
     LogFileState& logFile = LogFile();
     DatabaseDescriptor().pages = DumpPageCount(file->Size(), logFile.firstPageOffset);
     logFile.file = std::move(file);
-    const bool scanned = ScanDumpFile(*logFile.file) == 1 && current.firstLogPage != -1 &&
+    const bool scanned = ScanDumpFile(*logFile.file) == kDone && current.firstLogPage != -1 &&
                          current.lastLogPage != -1;
     // Log-file mode is on before the first page is searched for: a search of the file
     // starts at its first page (offset H), not at the header.

@@ -65,7 +65,7 @@ private:
 // with a wrong thispage can make. A page that cannot be read ends the walk as a broken
 // link does, even when the page left in the buffer would pass the check (a page naming
 // itself as its own neighbour).
-int Walk(DBPROCESS* connection, const char* database, Direction direction, bool* broken = nullptr)
+Result Walk(DBPROCESS* connection, const char* database, Direction direction, bool* broken = nullptr)
 {
     cPage& page = CurrentPage();
     const bool forward = direction == Direction::Forward;
@@ -74,7 +74,7 @@ int Walk(DBPROCESS* connection, const char* database, Direction direction, bool*
 
     int32_t p = ahead();
     if (forward ? p == 0 : p <= 0)
-        return 0;
+        return kFailed;
     const int32_t start = page.thispage();
     int32_t& current = CurrentPageNumber();
     LoopCheck loop;
@@ -89,10 +89,10 @@ int Walk(DBPROCESS* connection, const char* database, Direction direction, bool*
                 *broken = true;
             break;  // the buffer still holds c, the last page checked
         }
-        const int read = page.ReadPage(connection, database, p);
-        if (read == 3)
+        const Result read = page.ReadPage(connection, database, p);
+        if (read == kStopped)
             break;
-        if (read == 0 || behind() != c) {
+        if (read == kFailed || behind() != c) {
             if (forward)
                 ReportError("Bad back pointer in page chain\nthispage = %ld, prevpage = %ld, prev should = %ld",
                             static_cast<long>(page.thispage()), static_cast<long>(page.prevpage()),
@@ -109,7 +109,7 @@ int Walk(DBPROCESS* connection, const char* database, Direction direction, bool*
         p = ahead();
     }
     current = page.thispage();
-    return CancelFlag() ? 3 : 1;
+    return CancelFlag() ? kStopped : kDone;
 }
 
 }  // namespace
@@ -128,35 +128,35 @@ bool FirstPageOfObject(const std::string& name, int32_t& first)
     return false;
 }
 
-int StepNext()
+Result StepNext()
 {
     if (CancelFlag())
-        return 3;
+        return kStopped;
     const cPage& page = CurrentPage();
     const int32_t next = page.objid() == kAllocationObjectId ? page.thispage() + kAllocationUnit : page.nextpage();
     if (next == 0)
-        return 0;
+        return kFailed;
     CurrentPageNumber() = next;
-    return 1;
+    return kDone;
 }
 
-int StepPrev()
+Result StepPrev()
 {
     if (CancelFlag())
-        return 3;
+        return kStopped;
     const int32_t prev = CurrentPage().prevpage();
     if (prev == 0)
-        return 0;
+        return kFailed;
     CurrentPageNumber() = prev;
-    return 1;
+    return kDone;
 }
 
-int WalkToStart(DBPROCESS* connection, const char* database, bool* broken)
+Result WalkToStart(DBPROCESS* connection, const char* database, bool* broken)
 {
     return Walk(connection, database, Direction::Backward, broken);
 }
 
-int WalkToEnd(DBPROCESS* connection, const char* database)
+Result WalkToEnd(DBPROCESS* connection, const char* database)
 {
     return Walk(connection, database, Direction::Forward);
 }
@@ -190,8 +190,8 @@ int GoToLogStart()
     if (!FindLogStart())
         return 1;
     cPage& page = CurrentPage();
-    if (page.ReadPage(Connection(), CurrentDatabase(), CurrentPageNumber()) == 1)
+    if (page.ReadPage(Connection(), CurrentDatabase(), CurrentPageNumber()) == kDone)
         return 1;
     CurrentPageNumber() = before;
-    return page.ReadPage(Connection(), CurrentDatabase(), before) == 1 ? 1 : 0;
+    return page.ReadPage(Connection(), CurrentDatabase(), before) == kDone ? 1 : 0;
 }

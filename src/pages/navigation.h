@@ -2,6 +2,7 @@
 // number, to an object's first page and to the start or end of the log. Results: 1 success, 0 nothing to do or failure, 3 cancelled.
 #pragma once
 
+#include "base/result.h"
 #include "server/dblib_fwd.h"
 
 #include <cstdint>
@@ -9,19 +10,19 @@
 
 // The next page number into the current page number, without reading: thispage + 256
 // on an allocation page (objid 99), else nextpage. 0 when that is 0; 3 when cancelled.
-int StepNext();
+Result StepNext();
 // The same with prevpage, for every kind of page.
-int StepPrev();
+Result StepPrev();
 
 // Follow prevpage to the first page of the chain, reading every page and checking that
 // each page's nextpage names the page it was reached from ("Bad forward pointer in page
 // chain" and back to the last good page when not). 0 when already at the start; 3 when
 // cancelled (the current page number is the page reached); else 1. A walk that stops at a
 // link that does not hold (or at a loop) sets broken, when given.
-int WalkToStart(DBPROCESS* connection, const char* database, bool* broken = nullptr);
+Result WalkToStart(DBPROCESS* connection, const char* database, bool* broken = nullptr);
 // The mirror image along nextpage, checking prevpage ("Bad back pointer in page chain
 // ..."). 0 only when nextpage is 0.
-int WalkToEnd(DBPROCESS* connection, const char* database);
+Result WalkToEnd(DBPROCESS* connection, const char* database);
 
 // The first page of an object chosen by name: "syslogs" (without regard to case) in
 // log-file mode is the first log page found in the dump file; every other name is

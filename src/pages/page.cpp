@@ -113,16 +113,16 @@ std::size_t cPage::BytesLeft(const uint8_t* p) const
     return static_cast<std::size_t>(begin + kPageSize - p);
 }
 
-int cPage::ReadPage(DBPROCESS* connection, const char* database, int32_t n)
+Result cPage::ReadPage(DBPROCESS* connection, const char* database, int32_t n)
 {
     if (!PumpMessages())
-        return 3;
+        return kStopped;
     if (CancelFlag())
-        return 3;
+        return kStopped;
     if (LogFileMode() && LogFile().file) {
         if (ReadFromIndex(*LogFile().file, n) == 1) {
             CountPageRead();
-            return 1;
+            return kDone;
         }
         // The file holds this page but no longer gives it (it was cut or changed since
         // the scan): the server's page of that number is another one, whatever it holds
@@ -131,18 +131,18 @@ int cPage::ReadPage(DBPROCESS* connection, const char* database, int32_t n)
             ReportError("Page %ld of the dump file %s cannot be read: the file is shorter than when it was "
                         "opened.\n",
                         static_cast<long>(n), LogFile().file->Path().c_str());
-            return 0;
+            return kFailed;
         }
     }
     if (n < 0)
-        return 0;
+        return kFailed;
     PageServerReader& server = ServerPageReader();
     if (server.ReadServerPage(connection, database, n, Buffer()) >= 0) {
         CountPageRead();
-        return 1;
+        return kDone;
     }
     server.UseDatabase(connection, database);
-    return 0;
+    return kFailed;
 }
 
 int cPage::ReadFromIndex(cDumpFile& file, int32_t n)

@@ -27,6 +27,7 @@
 // the header, or whose offset lies outside 32 .. 2047, gives no row.
 #pragma once
 
+#include "base/result.h"
 #include "pages/server_dialect.h"
 #include "server/dblib_fwd.h"
 
@@ -107,7 +108,7 @@ public:
     // the page, else from the server. 1 success, 0 failure, 3 cancelled. A page that the
     // index holds but the file no longer gives (cut since the scan) fails with a message
     // (ReportError); it is never taken from the server in its place.
-    int ReadPage(DBPROCESS* connection, const char* database, int32_t n);
+    Result ReadPage(DBPROCESS* connection, const char* database, int32_t n);
 
     // n = -1: the next 2048 bytes of the file, their offset recorded as the file offset
     // (-1 and result 0 when no whole page is left).

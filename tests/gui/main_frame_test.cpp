@@ -272,7 +272,7 @@ private slots:
             text = window ? window->Text() : QString();
             frame->close();
             visibleAfterClose = frame->isVisible();
-            return CommandOutcome{1, {}, false};
+            return CommandOutcome{kDone, {}, false};
         };
         Make(core);
         WhenModal([](QWidget* d) {
