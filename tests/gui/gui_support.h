@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "support/page_builder.h"
 #include "gui/dialog_parts.h"
+#include "gui/file_choice.h"
 #include "app/open_database.h"
 #include "app/program_state.h"
 #include "base/scripted_ui.h"
@@ -31,6 +32,13 @@ inline void FreshState(ScriptedUi& ui)
     SetExitHook([](int code) { throw ProgramExit{code}; });
     AllocateSharedBlock();
     FillSharedBlock("server", "sa", "sales", "");
+}
+
+// The end of a case: the system's file dialog back, no Ui installed.
+inline void EndState()
+{
+    SetFileChooser({});
+    SetUi(nullptr);
 }
 
 template <class T = QWidget>

@@ -33,11 +33,7 @@ private slots:
         FreshState(ui);
         asked = FileRequest{};
     }
-    void cleanup()
-    {
-        SetFileChooser({});
-        SetUi(nullptr);
-    }
+    void cleanup() { EndState(); }
 
     void recoverNeedsPageAndRow_data()
     {

@@ -81,11 +81,7 @@ private slots:
         catalog = TestCatalog();
         PutCurrentPage(300, 301, 299, 5);  // a data page on display
     }
-    void cleanup()
-    {
-        SetFileChooser({});
-        SetUi(nullptr);
-    }
+    void cleanup() { EndState(); }
 
     void openingStateByMode_data()
     {

@@ -19,11 +19,7 @@ class ShellDialogsTest : public QObject {
 
 private slots:
     void init() { FreshState(ui); }
-    void cleanup()
-    {
-        SetFileChooser({});
-        SetUi(nullptr);
-    }
+    void cleanup() { EndState(); }
 
     void goToPagePrefillIsCleaned_data()
     {
