@@ -784,8 +784,15 @@ void CMainFrame::OnView(int id)
         return;
     CViewDock* dock = (this->*picture->make)();
     addDockWidget(picture->area, dock);
+    // A picture already docked there keeps its room: the new one lies on a tab beside it.
+    for (const auto& [other, shown] : docks_)
+        if (shown && shown->isVisible() && !shown->isFloating() && dockWidgetArea(shown) == picture->area) {
+            tabifyDockWidget(shown, dock);
+            break;
+        }
     docks_[id] = dock;
     dock->show();
+    dock->raise();
     dock->View()->Refresh(false);
     const QSize wanted = dock->View()->sizeHint() + QSize(40, 110);
     if (picture->grows == Qt::Horizontal)

@@ -561,6 +561,11 @@ private slots:
     void picturesFollowTheDatabase()
     {
         QVERIFY(Map() && Timeline() && Statistics());
+        // The statistics lie on a tab beside the map, docked on the same side; the
+        // timeline below has its own room.
+        QCOMPARE(frame->tabifiedDockWidgets(frame->Dock(cmd::kAllocationMap)),
+                 QList<QDockWidget*>{frame->Dock(cmd::kStatistics)});
+        QVERIFY(frame->tabifiedDockWidgets(frame->Dock(cmd::kTimeline)).isEmpty());
         QCOMPARE(Map()->Model()->database, image->database);
         watcher.dialogs["dlg113"] = [](QDialog* d) {
             auto* list = Control<QListWidget>(d, 1002);
