@@ -219,7 +219,7 @@ std::vector<cStatisticsTable> cStatisticsOfLog::Tables() const
             ByTable(figures), ByHour(figures),  StandOut(figures)};
 }
 
-int RunStatisticsPass(cLogStatistics& statistics)
+Result RunStatisticsPass(cLogStatistics& statistics)
 {
     statistics = cLogStatistics{};
     ReportRequest request;
@@ -227,7 +227,7 @@ int RunStatisticsPass(cLogStatistics& statistics)
     request.outputKind = kReportStatisticsOnly;  // nothing is written, no row is kept
     ReportCriteria criteria;
     if (!MakeCriteria(request, criteria))
-        return 0;
+        return kFailed;
     cPageOnDisplay onDisplay;
     cReportRun run(Connection(), nullptr, DbObjects(), Susers(), Transactions(), criteria);
     run.statistics = &statistics;

@@ -6,6 +6,7 @@
 // pass for the whole log's.
 #pragma once
 
+#include "base/result.h"
 #include "log/log_statistics.h"
 
 #include <cstddef>
@@ -42,10 +43,10 @@ class cStatisticsOfLog {
 public:
     std::string database;  // the database whose log it counts
     std::string dumpFile;  // the dump file it was read from in log-file mode, else empty
-    int result = 0;        // of the pass: 1 the whole log read, 0 failed, 3 stopped
+    Result result = kFailed;  // of the pass: kDone when it read the whole log
     cLogStatistics figures;  // of a pass that read the whole log; empty otherwise
 
-    bool HasFigures() const { return result == 1; }
+    bool HasFigures() const { return result == kDone; }
     // The tables of the window, in the order and with the texts of the text output
     // (StatisticsText): log records by kind, the time span, transactions by outcome, by
     // user, row changes by table, transactions by hour of their begin time, and the
@@ -55,8 +56,8 @@ public:
 
 // The statistics pass: the whole log (the dump in log-file mode) into statistics, with
 // the criteria of --stats --all; nothing is written, the page on display stays on
-// display. 1 done, 0 failed, 3 stopped.
-int RunStatisticsPass(cLogStatistics& statistics);
+// display. kDone, kFailed, or kStopped by the user.
+Result RunStatisticsPass(cLogStatistics& statistics);
 
 // The statistics of the current log: the ones counted last for it, or a pass of its own
 // (run when asked to, or when there are none) under a progress window with its own busy

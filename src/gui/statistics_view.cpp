@@ -75,7 +75,7 @@ QString CStatisticsView::Summary() const
     if (!statistics_)
         return "No statistics read yet: Refresh reads the log.";
     const cStatisticsOfLog& s = *statistics_;
-    if (s.result == 3)
+    if (s.result == kStopped)
         return Where(s) + ": the pass over the log was stopped before its end; no figures are shown, as a part "
                           "of the log would pass for all of it. Refresh reads the log again.";
     if (!s.HasFigures())

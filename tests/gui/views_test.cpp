@@ -387,7 +387,7 @@ private slots:
         const int32_t onDisplay = SharedBlock().currentPage;
         CStatisticsView* view = Statistics();
         QVERIFY(view && view->Model());
-        QCOMPARE(view->Model()->result, 1);
+        QCOMPARE(view->Model()->result, kDone);
         QCOMPARE(view->Model()->database, image->database);
         QCOMPARE(SharedBlock().currentPage, onDisplay);
         QCOMPARE(ui->countedTotal, LogPagesInUse(image->truth));  // its progress window's count
@@ -544,16 +544,16 @@ private slots:
         QVERIFY(cancelled);
         QVERIFY(!IsBusy(kBusyStatistics));
         QVERIFY(view->Model());
-        QCOMPARE(view->Model()->result, 3);
+        QCOMPARE(view->Model()->result, kStopped);
         QVERIFY(view->TableList().empty());
         QCOMPARE(view->Model()->figures.RecordCount(), uint64_t{0});
         QVERIFY(view->Summary().contains("stopped before its end; no figures are shown"));
         // Shown again it says the same: no pass starts by itself.
         frame->Dock(cmd::kStatistics)->hide();
         QCOMPARE(Statistics(), view);
-        QCOMPARE(view->Model()->result, 3);
+        QCOMPARE(view->Model()->result, kStopped);
         frame->Dock(cmd::kStatistics)->findChild<QPushButton*>("refresh")->click();
-        QCOMPARE(view->Model()->result, 1);
+        QCOMPARE(view->Model()->result, kDone);
         QCOMPARE(view->Model()->figures.RecordCount(), image->truth["summary"]["log_records"].get<uint64_t>());
     }
 
