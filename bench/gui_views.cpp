@@ -5,6 +5,8 @@
 //     the same allocation pages from the image;
 //   - the activity timeline of its log: the timeline's own pass and a drawing of every
 //     bar;
+//   - the statistics of its log: the Statistics window's pass and a drawing of all its
+//     tables (the PNG export);
 //   - the text pane holding a report of the "Display"/"TextLimit" default size: showing
 //     it, scrolling through it and a Find of its last line, against a plain
 //     QPlainTextEdit given the same text.
@@ -14,10 +16,12 @@
 // The image is a server image (tessarok-mkimage --out IMAGE_DIR); bench/run makes one of
 // about 100,000 pages. Figures are printed, never checked.
 #include "app/commands.h"
+#include "app/log_statistics_pass.h"
 #include "app/open_database.h"
 #include "base/document.h"
 #include "base/shared_block.h"
 #include "gui/allocation_map_view.h"
+#include "gui/statistics_view.h"
 #include "gui/text_views.h"
 #include "gui/timeline_view.h"
 #include "server/catalog.h"
@@ -118,6 +122,33 @@ void BenchTimeline()
     (void)tables;
 }
 
+void BenchStatistics()
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::shared_ptr<const cStatisticsOfLog> statistics = StatisticsCommand(true);
+    const double pass = Seconds(clock);
+    if (!statistics || !statistics->HasFigures()) {
+        std::printf("statistics: no pass\n");
+        return;
+    }
+    CStatisticsView view([statistics](bool) { return statistics; });
+    view.resize(1280, 400);
+    view.Refresh(false);
+    std::size_t rows = 0;
+    for (const cStatisticsTable& table : view.TableList())
+        rows += table.rows.size();
+    clock.restart();
+    const QImage image = view.Render();
+    const double drawn = Seconds(clock);
+    std::printf("statistics: %llu log records, %llu transactions, %zu table rows\n",
+                static_cast<unsigned long long>(statistics->figures.RecordCount()),
+                static_cast<unsigned long long>(statistics->figures.Transactions()), rows);
+    std::printf("  its own pass over the log   %8.3f s\n", pass);
+    std::printf("  draw all of it %5dx%-6d  %8.3f s   (%.1f%% of a second)\n", image.width(), image.height(), drawn,
+                drawn * 100);
+}
+
 // A report of the default text limit's size, as the audit report lays out its rows.
 std::string LargeReport(std::size_t characters)
 {
@@ -212,6 +243,7 @@ int main(int argc, char** argv)
     }
     BenchAllocationMap(image, database);
     BenchTimeline();
+    BenchStatistics();
     BenchTextPane();
     Shutdown();
     return 0;

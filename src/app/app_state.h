@@ -3,6 +3,7 @@
 
 #include "app/activity_timeline.h"
 #include "app/allocation_map.h"
+#include "app/log_statistics_pass.h"
 
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@ struct ProgramAppState {
     std::string allocationMapSource;
     std::shared_ptr<const cActivityTimeline> timeline;
     std::string timelineSource;
+    std::shared_ptr<const cStatisticsOfLog> statistics;
+    std::string statisticsSource;
 };
 
 ProgramAppState& AppState();

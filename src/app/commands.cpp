@@ -42,15 +42,6 @@ SaveFormat FormatOf(const SaveChoice& choice)
     }
 }
 
-// What the log is read from: the database, and the dump file in log-file mode.
-std::string LogSource()
-{
-    std::string source = SharedBlock().database.str();
-    if (LogFileMode() && LogFile().file)
-        source += "|" + LogFile().file->Path();
-    return source;
-}
-
 std::string Plural(long n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -91,6 +82,14 @@ std::string SaveLine(const std::string& file, const SaveChoice& choice, const cS
 }
 
 }  // namespace
+
+std::string LogSource()
+{
+    std::string source = SharedBlock().database.str();
+    if (LogFileMode() && LogFile().file)
+        source += "|" + LogFile().file->Path();
+    return source;
+}
 
 CommandOutcome RunReportCommand(ReportMode mode, const ReportChoice& choice)
 {

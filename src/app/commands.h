@@ -49,6 +49,10 @@ std::shared_ptr<const cActivityTimeline> TimelineCommand(bool ownPass);
 // The timeline as it is now, without a pass (null when there is none for this log).
 std::shared_ptr<const cActivityTimeline> CurrentTimeline();
 
+// What the log is read from: the database, and the dump file in log-file mode. The
+// pictures' models are kept with it and made again when it has changed.
+std::string LogSource();
+
 // What the dialogs choose from: the loaded catalog, the server's users and databases,
 // and the client library's date conversion.
 CatalogView CurrentCatalogView();

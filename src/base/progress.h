@@ -16,6 +16,7 @@ enum BusyBit : uint32_t {
     kBusyChangeDatabase = 0x1000,
     kBusyAllocationMap = 0x2000,  // reading the allocation pages for the allocation map
     kBusyTimeline = 0x4000,       // the activity timeline's own pass over the log
+    kBusyStatistics = 0x8000,     // the Statistics window's pass over the log
 };
 
 uint32_t BusyBits();

@@ -5,6 +5,7 @@
 
 #include "app/activity_timeline.h"
 #include "app/allocation_map.h"
+#include "app/log_statistics_pass.h"
 #include "gui/recover_dialogs.h"
 #include "gui/report_dialogs.h"
 #include "gui/server_dialogs.h"
@@ -44,4 +45,5 @@ struct CoreCommands {
     std::function<std::shared_ptr<const cAllocationMap>(bool reread)> allocationMap;
     std::function<std::shared_ptr<const cActivityTimeline>(bool ownPass)> timeline;
     std::function<std::shared_ptr<const cActivityTimeline>()> currentTimeline;
+    std::function<std::shared_ptr<const cStatisticsOfLog>(bool ownPass)> statistics;
 };

@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/display_page.h"
 #include "app/log_file_commands.h"
+#include "app/log_statistics_pass.h"
 #include "app/open_database.h"
 #include "app/page_commands.h"
 #include "base/shared_block.h"
@@ -46,5 +47,6 @@ StartupHooks MakeStartupHooks()
     hooks.core.allocationMap = AllocationMapCommand;
     hooks.core.timeline = TimelineCommand;
     hooks.core.currentTimeline = CurrentTimeline;
+    hooks.core.statistics = StatisticsCommand;
     return hooks;
 }

@@ -11,6 +11,7 @@
 #include "gui/find_dialog.h"
 #include "gui/shell_dialogs.h"
 #include "gui/splash_window.h"
+#include "gui/statistics_view.h"
 #include "gui/text_printing.h"
 #include "gui/timeline_view.h"
 #include "base/profile.h"
@@ -87,6 +88,7 @@ const std::vector<CommandText>& CommandTexts()
         {cmd::kOpen, "&Open...", "Open an existing document", {K(Qt::CTRL | Qt::Key_O)}},
         {cmd::kAllocationMap, "&Allocation Map", "Picture of the database's extents and the objects that own them", {}},
         {cmd::kTimeline, "Activity &Timeline", "Picture of the transactions over the log's time", {}},
+        {cmd::kStatistics, "St&atistics", "Figures of the log: records, outcomes, users, tables and hours", {}},
     };
     return table;
 }
@@ -100,6 +102,7 @@ const std::map<int, uint32_t>& CommandBusyBits()
         {cmd::kFirstPage, kBusyFirstPage},   {cmd::kLastPage, kBusyLastPage},
         {cmd::kChangeDatabase, kBusyChangeDatabase},
         {cmd::kAllocationMap, kBusyAllocationMap},  {cmd::kTimeline, kBusyTimeline},
+        {cmd::kStatistics, kBusyStatistics},
     };
     return bits;
 }
@@ -240,6 +243,7 @@ void CMainFrame::CreateActions()
     // The pictures.
     Wire(cmd::kAllocationMap, [this] { OnView(cmd::kAllocationMap); }, bool(c.allocationMap));
     Wire(cmd::kTimeline, [this] { OnView(cmd::kTimeline); }, bool(c.timeline));
+    Wire(cmd::kStatistics, [this] { OnView(cmd::kStatistics); }, bool(c.statistics));
     // The shell's own.
     Wire(cmd::kPreferences, [this] { OnPreferences(); });
     Wire(cmd::kStatus, [this] { OnStatus(); });
@@ -303,6 +307,7 @@ void CMainFrame::CreateMenus()
     report->addAction(Action(cmd::kReportSyslogs));
     report->addSeparator();
     report->addAction(Action(cmd::kTimeline));
+    report->addAction(Action(cmd::kStatistics));
 
     QMenu* help = bar->addMenu("&Help");
     help->addAction(Action(cmd::kHelpIndex));
@@ -745,6 +750,12 @@ CViewDock* CMainFrame::MakeTimelineDock()
     return dock;
 }
 
+CViewDock* CMainFrame::MakeStatisticsDock()
+{
+    auto* view = new CStatisticsView([this](bool ownPass) { return core_.statistics(ownPass); });
+    return new CViewDock("Statistics", "dockStatistics", view, this);
+}
+
 void CMainFrame::OnView(int id)
 {
     if (CViewDock* dock = Dock(id)) {
@@ -755,7 +766,7 @@ void CMainFrame::OnView(int id)
     }
     // The pictures: the helper that makes each dock with its view, tools and signals,
     // where it docks, and the way it takes room at first (the map's width, the
-    // timeline's lanes).
+    // timeline's lanes, the statistics' widest table).
     struct Picture {
         int id;
         CViewDock* (CMainFrame::*make)();
@@ -765,6 +776,7 @@ void CMainFrame::OnView(int id)
     static const Picture pictures[] = {
         {cmd::kAllocationMap, &CMainFrame::MakeAllocationMapDock, Qt::RightDockWidgetArea, Qt::Horizontal},
         {cmd::kTimeline, &CMainFrame::MakeTimelineDock, Qt::BottomDockWidgetArea, Qt::Vertical},
+        {cmd::kStatistics, &CMainFrame::MakeStatisticsDock, Qt::RightDockWidgetArea, Qt::Horizontal},
     };
     const auto picture =
         std::find_if(std::begin(pictures), std::end(pictures), [id](const Picture& p) { return p.id == id; });
@@ -772,8 +784,15 @@ void CMainFrame::OnView(int id)
         return;
     CViewDock* dock = (this->*picture->make)();
     addDockWidget(picture->area, dock);
+    // A picture already docked there keeps its room: the new one lies on a tab beside it.
+    for (const auto& [other, shown] : docks_)
+        if (shown && shown->isVisible() && !shown->isFloating() && dockWidgetArea(shown) == picture->area) {
+            tabifyDockWidget(shown, dock);
+            break;
+        }
     docks_[id] = dock;
     dock->show();
+    dock->raise();
     dock->View()->Refresh(false);
     const QSize wanted = dock->View()->sizeHint() + QSize(40, 110);
     if (picture->grows == Qt::Horizontal)

@@ -37,7 +37,7 @@ inline constexpr int kSaveToEnd = 32782, kSave = 57603, kPrint = 57607, kPrintSe
                      kNextPage = 32778, kPrevPage = 32779, kLastPage = 32780, kStatus = 32774,
                      kRecover = 32775, kReportData = 32773, kReportSyslogs = 32796, kHelpIndex = 57666,
                      kUsingHelp = 57668, kAbout = 57664, kHexDump = 32783, kOpen = 57601,
-                     kAllocationMap = 32797, kTimeline = 32798;
+                     kAllocationMap = 32797, kTimeline = 32798, kStatistics = 32799;
 }
 
 // Private message of the status window when it closes (WM_USER + 100).
@@ -71,8 +71,8 @@ public:
     // after its dialog). Returns the number of sheets.
     int PrintTextPane(QPrinter& printer);
 
-    // The dock of a picture's command (kAllocationMap, kTimeline), null until it was
-    // first shown.
+    // The dock of a picture's command (kAllocationMap, kTimeline, kStatistics), null
+    // until it was first shown.
     CViewDock* Dock(int id) const;
     // A bar of the timeline chosen: its begin page shown and its xactid selected in the
     // text pane, where the Recover dialog takes it from.
@@ -117,6 +117,7 @@ private:
     void OnView(int id);
     CViewDock* MakeAllocationMapDock();
     CViewDock* MakeTimelineDock();
+    CViewDock* MakeStatisticsDock();
     // The pictures' sources changed (another database, the log from a file or the
     // server): each forgets its model, and the ones on screen fetch a new one.
     void ViewsFollowTheLog();

@@ -174,7 +174,7 @@ private slots:
     {
         Make({});
         for (int id : {32777, 32778, 32779, 32780, 32781, 32771, 32793, 32787, 32792, 32775, 57603, 32782, 32773,
-                       32796, 32783})
+                       32796, 32783, 32797, 32798, 32799})
             QVERIFY2(!frame->Action(id)->isEnabled(), qPrintable(QString::number(id)));
         for (int id : {32794, 32774, 57664, 57607, 57606, 57636, 57665})
             QVERIFY2(frame->Action(id)->isEnabled(), qPrintable(QString::number(id)));

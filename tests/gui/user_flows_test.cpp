@@ -373,7 +373,7 @@ private slots:
                 return;
             ++pumps;
             for (int id : {cmd::kNextPage, cmd::kReportData, cmd::kSave, cmd::kChangeDatabase, cmd::kExit, cmd::kFind,
-                           cmd::kAllocationMap, cmd::kTimeline, cmd::kPreferences})
+                           cmd::kAllocationMap, cmd::kTimeline, cmd::kStatistics, cmd::kPreferences})
                 allOff = allOff && !frame->Action(id)->isEnabled();
             frame->Action(cmd::kNextPage)->trigger();  // refused
             if (CProgressDlg* window = ui->ProgressWindow(kBusyReportData))

@@ -7,25 +7,35 @@
 //   - the activity timeline against the ground truth's transactions (xactid, login,
 //     begin and end, outcome, tables, rows, lanes), of its own pass and of a report pass
 //     the user ran; a bar clicked shows its begin page and fills the Recover dialog;
-//   - both follow Change Database.
+//   - the statistics of the log against the ground truth's transactions (by outcome,
+//     by user, row changes by table) and its log record count; the bars of the counts in
+//     the picture exported; a pass stopped from its progress window shows no figures;
+//   - all three follow Change Database.
 #include "connected_frame.h"
 #include "image_extents.h"
 #include "window_watcher.h"
 
+#include "base/progress.h"
 #include "e2e/log/expected_report.h"
 #include "e2e/log/report_tools.h"
 #include "gui/allocation_map_view.h"
 #include "gui/file_choice.h"
+#include "gui/progress_windows.h"
+#include "gui/statistics_view.h"
 #include "gui/timeline_view.h"
 
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolTip>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -78,6 +88,30 @@ class ViewsTest : public QObject {
         frame->Action(cmd::kTimeline)->trigger();
         CViewDock* dock = frame->Dock(cmd::kTimeline);
         return dock ? qobject_cast<CTimelineView*>(dock->View()) : nullptr;
+    }
+
+    CStatisticsView* Statistics()
+    {
+        frame->Action(cmd::kStatistics)->trigger();
+        CViewDock* dock = frame->Dock(cmd::kStatistics);
+        return dock ? qobject_cast<CStatisticsView*>(dock->View()) : nullptr;
+    }
+    // The table of the view under the title, or null.
+    static const cStatisticsTable* TableTitled(const CStatisticsView& view, const std::string& title)
+    {
+        for (const cStatisticsTable& t : view.TableList())
+            if (t.title == title)
+                return &t;
+        return nullptr;
+    }
+    // The rows of a table by their first cell, each the texts of its other cells.
+    static std::map<std::string, std::vector<std::string>> RowsByName(const cStatisticsTable& table)
+    {
+        std::map<std::string, std::vector<std::string>> rows;
+        for (const cStatisticsRow& r : table.rows)
+            if (!r.total)
+                rows.emplace(r.cells[0], std::vector<std::string>(r.cells.begin() + 1, r.cells.end()));
+        return rows;
     }
 
     // The model's transactions match the ground truth's, one for one.
@@ -343,10 +377,195 @@ private slots:
         QCOMPARE(rowText.trimmed().toInt(), int(x.row));
     }
 
+    // Report > Statistics: the figures of --stats --all over the whole log. Transactions
+    // by outcome, by user and the row changes by table are the ground truth's, as the
+    // window's tables show them; the records are those the generator wrote.
+    void statisticsOfTheWholeLog()
+    {
+        const QMenu* report = frame->findChild<QMenu*>("menuReport");
+        QVERIFY(report && report->actions().contains(frame->Action(cmd::kStatistics)));
+        const int32_t onDisplay = SharedBlock().currentPage;
+        CStatisticsView* view = Statistics();
+        QVERIFY(view && view->Model());
+        QCOMPARE(view->Model()->result, kDone);
+        QCOMPARE(view->Model()->database, image->database);
+        QCOMPARE(SharedBlock().currentPage, onDisplay);
+        QCOMPARE(ui->countedTotal, LogPagesInUse(image->truth));  // its progress window's count
+        const cLogStatistics& figures = view->Model()->figures;
+
+        Selection all;
+        all.all = true;
+        const ExpectedReport::Chosen chosen = expected->Choose(all);
+        std::map<std::string, uint64_t> outcomes = {{"committed", 0}, {"rolled back", 0}, {"unrecognized", 0}};
+        std::map<int, uint64_t> codes;
+        struct User {
+            uint64_t transactions = 0, rows = 0;
+            std::string first, last;
+        };
+        std::map<std::string, User> users;
+        std::map<std::string, std::array<uint64_t, 3>> tables;  // inserts, deletes, transactions
+        auto count = [&](const json& x) {
+            User& u = users[expected->User(x)];
+            const std::string begin = x["start"]["text"].get<std::string>();
+            u.first = u.transactions == 0 ? begin : std::min(u.first, begin);
+            u.last = u.transactions == 0 ? begin : std::max(u.last, begin);
+            ++u.transactions;
+            u.rows += x["changes"].size();
+            std::set<std::string> touched;
+            for (const json& c : x["changes"]) {
+                const std::string table = c["table"].get<std::string>();
+                ++tables[table][c["op"] == "delete" ? 1 : 0];
+                if (touched.insert(table).second)
+                    ++tables[table][2];
+            }
+        };
+        for (const json* x : chosen.ended) {
+            ++outcomes[(*x)["outcome"].get<std::string>()];
+            if ((*x)["outcome"] == "unrecognized")
+                ++codes[(*x)["outcome_code"].get<int>()];
+            count(*x);
+        }
+        for (const json* x : chosen.open)
+            count(*x);
+        QVERIFY(outcomes["committed"] > 0 && outcomes["rolled back"] > 0 && outcomes["unrecognized"] > 0);
+        QVERIFY(!chosen.open.empty());
+
+        const cLogStatistics::Outcomes& o = figures.TransactionOutcomes();
+        QCOMPARE(o.committed, outcomes["committed"]);
+        QCOMPARE(o.rolledBack, outcomes["rolled back"]);
+        QCOMPARE(o.unrecognized, outcomes["unrecognized"]);
+        QCOMPARE(o.open, static_cast<uint64_t>(chosen.open.size()));
+        QCOMPARE(o.unrecognizedCodes, codes);
+        QCOMPARE(figures.RecordCount(), image->truth["summary"]["log_records"].get<uint64_t>());
+
+        // The tables of the window say the same.
+        const cStatisticsTable* byOutcome = TableTitled(*view, "Transactions by outcome");
+        QVERIFY(byOutcome);
+        const auto outcomeRows = RowsByName(*byOutcome);
+        for (const auto& [outcome, n] : outcomes)
+            QCOMPARE(outcomeRows.at(outcome), std::vector<std::string>{std::to_string(n)});
+        QCOMPARE(outcomeRows.at("open"), std::vector<std::string>{std::to_string(chosen.open.size())});
+
+        const cStatisticsTable* byUser = TableTitled(*view, "Transactions by user");
+        QVERIFY(byUser);
+        std::map<std::string, std::vector<std::string>> wantUsers;
+        for (const auto& [name, u] : users)
+            wantUsers[name] = {std::to_string(u.transactions), std::to_string(u.rows), u.first, u.last};
+        QCOMPARE(byUser->rows.size(), wantUsers.size());
+        QCOMPARE(RowsByName(*byUser), wantUsers);
+
+        // Tables by the names the text output gives them (the catalog name).
+        const cStatisticsTable* byTable = TableTitled(*view, "Row changes by table");
+        QVERIFY(byTable);
+        std::map<std::string, std::vector<std::string>> wantTables;
+        for (const auto& [name, n] : tables)
+            wantTables[name] = {std::to_string(n[0]), std::to_string(n[1]), std::to_string(n[2])};
+        QVERIFY(wantTables.size() > 1);
+        QCOMPARE(byTable->rows.size(), wantTables.size());
+        QCOMPARE(RowsByName(*byTable), wantTables);
+
+        const cStatisticsTable* byKind = TableTitled(*view, "Log records by kind");
+        QVERIFY(byKind && !byKind->rows.empty() && byKind->rows.back().total);
+        QCOMPARE(byKind->rows.back().cells[2], std::to_string(image->truth["summary"]["log_records"].get<uint64_t>()));
+        QVERIFY(view->Summary().startsWith(QString("Database %1: %2 log records, %3 transactions, from ")
+                                               .arg(QString::fromStdString(image->database))
+                                               .arg(figures.RecordCount())
+                                               .arg(chosen.ended.size() + chosen.open.size())));
+    }
+
+    // The picture exported: each count's bar as long against the largest count of its
+    // column as the ground truth's counts are against each other.
+    void statisticsBarsInTheExportedPicture()
+    {
+        CStatisticsView* view = Statistics();
+        QVERIFY(view && !view->TableList().empty());
+        QTemporaryDir dir;
+        const QString png = dir.filePath("statistics.png");
+        QVERIFY(frame->Dock(cmd::kStatistics)->ExportPng(png));
+        const QImage picture(png);
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.height(), view->sizeHint().height());
+        QVERIFY(picture.width() >= view->sizeHint().width());
+
+        Selection all;
+        all.all = true;
+        const ExpectedReport::Chosen chosen = expected->Choose(all);
+        std::map<std::string, double> outcomes;
+        for (const json* x : chosen.ended)
+            ++outcomes[(*x)["outcome"].get<std::string>()];
+        outcomes["open"] = static_cast<double>(chosen.open.size());
+        double largest = 0;
+        for (const auto& [name, n] : outcomes)
+            largest = std::max(largest, n);
+
+        const std::vector<cStatisticsTable>& tables = view->TableList();
+        const std::size_t t = static_cast<std::size_t>(TableTitled(*view, "Transactions by outcome") - tables.data());
+        QVERIFY(t < tables.size());
+        const QRgb bar = CStatisticsView::BarColour().rgb();
+        int measured = 0;
+        for (std::size_t r = 0; r < tables[t].rows.size(); ++r) {
+            const cStatisticsRow& row = tables[t].rows[r];
+            const auto want = outcomes.find(row.cells[0]);
+            if (want == outcomes.end())
+                continue;
+            // The bar's pixels from its left edge along its middle line.
+            const QRect where = view->BarRect(t, r, 1);
+            int length = 0;
+            if (!where.isEmpty())
+                while (where.left() + length < picture.width() &&
+                       picture.pixel(where.left() + length, where.center().y()) == bar)
+                    ++length;
+            const int expectedLength =
+                want->second == 0 ? 0
+                                  : std::max(1, static_cast<int>(std::lround(want->second / largest *
+                                                                             CStatisticsView::kBarWidth)));
+            QCOMPARE(length, expectedLength);
+            ++measured;
+        }
+        QCOMPARE(measured, 4);
+    }
+
+    // Cancel in the progress window: the pass stops and the window shows no figures, a
+    // line saying so; Refresh reads the whole log again.
+    void statisticsOfAStoppedPass()
+    {
+        CStatisticsView* view = Statistics();
+        QVERIFY(view && view->Model() && view->Model()->HasFigures());
+        bool cancelled = false;
+        ui->onPump = [&] {
+            CProgressDlg* window = ui->ProgressWindow(kBusyStatistics);
+            if (cancelled || !window || ui->countedPages < 2)
+                return;
+            cancelled = true;
+            Click(window, 2);
+        };
+        frame->Dock(cmd::kStatistics)->findChild<QPushButton*>("refresh")->click();
+        ui->onPump = nullptr;
+        QVERIFY(cancelled);
+        QVERIFY(!IsBusy(kBusyStatistics));
+        QVERIFY(view->Model());
+        QCOMPARE(view->Model()->result, kStopped);
+        QVERIFY(view->TableList().empty());
+        QCOMPARE(view->Model()->figures.RecordCount(), uint64_t{0});
+        QVERIFY(view->Summary().contains("stopped before its end; no figures are shown"));
+        // Shown again it says the same: no pass starts by itself.
+        frame->Dock(cmd::kStatistics)->hide();
+        QCOMPARE(Statistics(), view);
+        QCOMPARE(view->Model()->result, kStopped);
+        frame->Dock(cmd::kStatistics)->findChild<QPushButton*>("refresh")->click();
+        QCOMPARE(view->Model()->result, kDone);
+        QCOMPARE(view->Model()->figures.RecordCount(), image->truth["summary"]["log_records"].get<uint64_t>());
+    }
+
     // Another database: the pictures show it, not the one before.
     void picturesFollowTheDatabase()
     {
-        QVERIFY(Map() && Timeline());
+        QVERIFY(Map() && Timeline() && Statistics());
+        // The statistics lie on a tab beside the map, docked on the same side; the
+        // timeline below has its own room.
+        QCOMPARE(frame->tabifiedDockWidgets(frame->Dock(cmd::kAllocationMap)),
+                 QList<QDockWidget*>{frame->Dock(cmd::kStatistics)});
+        QVERIFY(frame->tabifiedDockWidgets(frame->Dock(cmd::kTimeline)).isEmpty());
         QCOMPARE(Map()->Model()->database, image->database);
         watcher.dialogs["dlg113"] = [](QDialog* d) {
             auto* list = Control<QListWidget>(d, 1002);
@@ -362,6 +581,11 @@ private slots:
         QCOMPARE(map->Model()->databasePages, image->truth["database"]["master_size"].get<int32_t>());
         QCOMPARE(timeline->Model()->database, std::string("master"));
         QVERIFY(timeline->Model()->xacts.empty());  // master's log: a checkpoint
+        CStatisticsView* statistics = qobject_cast<CStatisticsView*>(frame->Dock(cmd::kStatistics)->View());
+        QVERIFY(statistics->Model());
+        QCOMPARE(statistics->Model()->database, std::string("master"));
+        QCOMPARE(statistics->Model()->figures.Transactions(), uint64_t{0});
+        QVERIFY(statistics->Model()->figures.RecordCount() > 0);
     }
 };
 
