@@ -20,10 +20,6 @@
 
 namespace {
 
-// The text output lists every hour of a span up to a month long, empty ones too; a
-// longer span only its hours with transactions.
-constexpr int64_t kHoursListedWhole = 24 * 31;
-
 std::string Number(uint64_t value)
 {
     return std::to_string(value);
@@ -162,19 +158,7 @@ cStatisticsTable ByHour(const cLogStatistics& s)
                Number(hour.rowChanges)},
               {hour.transactions, hour.rowChanges});
     };
-    const auto& hours = s.Hours();
-    if (hours.empty())
-        return t.Take();
-    const int64_t first = hours.begin()->first, last = hours.rbegin()->first;
-    if (last - first < kHoursListedWhole) {
-        for (int64_t h = first; h <= last; ++h) {
-            const auto it = hours.find(h);
-            row(h, it == hours.end() ? cLogStatistics::Hour{} : it->second);
-        }
-    } else {
-        for (const auto& [h, hour] : hours)
-            row(h, hour);
-    }
+    ForEachListedHour(s, row);
     return t.Take();
 }
 

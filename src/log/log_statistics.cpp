@@ -12,9 +12,7 @@
 namespace {
 
 constexpr int64_t kTicksPerHour = 300LL * 3600;
-// The text table lists every hour of a span up to a month long, empty ones too; a
-// longer span only its hours with transactions.
-constexpr int64_t kHoursListedWhole = 24 * 31;
+constexpr int64_t kHoursListedWhole = 24 * 31;  // a month
 
 bool Before(const dblib::DateTime& a, const dblib::DateTime& b)
 {
@@ -221,6 +219,24 @@ void MarkJson(cJsonWriter& j, const char* key, const std::optional<cLogStatistic
 
 }  // namespace
 
+void ForEachListedHour(const cLogStatistics& statistics,
+                       const std::function<void(int64_t hour, const cLogStatistics::Hour& figures)>& each)
+{
+    const auto& hours = statistics.Hours();
+    if (hours.empty())
+        return;
+    const int64_t first = hours.begin()->first, last = hours.rbegin()->first;
+    if (last - first < kHoursListedWhole) {
+        for (int64_t h = first; h <= last; ++h) {
+            const auto it = hours.find(h);
+            each(h, it == hours.end() ? cLogStatistics::Hour{} : it->second);
+        }
+        return;
+    }
+    for (const auto& [h, hour] : hours)
+        each(h, hour);
+}
+
 std::string StatisticsText(const cLogStatistics& s)
 {
     std::string out = "Log records by kind\n";
@@ -266,20 +282,7 @@ std::string StatisticsText(const cLogStatistics& s)
 
     out += "\nTransactions by hour of their begin time\n";
     out += Format("%-16s %12s %12s\n", "hour", "transactions", "row changes");
-    const auto& hours = s.Hours();
-    if (!hours.empty()) {
-        const int64_t first = hours.begin()->first, last = hours.rbegin()->first;
-        if (last - first < kHoursListedWhole) {
-            for (int64_t h = first; h <= last; ++h) {
-                const auto it = hours.find(h);
-                const cLogStatistics::Hour hour = it == hours.end() ? cLogStatistics::Hour{} : it->second;
-                out += HourLine(h, hour);
-            }
-        } else {
-            for (const auto& [h, hour] : hours)
-                out += HourLine(h, hour);
-        }
-    }
+    ForEachListedHour(s, [&out](int64_t h, const cLogStatistics::Hour& hour) { out += HourLine(h, hour); });
 
     out += "\nTransactions that stand out\n";
     MarkText(out, "longest open", s.LongestOpen());

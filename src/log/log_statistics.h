@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -117,6 +118,11 @@ private:
 
 // The hour of a datetime: hours since 1900-01-01 00:00.
 int64_t HourOf(const dblib::DateTime& time);
+
+// The hours a table of the statistics lists, in order: every hour of a span up to a
+// month long, the empty ones too; of a longer span only the hours with transactions.
+void ForEachListedHour(const cLogStatistics& statistics,
+                       const std::function<void(int64_t hour, const cLogStatistics::Hour& figures)>& each);
 
 // The statistics as text tables: records by kind, the time span, outcomes, users,
 // tables, hours and the transactions that stand out.
