@@ -1,6 +1,6 @@
 #include "app/activity_timeline.h"
 
-#include "app/page_on_display.h"
+#include "app/quiet_pass.h"
 #include "base/shared_block.h"
 #include "log/report_pass.h"
 #include "log/run_report.h"
@@ -175,14 +175,5 @@ Result RunTimelinePass(cActivityTimeline& timeline)
     timeline = cActivityTimeline{};
     timeline.source = "its own pass over the log";
     timeline.database = SharedBlock().database.str();
-    ReportRequest request;
-    request.transactionKind = kAllTransactions;
-    request.outputKind = kReportStatisticsOnly;  // nothing is written, no row is kept
-    ReportCriteria criteria;
-    if (!MakeCriteria(request, criteria))
-        return kFailed;
-    cPageOnDisplay onDisplay;
-    cReportRun run(Connection(), nullptr, DbObjects(), Susers(), Transactions(), criteria);
-    run.onWritten = TimelineRecorder(timeline);
-    return ReportPass(run, false);
+    return RunQuietPass([&timeline](cReportRun& run) { run.onWritten = TimelineRecorder(timeline); });
 }

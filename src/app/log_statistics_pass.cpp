@@ -3,7 +3,7 @@
 #include "app/activity_timeline.h"
 #include "app/app_state.h"
 #include "app/commands.h"
-#include "app/page_on_display.h"
+#include "app/quiet_pass.h"
 #include "base/progress.h"
 #include "base/report_text.h"
 #include "base/shared_block.h"
@@ -206,16 +206,7 @@ std::vector<cStatisticsTable> cStatisticsOfLog::Tables() const
 Result RunStatisticsPass(cLogStatistics& statistics)
 {
     statistics = cLogStatistics{};
-    ReportRequest request;
-    request.transactionKind = kAllTransactions;
-    request.outputKind = kReportStatisticsOnly;  // nothing is written, no row is kept
-    ReportCriteria criteria;
-    if (!MakeCriteria(request, criteria))
-        return kFailed;
-    cPageOnDisplay onDisplay;
-    cReportRun run(Connection(), nullptr, DbObjects(), Susers(), Transactions(), criteria);
-    run.statistics = &statistics;
-    return ReportPass(run, false);
+    return RunQuietPass([&statistics](cReportRun& run) { run.statistics = &statistics; });
 }
 
 std::shared_ptr<const cStatisticsOfLog> StatisticsCommand(bool ownPass)

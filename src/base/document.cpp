@@ -10,17 +10,6 @@
 
 namespace {
 
-std::string Format(const char* format, va_list args)
-{
-    char buffer[kFormatBuffer];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-#pragma GCC diagnostic pop
-    buffer[kFormatBuffer - 1] = 0;
-    return buffer;
-}
-
 std::string WithCrLf(std::string_view text)
 {
     std::string out;
@@ -113,7 +102,7 @@ void PrintStatusRaw(std::string_view text)
     do {                                             \
         va_list args;                                \
         va_start(args, format);                      \
-        std::string text = Format(format, args);     \
+        std::string text = FormatTextV(format, args);     \
         va_end(args);                                \
         call(text);                                  \
     } while (0)

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "base/errors.h"
+#include "base/format_text.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-inline constexpr std::size_t kFormatBuffer = 8192;      // one append adds at most 8191
 inline constexpr std::size_t kHeaderLimit = 64u << 20;  // the header only grows
 inline constexpr std::size_t kStatusLimit = 64u << 10;
 

@@ -18,15 +18,11 @@ public:
 
 void cTextSink::Print(const char* format, ...)
 {
-    char buffer[kFormatBuffer];
     va_list args;
     va_start(args, format);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-#pragma GCC diagnostic pop
+    const std::string text = FormatTextV(format, args);  // up to its first zero byte, as PrintText takes it
     va_end(args);
-    Append(buffer);  // up to its first zero byte, as PrintText takes a formatted text
+    Append(text);
 }
 
 cTextSink& DocumentBody()

@@ -4,6 +4,7 @@
 #include "server/catalog.h"
 #include "server/connection.h"
 #include "base/document.h"
+#include "base/format_text.h"
 #include "base/text_sink.h"
 #include "base/report_text.h"
 #include "base/shared_block.h"
@@ -19,15 +20,10 @@ constexpr int kDateTimeType = 61;  // SYBDATETIME
 void AppendFormat(std::string& out, const char* format, ...) TK_PRINTF(2, 3);
 void AppendFormat(std::string& out, const char* format, ...)
 {
-    char buffer[kFormatBuffer];
     va_list args;
     va_start(args, format);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-#pragma GCC diagnostic pop
+    out += FormatTextV(format, args);
     va_end(args);
-    out += buffer;
 }
 
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

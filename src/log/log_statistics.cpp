@@ -1,5 +1,6 @@
 #include "log/log_statistics.h"
 
+#include "base/format_text.h"
 #include "base/json_writer.h"
 #include "base/report_text.h"
 #include "pages/page.h"
@@ -37,17 +38,6 @@ std::string HourText(int64_t hour)
     const int64_t days = hour >= 0 ? hour / 24 : (hour - 23) / 24;
     const int64_t ticks = (hour - days * 24) * kTicksPerHour;
     return IsoDateTime(static_cast<int32_t>(days), static_cast<int32_t>(ticks)).substr(0, 13) + ":00";
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
 }
 
 double Percent(uint64_t part, uint64_t whole)
@@ -183,20 +173,20 @@ std::string HourLine(int64_t h, const cLogStatistics::Hour& hour)
 {
     std::string text = HourText(h);
     std::replace(text.begin(), text.end(), 'T', ' ');
-    return Format("%-16s %12llu %12llu\n", text.c_str(), U(hour.transactions), U(hour.rowChanges));
+    return FormatText("%-16s %12llu %12llu\n", text.c_str(), U(hour.transactions), U(hour.rowChanges));
 }
 
 void MarkText(std::string& out, const char* title, const std::optional<cLogStatistics::Mark>& mark)
 {
-    out += Format("%-14s", title);
+    out += FormatText("%-14s", title);
     if (!mark) {
         out += "none\n";
         return;
     }
-    out += Format("%ld, %d\t%s\t%s\tbegin %s\t", static_cast<long>(mark->xactPage), mark->xactRow,
+    out += FormatText("%ld, %d\t%s\t%s\tbegin %s\t", static_cast<long>(mark->xactPage), mark->xactRow,
                   Cell(mark->name).c_str(), Cell(mark->user).c_str(), TimeText(mark->begin).c_str());
     out += mark->end ? "end " + TimeText(*mark->end) : std::string("open");
-    out += Format("\t%llu row changes\t%lld ms\n", U(mark->rowChanges), static_cast<long long>(mark->durationMs));
+    out += FormatText("\t%llu row changes\t%lld ms\n", U(mark->rowChanges), static_cast<long long>(mark->durationMs));
 }
 
 void MarkJson(cJsonWriter& j, const char* key, const std::optional<cLogStatistics::Mark>& mark)
@@ -240,15 +230,15 @@ void ForEachListedHour(const cLogStatistics& statistics,
 std::string StatisticsText(const cLogStatistics& s)
 {
     std::string out = "Log records by kind\n";
-    out += Format("%6s  %-40s %12s %14s %8s\n", "type", "kind", "count", "bytes", "bytes %");
+    out += FormatText("%6s  %-40s %12s %14s %8s\n", "type", "kind", "count", "bytes", "bytes %");
     for (std::size_t type = 0; type < s.Records().size(); ++type) {
         const cLogStatistics::RecordKind& kind = s.Records()[type];
         if (kind.count == 0)
             continue;
-        out += Format("%6zu  %-40s %12llu %14llu %8.2f\n", type, RecordTypeName(static_cast<uint8_t>(type)),
+        out += FormatText("%6zu  %-40s %12llu %14llu %8.2f\n", type, RecordTypeName(static_cast<uint8_t>(type)),
                       U(kind.count), U(kind.bytes), Percent(kind.bytes, s.RecordBytes()));
     }
-    out += Format("%6s  %-40s %12llu %14llu %8.2f\n", "", "total", U(s.RecordCount()), U(s.RecordBytes()),
+    out += FormatText("%6s  %-40s %12llu %14llu %8.2f\n", "", "total", U(s.RecordCount()), U(s.RecordBytes()),
                   s.RecordBytes() ? 100.0 : 0.0);
     out += "\nTime span\n";
     if (s.FirstTime())
@@ -258,30 +248,30 @@ std::string StatisticsText(const cLogStatistics& s)
 
     const cLogStatistics::Outcomes& o = s.TransactionOutcomes();
     out += "\nTransactions by outcome\n";
-    out += Format("%-14s %12llu\n", "committed", U(o.committed));
-    out += Format("%-14s %12llu\n", "rolled back", U(o.rolledBack));
-    out += Format("%-14s %12llu\n", "unrecognized", U(o.unrecognized));
+    out += FormatText("%-14s %12llu\n", "committed", U(o.committed));
+    out += FormatText("%-14s %12llu\n", "rolled back", U(o.rolledBack));
+    out += FormatText("%-14s %12llu\n", "unrecognized", U(o.unrecognized));
     for (const auto& [code, count] : o.unrecognizedCodes)
-        out += Format("  status %-5d %12llu\n", code, U(count));
-    out += Format("%-14s %12llu\n", "open", U(o.open));
-    out += Format("%-14s %12llu\n", "total", U(s.Transactions()));
-    out += Format("%-14s %12llu\n", "row changes", U(s.RowChanges()));
+        out += FormatText("  status %-5d %12llu\n", code, U(count));
+    out += FormatText("%-14s %12llu\n", "open", U(o.open));
+    out += FormatText("%-14s %12llu\n", "total", U(s.Transactions()));
+    out += FormatText("%-14s %12llu\n", "row changes", U(s.RowChanges()));
 
     out += "\nTransactions by user\n";
-    out += Format("%-30s %12s %12s  %-23s  %-23s\n", "user", "transactions", "row changes", "first begin",
+    out += FormatText("%-30s %12s %12s  %-23s  %-23s\n", "user", "transactions", "row changes", "first begin",
                   "last begin");
     for (const auto& [name, user] : s.Users())
-        out += Format("%-30s %12llu %12llu  %-23s  %-23s\n", Cell(name).c_str(), U(user.transactions),
+        out += FormatText("%-30s %12llu %12llu  %-23s  %-23s\n", Cell(name).c_str(), U(user.transactions),
                       U(user.rowChanges), TimeText(user.firstBegin).c_str(), TimeText(user.lastBegin).c_str());
 
     out += "\nRow changes by table\n";
-    out += Format("%-30s %12s %12s %12s\n", "table", "inserts", "deletes", "transactions");
+    out += FormatText("%-30s %12s %12s %12s\n", "table", "inserts", "deletes", "transactions");
     for (const auto& [key, table] : s.Tables())
-        out += Format("%-30s %12llu %12llu %12llu\n", Cell(table.name).c_str(), U(table.inserts), U(table.deletes),
+        out += FormatText("%-30s %12llu %12llu %12llu\n", Cell(table.name).c_str(), U(table.inserts), U(table.deletes),
                       U(table.transactions));
 
     out += "\nTransactions by hour of their begin time\n";
-    out += Format("%-16s %12s %12s\n", "hour", "transactions", "row changes");
+    out += FormatText("%-16s %12s %12s\n", "hour", "transactions", "row changes");
     ForEachListedHour(s, [&out](int64_t h, const cLogStatistics::Hour& hour) { out += HourLine(h, hour); });
 
     out += "\nTransactions that stand out\n";

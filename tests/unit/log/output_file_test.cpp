@@ -73,8 +73,9 @@ TEST_F(OutputFileTest, AReplacementTakesThePlaceOfTheTargetOnlyWhenKept)
             ASSERT_TRUE(file->Write("go\n"));
             // Until the end the target is untouched and the output lies beside it.
             EXPECT_EQ(fs::exists(target), existed);
-            if (existed)
+            if (existed) {
                 EXPECT_EQ(Slurp(target), "before\n");
+            }
             EXPECT_EQ(Names().size(), existed ? 2u : 1u);
             EXPECT_TRUE(FinishOutputFile(*file, keep));
             file.reset();
@@ -83,8 +84,9 @@ TEST_F(OutputFileTest, AReplacementTakesThePlaceOfTheTargetOnlyWhenKept)
                 EXPECT_EQ(Slurp(target), "go\n");
                 struct stat st {};
                 ASSERT_EQ(::stat(target.c_str(), &st), 0);
-                if (existed)
+                if (existed) {
                     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the permission bits of the file it replaced";
+                }
             } else if (existed) {
                 EXPECT_EQ(Slurp(target), "before\n");
             }
