@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace report_test {
 namespace {
@@ -61,13 +63,14 @@ protected:
         return true;
     }
 
-    // A report file of the committed transactions: the pass's result; the file's text
-    // into written.
-    int ReportToFile(std::string& written)
+    // A report file of the committed transactions, on the threads given: the pass's
+    // result; the file's text into written.
+    int ReportToFile(std::string& written, int jobs = 1)
     {
         ReportRequest r;
         r.outputKind = kReportFile;
         r.transactionKind = kCommittedOnly;
+        r.jobs = jobs;
         r.fileName = (dir_.path() / "audit.rpt").string();
         const int result = RunReport(r);
         written = Slurp(r.fileName);
@@ -180,6 +183,19 @@ TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePass)
             continue;
         std::string written;
         const int result = ReportToFile(written);
+        std::vector<std::string> messages;
+        for (const auto& m : ui.messages)
+            messages.push_back(m.text);
+        // Workers stop at the same read, after the same text, with the same message: the
+        // pass's own thread reads every page, in the order one thread reads them.
+        ASSERT_TRUE(ConnectAllowingReads(allowed));
+        std::string withWorkers;
+        EXPECT_EQ(ReportToFile(withWorkers, 4), result);
+        EXPECT_EQ(withWorkers, written);
+        std::vector<std::string> workerMessages;
+        for (const auto& m : ui.messages)
+            workerMessages.push_back(m.text);
+        EXPECT_EQ(workerMessages, messages);
         std::string whole;
         std::size_t k = 0;
         while (k < transactions.size() && whole.size() < written.size())
