@@ -66,6 +66,12 @@ void cMessageRecorder::ProgressText(uint32_t bit, const std::string& text)
         pumps_->ProgressText(bit, text);
 }
 
+void cMessageRecorder::ProgressCount(uint32_t bit, long pages, long total)
+{
+    if (pumps_)
+        pumps_->ProgressCount(bit, pages, total);
+}
+
 void cMessageRecorder::ProgressClosed(uint32_t bit)
 {
     if (pumps_)

@@ -22,6 +22,7 @@ public:
                          MsgIcon icon) override;
     void ProgressOpened(uint32_t bit, const std::string& caption, const std::string& text) override;
     void ProgressText(uint32_t bit, const std::string& text) override;
+    void ProgressCount(uint32_t bit, long pages, long total) override;
     void ProgressClosed(uint32_t bit) override;
     void LoadingOpened(long total) override;
     void LoadingStep(long page, int percent) override;

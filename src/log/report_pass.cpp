@@ -647,6 +647,11 @@ Result WalkTheLog(cReportRun& run, bool listing)
     {
         cReportPipeline pipeline(run, run.jobs, messages);
         run.pipeline = &pipeline;
+        // Also when an exception leaves: the run never points at a pipeline that is gone.
+        struct Detach {
+            cReportRun& run;
+            ~Detach() { run.pipeline = nullptr; }
+        } detach{run};
         {
             cThreadUiScope scope(messages);
             result = WalkFromTheStart(run, listing);
@@ -654,7 +659,6 @@ Result WalkTheLog(cReportRun& run, bool listing)
         const Result finished = pipeline.Finish();
         if (result == kDone)
             result = finished;
-        run.pipeline = nullptr;
     }
     return result;
 }

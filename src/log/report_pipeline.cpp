@@ -114,8 +114,16 @@ cReportPipeline::cReportPipeline(cReportRun& run, int workers, cMessageRecorder&
 
 cReportPipeline::~cReportPipeline()
 {
-    if (writer_.joinable())
-        Finish();
+    if (!writer_.joinable())
+        return;
+    // Left without Finish: an exception (memory ran out) on the pass's thread. The
+    // threads end without writing more, and nothing here allocates.
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    batch_.clear();
+    EndThreads();
 }
 
 bool cReportPipeline::Stopped() const
@@ -323,7 +331,8 @@ void cReportPipeline::Write()
         const Result result = stopped_ ? kDone : WriteItem(*item);
         std::lock_guard lock(mutex_);
         bytesInFlight_ -= item->bytes;
-        if (!stopped_ && (result == kStopped || run_.OutputFailed())) {
+        // Only this thread writes the file: a failed write stops the pass here.
+        if (!stopped_ && (result == kStopped || (run_.file && run_.file->Failed()))) {
             stopped_ = true;
             stopResult_ = result == kStopped ? kStopped : kDone;
             workToDo_.notify_all();
@@ -337,6 +346,12 @@ Result cReportPipeline::Finish()
     if (!readerMessages_.empty())
         Push(std::make_unique<Item>());  // the pass's last messages
     Publish();
+    EndThreads();
+    return stopResult_;
+}
+
+void cReportPipeline::EndThreads()
+{
     {
         std::lock_guard lock(mutex_);
         finished_ = true;
@@ -354,5 +369,4 @@ Result cReportPipeline::Finish()
         itemDone_.notify_all();
     }
     writer_.join();
-    return stopResult_;
 }

@@ -85,6 +85,8 @@ private:
     struct Item;
     void Push(std::unique_ptr<Item> item);
     void Publish();
+    // Lets the workers and the writer finish what they hold and joins them.
+    void EndThreads();
     void Work();
     void Write();
     void Decode(Item& item, std::vector<std::pair<const cDbObject*, cColumnArray>>& columns);
