@@ -38,11 +38,6 @@ constexpr long kParseErrorLimit = 20;
 
 bool IsBinary(uint8_t type) { return type == dbtype::kBinary || type == dbtype::kVarBinary; }
 
-int Ask(const char* text)
-{
-    return CurrentUi().MessageBox(text, "", MsgButtons::OkCancel, MsgIcon::None) == MsgAnswer::Cancel ? 3 : 1;
-}
-
 void WriteToOutput(cReportRun& run, const cXact& xact, int transactionKind, int& result)
 {
     if (run.criteria.outputKind == kReportStatisticsOnly)
@@ -290,17 +285,11 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
         if (run.unreadPage >= 0)
             return 0;
         if (decoded == 0) {
-            ReportState& state = ReportPassState();
-            ++state.parseErrors;
-            ++state.damagedRecords;
             xact->parseError = true;
             mod.parseError = true;
-            if (state.parseErrors > kParseErrorLimit && LogFileMode()) {
-                if (Ask(kParseErrorQuestion) == 3) {
-                    object->ClearColumnTexts();
-                    return 3;
-                }
-                state.parseErrors = 0;
+            if (CountRowParseError() == kStopped) {
+                object->ClearColumnTexts();
+                return 3;
             }
         }
         mod.object = run.Description(*object);
@@ -323,11 +312,22 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
 // The end of a pass with a pipeline: the transactions still open are handed over in
 // xactid order, to be listed as WriteUnclosed lists them (list: the transaction kind all)
 // or only decoded, as one thread has decoded their rows by then.
+// The transactions still open at the end of a pass with the transaction kind all, to
+// what looks at the pass: onWritten and the statistics.
+void SeeOpenTransactions(cReportRun& run)
+{
+    for (const cXact& xact : run.xacts) {
+        if (run.onWritten)
+            run.onWritten(xact);
+        if (run.statistics)
+            run.statistics->CountOpenTransaction(xact);
+    }
+}
+
 void HandOverOpen(cReportRun& run, bool list)
 {
-    if (list && run.statistics)
-        for (const cXact& xact : run.xacts)
-            run.statistics->CountOpenTransaction(xact);
+    if (list)
+        SeeOpenTransactions(run);
     list = list && run.criteria.outputKind != kReportStatisticsOnly;
     const bool json = run.criteria.outputKind == kReportJson;
     const bool block = list && !json && !run.xacts.empty();
@@ -348,12 +348,7 @@ void HandOverOpen(cReportRun& run, bool list)
 // The end of a pass with the transaction kind all: the transactions still open.
 Result ListUnclosed(cReportRun& run)
 {
-    if (run.onWritten)
-        for (const cXact& xact : run.xacts)
-            run.onWritten(xact);
-    if (run.statistics)
-        for (const cXact& xact : run.xacts)
-            run.statistics->CountOpenTransaction(xact);
+    SeeOpenTransactions(run);
     if (run.criteria.outputKind == kReportStatisticsOnly)
         return kDone;
     if (run.file) {
@@ -368,6 +363,19 @@ Result ListUnclosed(cReportRun& run)
 }
 
 }  // namespace
+
+Result CountRowParseError()
+{
+    ReportState& state = ReportPassState();
+    ++state.parseErrors;
+    ++state.damagedRecords;
+    if (state.parseErrors <= kParseErrorLimit || !LogFileMode())
+        return kDone;
+    if (CurrentUi().MessageBox(kParseErrorQuestion, "", MsgButtons::OkCancel, MsgIcon::None) == MsgAnswer::Cancel)
+        return kStopped;
+    state.parseErrors = 0;
+    return kDone;
+}
 
 bool ReportCriteria::HasTable(long key) const
 {

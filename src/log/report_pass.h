@@ -130,3 +130,8 @@ inline constexpr const char kOutOfMemoryText[] =
     "them.\nTry adding more filters.";
 inline constexpr const char kParseErrorQuestion[] =
     "There have been more than 20 errors\nparsing row data.  Could this be an incorrect log file?\n";
+
+// A row image that did not decode: one more parse error and damaged record. Past 20
+// parse errors over a dump file, kParseErrorQuestion: kStopped on Cancel, else the count
+// starts again and kDone.
+Result CountRowParseError();

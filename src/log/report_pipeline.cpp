@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr long kParseErrorLimit = 20;
-
 // A pending row in a modification's values: text 0 is a header of five bytes (the kind,
 // the row-length offset and the slot, two bytes each in the machine's order), text 1 the
 // row's bytes, text 2 the JSON output's place of the change.
@@ -296,18 +294,10 @@ Result cReportPipeline::WriteItem(Item& item)
         CurrentUi().MessageBox(kOutOfMemoryText, "", MsgButtons::Ok, MsgIcon::None);
         return kStopped;
     }
-    ReportState& state = ReportPassState();
-    state.damagedRecords += item.damaged;
-    for (long i = 0; i < item.parseFailures; ++i) {
-        ++state.parseErrors;
-        ++state.damagedRecords;
-        if (state.parseErrors > kParseErrorLimit && LogFileMode()) {
-            if (CurrentUi().MessageBox(kParseErrorQuestion, "", MsgButtons::OkCancel, MsgIcon::None) ==
-                MsgAnswer::Cancel)
-                return kStopped;
-            state.parseErrors = 0;
-        }
-    }
+    ReportPassState().damagedRecords += item.damaged;
+    for (long i = 0; i < item.parseFailures; ++i)
+        if (CountRowParseError() == kStopped)
+            return kStopped;
     item.during.Replay(ReportRefusedSql);
     if (!item.text.empty() && run_.file)
         run_.file->Write(item.text);
