@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kTextIndexId = 255;
 
 // The owners with their names from the catalog, their extents and pages counted.
 std::vector<cMapObject> Owners(const std::vector<cMapExtent>& extents)
@@ -87,7 +86,7 @@ std::string IndexText(int indid)
     switch (indid) {
     case 0: return "data";
     case 1: return "clustered index";
-    case kTextIndexId: return "text/image";
+    case kTextPageIndexId: return "text/image";
     default: return "index " + std::to_string(indid);
     }
 }

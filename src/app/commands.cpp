@@ -334,7 +334,7 @@ CatalogView CurrentCatalogView()
         const int cursor = objects.cursor;
         const uint8_t indid = page.indid();
         if (page.objid() != kSyslogsObjectId && !page.IsAllocationPage())
-            if (const cDbObject* o = objects.FindById(page.objid(), indid == 1 ? 0 : indid))
+            if (const cDbObject* o = objects.FindById(page.objid(), CatalogIndexId(indid)))
                 view.pageObject = o->owner + "." + o->name;
         objects.cursor = cursor;
     }

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint8_t kTextPageIndexId = 255;
-
 void AppendHeader(cJsonWriter& j, const cPage& page)
 {
     j.Key("header").BeginObject();
@@ -114,13 +112,11 @@ int AppendPageJson(int32_t n, std::string& out)
         AppendObject(j, DbObjects().FindById(page.objid(), -1));
         j.Key("kind").String("log");
         AppendRecords(j, page, n);
-    } else if (cDbObject* object = DbObjects().FindById(page.objid(), indid == 1 ? 0 : indid)) {
+    } else if (cDbObject* object = DbObjects().FindById(page.objid(), CatalogIndexId(indid))) {
         AppendObject(j, object);
         if (indid == kTextPageIndexId) {
             j.Key("kind").String("text");
-            const int end = std::clamp<int>(page.freeoff(), kPageHeaderSize, kPageSize);
-            j.StringField("text", std::string_view(reinterpret_cast<const char*>(page.Buffer()) + kPageHeaderSize,
-                                                   static_cast<std::size_t>(end - kPageHeaderSize)));
+            j.StringField("text", page.TextBytes());
         } else if (indid != 0) {
             j.Key("kind").String("index");
             j.Key("index").BeginObject().Key("indid").Int(indid).Key("level").Int(page.level());

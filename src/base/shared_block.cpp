@@ -39,3 +39,8 @@ long TextLimitSetting()
         return kDefaultTextLimit;
     return std::max<long>(limit, kMinimumTextLimit);
 }
+
+std::string CurrentDatabaseName()
+{
+    return SharedBlockExists() ? SharedBlock().database.str() : std::string();
+}

@@ -73,6 +73,8 @@ inline constexpr const char kApplicationName[] = "KELVORIN Tessarok";
 // Accessing it while it does not exist is a programming error.
 cSharedBlock& SharedBlock();
 bool SharedBlockExists();
+// The name of the database open now; empty while there is no shared block.
+std::string CurrentDatabaseName();
 // Allocates a zero-filled block (start-up step 6); false when memory is short.
 bool AllocateSharedBlock();
 void FreeSharedBlock();

@@ -43,13 +43,6 @@ constexpr std::array<StatusText, 18> kStatusTexts = {{
     {0x0002, 0x8000, 0, "OAM needs garbage collection"},
 }};
 
-// The catalog keeps a clustered index (sysindexes indid 1) under index id 0, with the
-// table's own entry: a page whose indid is 1 belongs to that entry.
-int CatalogIndexId(uint8_t indid)
-{
-    return indid <= 1 ? 0 : indid;
-}
-
 void WriteOwnerAndName(const cDbObject& entry, const cPage& page, cTextSink& header)
 {
     header.Print(" ");

@@ -15,18 +15,12 @@ namespace {
 
 dblib::DateTime StartOf(const cXact& x) { return {x.startDate, x.startTime}; }
 dblib::DateTime EndOf(const cXact& x) { return {x.endDate, x.endTime}; }
-bool EndSeen(const cXact& x) { return x.endDate != 0 || x.endTime != 0; }
 
 std::string Number(const char* format, long a, int b)
 {
     char text[64];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
-}
-
-std::string DatabaseName()
-{
-    return SharedBlockExists() ? SharedBlock().database.str() : std::string();
 }
 
 const char* OperationLabel(const cMod& mod, bool screen)
@@ -123,16 +117,16 @@ bool WriteReportTransaction(cOutputFile& file, const cXact& x, int outputKind, i
     DBPROCESS* connection = Connection();
     std::string out = Number("trans_id: %ld, %d\n", x.xactPage, x.xactRow);
     out += "trans start date time: " + FormatLogDate(connection, StartOf(x)) + "\n";
-    out += "trans\tend date time: " + (EndSeen(x) ? FormatLogDate(connection, EndOf(x)) : std::string()) + "\n";
+    out += "trans\tend date time: " + (x.EndSeen() ? FormatLogDate(connection, EndOf(x)) : std::string()) + "\n";
     out += "trans name: " + ReportText(x.name) + "\nuser: " + ReportText(x.user) + "\n";
     out += "duration ";
-    if (EndSeen(x))
+    if (x.EndSeen())
         out += Duration(connection, StartOf(x), EndOf(x));
     if (transactionKind == kAllTransactions)
         out += "\nStatus: " + FileStatus(x);
     if (!file.Write(out))
         return false;
-    const std::string database = DatabaseName();
+    const std::string database = CurrentDatabaseName();
     for (const cAffectedTable& table : x.tables) {
         out = "\ntable: " + ReportText(database) + ".." + ReportText(table.name);
         for (const cMod& mod : table.mods) {
@@ -162,7 +156,7 @@ Result WriteScreenTransaction(const cXact& x, int transactionKind)
     DBPROCESS* connection = Connection();
     std::string line = Number("%ld, %d\t", x.xactPage, x.xactRow);
     line += ReportText(x.name) + "\t" + ReportText(x.user) + "\t";
-    if (EndSeen(x))
+    if (x.EndSeen())
         line += Duration(connection, StartOf(x), EndOf(x));
     line += "\t" + FormatLogDate(connection, StartOf(x)) + "\n";
     ScreenAppend(line);

@@ -11,8 +11,6 @@
 
 namespace {
 
-bool EndSeen(const cXact& x) { return x.endDate != 0 || x.endTime != 0; }
-
 const char* Outcome(char status)
 {
     switch (status) {
@@ -21,11 +19,6 @@ const char* Outcome(char status)
     case 'X': return "unrecognized";
     default: return "open";
     }
-}
-
-std::string DatabaseName()
-{
-    return SharedBlockExists() ? SharedBlock().database.str() : std::string();
 }
 
 // The value texts of a modification in the JSON form: the place of the change, then
@@ -91,7 +84,7 @@ bool WriteJsonTransaction(cOutputFile& file, const cXact& x)
     j.BeginObject().Key("xact").BeginArray().Int(x.xactPage).Int(x.xactRow).EndArray();
     j.StringField("name", x.name).StringField("user", x.user);
     j.Key("begin").String(IsoDateTime(x.startDate, x.startTime));
-    if (EndSeen(x)) {
+    if (x.EndSeen()) {
         j.Key("end").String(IsoDateTime(x.endDate, x.endTime));
         j.Key("duration_ms").Int(DateTimeMilliseconds(x.endDate, x.endTime) -
                                  DateTimeMilliseconds(x.startDate, x.startTime));
@@ -113,7 +106,7 @@ bool WriteJsonTransaction(cOutputFile& file, const cXact& x)
 
     // The tables hold their rows in log order; the changes go out in the order of the
     // whole transaction, merged by their sequence numbers.
-    const std::string database = DatabaseName();
+    const std::string database = CurrentDatabaseName();
     const std::size_t tables = x.tables.size();
     std::vector<std::vector<std::string>> prefixes(tables);
     for (std::size_t t = 0; t < tables; ++t)

@@ -3,6 +3,7 @@
 #include "base/format_text.h"
 #include "base/json_writer.h"
 #include "base/report_text.h"
+#include "log/report_criteria.h"
 #include "pages/page.h"
 #include "rows/json_values.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 constexpr int64_t kTicksPerHour = 300LL * 3600;
 constexpr int64_t kHoursListedWhole = 24 * 31;  // a month
-
-bool Before(const dblib::DateTime& a, const dblib::DateTime& b)
-{
-    return a.days < b.days || (a.days == b.days && a.ticks < b.ticks);
-}
 
 int64_t Milliseconds(const dblib::DateTime& t)
 {
@@ -66,9 +62,9 @@ int64_t HourOf(const dblib::DateTime& time)
 
 void cLogStatistics::SeeTime(const dblib::DateTime& time)
 {
-    if (!firstTime_ || Before(time, *firstTime_))
+    if (!firstTime_ || IsBefore(time, *firstTime_))
         firstTime_ = time;
-    if (!lastTime_ || Before(*lastTime_, time))
+    if (!lastTime_ || IsBefore(*lastTime_, time))
         lastTime_ = time;
 }
 
@@ -120,9 +116,9 @@ void cLogStatistics::CountAccepted(const cXact& x, uint64_t& rowChanges)
     rowChanges_ += rowChanges;
     const dblib::DateTime begin{x.startDate, x.startTime};
     User& user = users_[x.user];
-    if (user.transactions == 0 || Before(begin, user.firstBegin))
+    if (user.transactions == 0 || IsBefore(begin, user.firstBegin))
         user.firstBegin = begin;
-    if (user.transactions == 0 || Before(user.lastBegin, begin))
+    if (user.transactions == 0 || IsBefore(user.lastBegin, begin))
         user.lastBegin = begin;
     ++user.transactions;
     user.rowChanges += rowChanges;
@@ -163,7 +159,7 @@ void cLogStatistics::CountOpenTransaction(const cXact& x)
     uint64_t rowChanges = 0;
     CountAccepted(x, rowChanges);
     const dblib::DateTime begin{x.startDate, x.startTime};
-    if (!longestOpen_ || Before(begin, longestOpen_->begin))
+    if (!longestOpen_ || IsBefore(begin, longestOpen_->begin))
         longestOpen_ = MarkOf(x, rowChanges);
 }
 

@@ -21,13 +21,6 @@
 namespace {
 
 constexpr int32_t kPartitionsFromVersion = 1100;
-constexpr uint8_t kTextPageIndexId = 255;
-
-// The bytes of text a text or image page holds: freeoff - 32, never past the page.
-long TextBytes(const cPage& page)
-{
-    return std::max(0, std::min<int>(page.freeoff(), kPageSize) - kPageHeaderSize);
-}
 
 // The statement kind of saved SQL rides on the redo flag (the row writer reads it);
 // the flag is put back when the save ends.
@@ -216,10 +209,9 @@ Result SaveInto(cSaveTarget& target, const SaveFormat& format, cSaveSummary* sum
 
 void SaveTextPage(std::FILE* file, const cPage& page)
 {
-    const int end = std::min<int>(page.freeoff(), kPageSize);
-    if (!file || end <= kPageHeaderSize)
-        return;
-    std::fwrite(page.Buffer() + kPageHeaderSize, 1, static_cast<std::size_t>(end - kPageHeaderSize), file);
+    const std::string_view text = page.TextBytes();
+    if (file && !text.empty())
+        std::fwrite(text.data(), 1, text.size(), file);
 }
 
 const PageWriters& SaveWriters()
@@ -246,7 +238,7 @@ bool WritePage(cOutputFile& file, const SaveFormat& format, cSaveSummary* summar
         ++summary->pages;
         summary->rows += rows;
         if (page.indid() == kTextPageIndexId)
-            summary->textBytes += TextBytes(page);
+            summary->textBytes += static_cast<long>(page.TextBytes().size());
     }
     return !StreamFailed(file);
 }
@@ -255,12 +247,11 @@ long PageContentToSave()
 {
     const cPage& page = CurrentPage();
     const uint8_t indid = page.indid();
-    // The catalog keeps a clustered index's data pages (index id 1) under the table's 0.
     if (page.objid() == kSyslogsObjectId || page.IsAllocationPage() ||
-        !DbObjects().FindById(page.objid(), indid == 1 ? 0 : indid))
+        !DbObjects().FindById(page.objid(), CatalogIndexId(indid)))
         return 0;
     if (indid == kTextPageIndexId)
-        return TextBytes(page);
+        return static_cast<long>(page.TextBytes().size());
     if (indid != 0)
         return 0;
     long rows = 0;

@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string DatabaseName()
-{
-    return SharedBlockExists() ? SharedBlock().database.str() : std::string();
-}
-
 // Why a statement cannot be written: the comment that takes its place and the message.
 struct Refusal {
     std::string comment;  // the text after "NOT WRITTEN, "
@@ -219,7 +214,7 @@ void AppendStatement(std::string& out, const cMod& mod, const std::string& datab
 
 bool WriteStatement(cOutputFile& file, const cMod& mod, bool insert)
 {
-    const std::string database = DatabaseName();
+    const std::string database = CurrentDatabaseName();
     if (auto refusal = CheckMod(mod, database))
         return file.Write("/* statement NOT WRITTEN, " + refusal->comment + " */\n");
     std::string out;
@@ -263,7 +258,7 @@ std::string RowStatement(const cColumnArray& columns, std::size_t count, const c
 // The row statement, or the comment line that takes its place.
 std::string RowSql(const cColumnArray& columns, int count, const cDbObject& object, std::string_view row)
 {
-    const std::string database = DatabaseName();
+    const std::string database = CurrentDatabaseName();
     const std::size_t n = std::min(columns.size(), static_cast<std::size_t>(std::max(count, 0)));
     std::optional<Refusal> refusal = CheckNames(object.name, columns, n, database);
     if (!refusal)
@@ -304,7 +299,7 @@ bool WriteSqlTransaction(cOutputFile& file, const cXact& x)
     }
     // Every statement is checked before anything of the transaction is written: it is
     // written whole or not at all.
-    const std::string database = DatabaseName();
+    const std::string database = CurrentDatabaseName();
     const std::string row = "a row of transaction " + std::to_string(x.xactPage) + ", " + std::to_string(x.xactRow);
     CheckedNames checked;
     for (const cAffectedTable& table : x.tables) {

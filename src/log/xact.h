@@ -194,6 +194,9 @@ public:
     bool parseError = false; // a row image of one of its modifications failed to decode
     cAffectedTableArray tables;
 
+    // Its endxact record has been seen.
+    bool EndSeen() const { return endDate != 0 || endTime != 0; }
+
     // The rows of every table together.
     std::size_t ChangeCount() const
     {

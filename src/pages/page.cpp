@@ -52,6 +52,14 @@ int16_t cPage::nextrno() const { return nextrno(BigEndianPages()); }
 int16_t cPage::nextrno(bool bigEndian) const { return GetInt2(Buffer() + 20, bigEndian); }
 uint16_t cPage::ts_high() const { return GetUInt2(Buffer() + 24, BigEndianPages()); }
 int16_t cPage::freeoff() const { return GetInt2(Buffer() + 26, BigEndianPages()); }
+std::string_view cPage::TextBytes() const
+{
+    const int end = std::min<int>(freeoff(), kPageSize);
+    if (end <= kPageHeaderSize)
+        return {};
+    return {reinterpret_cast<const char*>(Buffer()) + kPageHeaderSize, static_cast<std::size_t>(end - kPageHeaderSize)};
+}
+
 uint16_t cPage::status() const { return GetUInt2(Buffer() + 28, BigEndianPages()); }
 int16_t cPage::minlen() const { return minlen(BigEndianPages()); }
 int16_t cPage::minlen(bool bigEndian) const { return GetInt2(Buffer() + 30, bigEndian); }

@@ -35,12 +35,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 inline constexpr int kPageSize = 2048;
 inline constexpr int kPageHeaderSize = 32;
 inline constexpr int32_t kSyslogsObjectId = 8;
 inline constexpr int32_t kAllocationObjectId = 99;
 inline constexpr int kAllocationUnit = 256;
+inline constexpr uint8_t kTextPageIndexId = 255;  // the indid of text and image pages
 inline constexpr int kMaxRowSlots = (kPageSize - 2 - kPageHeaderSize) / 2 + 1;  // 1008
 
 class cDumpFile;
@@ -67,6 +69,9 @@ public:
     uint8_t indid() const { return Buffer()[23]; }
     uint16_t ts_high() const;
     int16_t freeoff() const;
+    // The bytes of a text or image page: from offset 32 to freeoff, never past the page
+    // (empty when freeoff is 32 or less).
+    std::string_view TextBytes() const;
     uint16_t status() const;
     int16_t minlen() const;
 

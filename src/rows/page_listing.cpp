@@ -14,8 +14,7 @@ namespace {
 
 using namespace dbtype;
 
-constexpr uint8_t kTextPageIndexId = 255;
-constexpr int kTextPiece = 512;
+constexpr std::size_t kTextPiece = 512;
 
 bool IsBinaryType(uint8_t type)
 {
@@ -31,12 +30,6 @@ bool IsQuotedInSpreadsheet(uint8_t type)
 int ClampCount(const cColumnArray& columns, int count)
 {
     return std::clamp(count, 0, static_cast<int>(columns.size()));
-}
-
-// The catalog keeps a clustered index's index id 1 as 0, the table's own entry.
-int CatalogIndexId(uint8_t indid)
-{
-    return indid == 1 ? 0 : indid;
 }
 
 cDbObject* PageObject(cDbObjectArray& catalog, const cPage& page)
@@ -238,12 +231,9 @@ void WritePrnRow(std::FILE* file, const cColumnArray& columns, int count)
 
 void ListTextPage(const cPage& page, cTextSink& out)
 {
-    const int end = std::min<int>(page.freeoff(), kPageSize);
-    const uint8_t* bytes = page.Buffer();
-    for (int at = kPageHeaderSize; at < end; at += kTextPiece) {
-        const int pieceEnd = std::min(at + kTextPiece, end);
-        const auto* first = reinterpret_cast<const char*>(bytes + at);
-        const auto* last = reinterpret_cast<const char*>(bytes + pieceEnd);
-        out.Append(std::string_view(first, static_cast<std::size_t>(std::find(first, last, '\0') - first)));
+    const std::string_view text = page.TextBytes();
+    for (std::size_t at = 0; at < text.size(); at += kTextPiece) {
+        const std::string_view piece = text.substr(at, kTextPiece);
+        out.Append(piece.substr(0, piece.find('\0')));
     }
 }

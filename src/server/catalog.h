@@ -61,6 +61,13 @@ cDbObject AllocationPageEntry();
 // id; as the object query gives one table's rows in ascending index id, one id's entries
 // end up in descending index id with the table's own entry last. Entries keep their
 // address while they are in the list.
+// The catalog keeps a clustered index (sysindexes indid 1) under index id 0, with the
+// table's own entry: a page whose indid is 1 belongs to that entry.
+inline int CatalogIndexId(uint8_t indid)
+{
+    return indid <= 1 ? 0 : indid;
+}
+
 class cDbObjectArray {
 public:
     // Sorted insert; the entry added.
