@@ -1,5 +1,6 @@
 #include "server/conversion_probe.h"
 
+#include "server/column.h"
 #include "server/value_format.h"
 #include "base/profile.h"
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kCharType = 47;
+using namespace dbtype;
 
 // The probed datatypes with the names the route text gives them.
 struct ProbedType {
@@ -22,15 +23,15 @@ struct ProbedType {
     const char* name;
 };
 constexpr std::array<ProbedType, 16> kProbedTypes = {{
-    {48, "tinyint"},   {50, "bit"},       {52, "smallint"}, {56, "int"},
-    {60, "money"},     {122, "smallmoney"}, {61, "datetime"}, {58, "smalldatetime"},
-    {106, "decimal"},  {108, "numeric"},  {62, "float"},    {59, "real"},
-    {47, "char"},      {39, "varchar"},   {45, "binary"},   {37, "varbinary"},
+    {kTinyInt, "tinyint"}, {kBit, "bit"}, {kSmallInt, "smallint"}, {kInt, "int"},
+    {kMoney, "money"}, {kSmallMoney, "smallmoney"}, {kDateTime, "datetime"}, {kSmallDateTime, "smalldatetime"},
+    {kDecimalN, "decimal"}, {kNumericN, "numeric"}, {kFloat, "float"}, {kReal, "real"},
+    {kChar, "char"}, {kVarChar, "varchar"}, {kBinary, "binary"}, {kVarBinary, "varbinary"},
 }};
 
 bool IsDecimalOrNumeric(int type)
 {
-    return type == 106 || type == 108;
+    return type == kDecimalN || type == kNumericN;
 }
 
 // The library's conversion of a value as the renderers call it.
@@ -39,8 +40,8 @@ dblib::DBINT LibraryConversion(int type, const uint8_t* source, dblib::DBINT sou
 {
     auto* bytes = reinterpret_cast<dblib::BYTE*>(target);
     if (typeInfo)
-        return ConvertWithPrecision(nullptr, type, source, sourceLength, kCharType, bytes, targetLength, typeInfo);
-    return dblib::dbconvert(nullptr, type, source, sourceLength, kCharType, bytes, targetLength);
+        return ConvertWithPrecision(nullptr, type, source, sourceLength, kChar, bytes, targetLength, typeInfo);
+    return dblib::dbconvert(nullptr, type, source, sourceLength, kChar, bytes, targetLength);
 }
 
 // The probe's conversions report their failures to no one: a value the library refuses
@@ -301,7 +302,7 @@ void ProbeNumeric(TypeProbe& probe)
     for (unsigned precision = 1; precision <= 77; ++precision) {
         // The bytes of the value field after the sign byte.
         const auto precisionByte = static_cast<uint8_t>(precision);
-        const std::size_t field = value_format::FixedSourceSize(108, &precisionByte) - 3;
+        const std::size_t field = value_format::FixedSourceSize(kNumericN, &precisionByte) - 3;
         const Magnitude largest = MinusOne(PowerOfTen(static_cast<int>(precision)));
         const Magnitude leading = PowerOfTen(static_cast<int>(precision) - 1);
         std::vector<unsigned> scales = {0, 1, precision / 2, precision - 1, precision};
@@ -366,22 +367,22 @@ bool ProbeType(int type)
 {
     TypeProbe probe(type);
     switch (type) {
-    case 48: ProbeTinyInt(probe); break;
-    case 50: ProbeBit(probe); break;
-    case 52: ProbeNumbers(probe, IntegerValues<int16_t>(), 4); break;
-    case 56: ProbeNumbers(probe, IntegerValues<int32_t>(), 2); break;
-    case 122: ProbeNumbers(probe, IntegerValues<int32_t>(), 8); break;
-    case 60: ProbeMoney(probe); break;
-    case 62: ProbeNumbers(probe, FloatingValues<double>(), 4); break;
-    case 59: ProbeNumbers(probe, FloatingValues<float>(), 8); break;
-    case 61: ProbeDateTime(probe); break;
-    case 58: ProbeSmallDateTime(probe); break;
-    case 106:
-    case 108: ProbeNumeric(probe); break;
-    case 47:
-    case 39: ProbeText(probe); break;
-    case 45:
-    case 37: ProbeBinary(probe); break;
+    case kTinyInt: ProbeTinyInt(probe); break;
+    case kBit: ProbeBit(probe); break;
+    case kSmallInt: ProbeNumbers(probe, IntegerValues<int16_t>(), 4); break;
+    case kInt: ProbeNumbers(probe, IntegerValues<int32_t>(), 2); break;
+    case kSmallMoney: ProbeNumbers(probe, IntegerValues<int32_t>(), 8); break;
+    case kMoney: ProbeMoney(probe); break;
+    case kFloat: ProbeNumbers(probe, FloatingValues<double>(), 4); break;
+    case kReal: ProbeNumbers(probe, FloatingValues<float>(), 8); break;
+    case kDateTime: ProbeDateTime(probe); break;
+    case kSmallDateTime: ProbeSmallDateTime(probe); break;
+    case kDecimalN:
+    case kNumericN: ProbeNumeric(probe); break;
+    case kChar:
+    case kVarChar: ProbeText(probe); break;
+    case kBinary:
+    case kVarBinary: ProbeBinary(probe); break;
     default: return false;
     }
     return probe.Matches();
@@ -449,10 +450,10 @@ void PrepareConversionsForThreads()
 int WillConvertToChar(int type)
 {
     if (type < 0 || type >= 256)
-        return dblib::dbwillconvert(type, kCharType);
+        return dblib::dbwillconvert(type, kChar);
     int8_t& known = Binding().conversionRoutes.willConvertToChar[static_cast<std::size_t>(type)];
     if (known < 0)
-        known = dblib::dbwillconvert(type, kCharType) != 0 ? 1 : 0;
+        known = dblib::dbwillconvert(type, kChar) != 0 ? 1 : 0;
     return known;
 }
 
@@ -474,7 +475,7 @@ CharText ConvertToCharText(int sourceType, const uint8_t* source, dblib::DBINT s
             target[capacity - 1] = 0;
             if (sourceLength == 0)
                 return {r, 0};  // the null value: a lone terminator
-            if (sourceType == 47 || sourceType == 39)
+            if (sourceType == kChar || sourceType == kVarChar)
                 return {r, static_cast<std::size_t>(
                                static_cast<const char*>(std::memchr(target, 0, static_cast<std::size_t>(r) + 1)) -
                                target)};

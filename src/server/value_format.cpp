@@ -1,5 +1,7 @@
 #include "server/value_format.h"
 
+#include "server/column.h"
+
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -7,23 +9,7 @@
 namespace value_format {
 namespace {
 
-// Datatype codes (DB-Library's).
-constexpr int kVarBinary = 37;
-constexpr int kVarChar = 39;
-constexpr int kBinary = 45;
-constexpr int kChar = 47;
-constexpr int kTinyInt = 48;
-constexpr int kBit = 50;
-constexpr int kSmallInt = 52;
-constexpr int kInt = 56;
-constexpr int kSmallDateTime = 58;
-constexpr int kReal = 59;
-constexpr int kMoney = 60;
-constexpr int kDateTime = 61;
-constexpr int kFloat = 62;
-constexpr int kDecimal = 106;
-constexpr int kNumeric = 108;
-constexpr int kSmallMoney = 122;
+using namespace dbtype;
 
 // Room for the longest text of a number or a date: a numeric of precision 77 has 78
 // digits of magnitude; with its sign, "0." and the terminator it stays below this.
@@ -289,8 +275,8 @@ bool Formats(int type)
     case kSmallMoney:
     case kDateTime:
     case kSmallDateTime:
-    case kDecimal:
-    case kNumeric:
+    case kDecimalN:
+    case kNumericN:
     case kFloat:
     case kReal:
     case kChar:
@@ -320,8 +306,8 @@ std::size_t FixedSourceSize(int type, const uint8_t* source)
     case kFloat:
     case kDateTime:
         return 8;
-    case kDecimal:
-    case kNumeric:
+    case kDecimalN:
+    case kNumericN:
         return source[0] >= 1 && source[0] <= kMaxPrecision ? 2u + kBytesPerPrecision[source[0]] : 2u;
     default:
         return 0;
