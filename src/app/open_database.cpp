@@ -24,13 +24,11 @@ constexpr int kErrObjects = 38;
 constexpr int kErrUsers = 48;
 constexpr int kErrDatabases = 50;
 
-// The first log page decides the byte order of every page: objid (offset 12) read as a
+// The first log page decides the byte order of every page: its objid read as a
 // little-endian integer is 8 on a little-endian server.
 bool FirstLogPageIsBigEndian(const cPage& page)
 {
-    const uint8_t* p = page.Buffer() + 12;
-    const uint32_t objid = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    return objid != static_cast<uint32_t>(kSyslogsObjectId);
+    return page.objid(false) != kSyslogsObjectId;
 }
 
 }  // namespace

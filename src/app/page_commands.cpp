@@ -18,16 +18,6 @@ namespace {
 
 constexpr int kErrInvalidCondition = 10;
 
-int32_t& CurrentPageNumber()
-{
-    return SharedBlock().currentPage;
-}
-
-const char* CurrentDatabase()
-{
-    return SharedBlock().database.c_str();
-}
-
 void Tell(const char* text, MsgIcon icon = MsgIcon::None)
 {
     CurrentUi().MessageBox(text, "", MsgButtons::Ok, icon);

@@ -16,6 +16,7 @@ inline constexpr const char kDbms[] = "DBMS";
 inline constexpr const char kVendor[] = "Vendor";
 inline constexpr const char kSybaseLibrary[] = "SybaseLibrary";
 inline constexpr const char kMicrosoftLibrary[] = "MicrosoftLibrary";
+inline constexpr const char kLibraryConversions[] = "LibraryConversions";  // section DBMS
 inline constexpr const char kPreferences[] = "Preferences";
 inline constexpr const char kEndLog[] = "EndLog";
 inline constexpr const char kFilterLog[] = "FilterLog";

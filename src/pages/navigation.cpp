@@ -16,16 +16,6 @@ namespace {
 
 constexpr int kErrCannotFind = 23;
 
-int32_t& CurrentPageNumber()
-{
-    return SharedBlock().currentPage;
-}
-
-const char* CurrentDatabase()
-{
-    return SharedBlock().database.c_str();
-}
-
 // Which link a walk follows, and which link of the next page must point back.
 enum class Direction { Backward, Forward };
 
@@ -113,6 +103,17 @@ Result Walk(DBPROCESS* connection, const char* database, Direction direction, bo
 }
 
 }  // namespace
+
+int32_t& CurrentPageNumber()
+{
+    return SharedBlock().currentPage;
+}
+
+const char* CurrentDatabase()
+{
+    return SharedBlock().database.c_str();
+}
+
 
 bool FirstPageOfObject(const std::string& name, int32_t& first)
 {

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+// The current page number, and the name of the database open now.
+int32_t& CurrentPageNumber();
+const char* CurrentDatabase();
+
 // The next page number into the current page number, without reading: thispage + 256
 // on an allocation page (objid 99), else nextpage. 0 when that is 0; 3 when cancelled.
 Result StepNext();

@@ -160,7 +160,7 @@ public:
 
 PageServerReader& ServerPageReader();
 // The reader in place until another is set: dbreadpage and dbuse of the client library
-// (server/server_page_reader.cpp), which give -1 and 0 while no library is loaded.
+// (pages/server_page_reader.cpp), which give -1 and 0 while no library is loaded.
 std::unique_ptr<PageServerReader> DefaultServerPageReader();
 void SetServerPageReader(std::unique_ptr<PageServerReader> reader);
 

@@ -32,10 +32,6 @@
 #include <cstdint>
 #include <string>
 
-namespace profile_key {
-inline constexpr const char kLibraryConversions[] = "LibraryConversions";  // section DBMS
-}  // namespace profile_key
-
 // A value converted to char text.
 struct CharText {
     int result = 0;          // the library's result: characters written, negative on failure
