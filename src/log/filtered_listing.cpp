@@ -84,7 +84,7 @@ int ListRecord(cReportRun& run, const cPage& page, const cParsedRecord& record, 
             return 0;
         }
         const cRowChangeRecord& change = *record.RowChange();
-        const cDbObject* table = UserTableOfKey(run.objects, change.doampg);
+        const cDbObject* table = run.UserTable(change.doampg);
         if (!table || (!run.criteria.AnyTable() && !run.criteria.HasTable(table->doampg))) {
             buffer.resize(lineStart);  // the record adds nothing
             return 0;

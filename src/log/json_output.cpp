@@ -142,8 +142,8 @@ std::string JsonChangePlace(int32_t logPage, const cRowChangeRecord& change)
     std::string out;
     cJsonWriter j(out);
     j.Key("page").Int(logPage).Key("row").Int(change.slot).Key("data_page").Int(change.page);
-    if (const auto* insind = dynamic_cast<const cInsindRecord*>(&change))
-        j.Key("data_row").Int(insind->DataRow());
+    if (change.type == logtype::kInsind)  // the view of its kind
+        j.Key("data_row").Int(static_cast<const cInsindRecord&>(change).DataRow());
     return out;
 }
 
