@@ -188,10 +188,10 @@ bool WriteUnclosed(const cXactArray& xacts, cOutputFile& file, int outputKind)
                 return false;
         return true;
     }
-    if (!file.Write("\n/*Unclosed transactions*/\n"))
+    if (!file.Write(kUnclosedBlockStart))
         return false;
     for (const cXact& xact : xacts)
         if (!WriteReportTransaction(file, xact, outputKind, kAllTransactions))
             return false;
-    return file.Write("/*End Unclosed transactions*/\n");
+    return file.Write(kUnclosedBlockEnd);
 }

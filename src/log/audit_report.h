@@ -32,6 +32,10 @@
 // The line after a row that did not decode, in the report file and on the screen.
 inline constexpr const char kRowParseErrorMark[] = "\nDATA PARSE ERROR: the row above did not decode";
 
+// The lines around the transactions still open at the end of a report file or script.
+inline constexpr const char kUnclosedBlockStart[] = "\n/*Unclosed transactions*/\n";
+inline constexpr const char kUnclosedBlockEnd[] = "/*End Unclosed transactions*/\n";
+
 // One transaction in the file layout, or in the script layout when the output kind is
 // SQL, or as a JSON line (log/json_output.h). Nothing is written for a transaction that
 // did not commit unless the transaction kind is all. False when the file could not be

@@ -335,14 +335,12 @@ void HandOverOpen(cReportRun& run, bool list)
     for (const cXact& xact : run.xacts)
         open.push_back(&xact);
     if (block)
-        run.pipeline->Text("\n/*Unclosed transactions*/\n");
-    const auto render = !list ? cReportPipeline::Render::None
-                        : json ? cReportPipeline::Render::Json
-                               : cReportPipeline::Render::Report;
+        run.pipeline->Text(kUnclosedBlockStart);
+    const auto render = list ? cReportPipeline::Render::Report : cReportPipeline::Render::None;
     for (const cXact* xact : open)
         run.pipeline->Transaction(run.xacts.Take(xact), render, kAllTransactions);
     if (block)
-        run.pipeline->Text("/*End Unclosed transactions*/\n");
+        run.pipeline->Text(kUnclosedBlockEnd);
 }
 
 // The end of a pass with the transaction kind all: the transactions still open.

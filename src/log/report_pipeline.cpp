@@ -281,10 +281,7 @@ void cReportPipeline::Decode(Item& item, std::vector<std::pair<const cDbObject*,
     if (item.render == Render::None || stopped_)
         return;
     cOutputFile memory(item.text);
-    if (item.render == Render::Json)
-        WriteJsonTransaction(memory, x);
-    else
-        WriteReportTransaction(memory, x, run_.criteria.outputKind, item.transactionKind);
+    WriteReportTransaction(memory, x, run_.criteria.outputKind, item.transactionKind);
 }
 
 Result cReportPipeline::WriteItem(Item& item)

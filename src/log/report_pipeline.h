@@ -57,7 +57,6 @@ public:
     enum class Render {
         None,    // decoded only (its rows count when they do not decode), not written
         Report,  // WriteReportTransaction with the transaction kind given
-        Json,    // WriteJsonTransaction (the unclosed transactions of the JSON output)
     };
 
     // Starts the workers and the writer. readerMessages: the recorder of the pass's own
