@@ -1,6 +1,5 @@
 #include "app/log_statistics_pass.h"
 
-#include "app/activity_timeline.h"
 #include "app/app_state.h"
 #include "app/commands.h"
 #include "app/quiet_pass.h"
@@ -11,7 +10,6 @@
 #include "log/report_pass.h"
 #include "log/run_report.h"
 #include "pages/dump_file.h"
-#include "rows/json_values.h"
 #include "server/catalog.h"
 #include "server/connection.h"
 
@@ -23,20 +21,6 @@ namespace {
 std::string Number(uint64_t value)
 {
     return std::to_string(value);
-}
-
-// "YYYY-MM-DD hh:mm:ss.mmm", as the text output writes a time.
-std::string TimeOf(const dblib::DateTime& time)
-{
-    std::string text = IsoDateTime(time.days, time.ticks);
-    std::replace(text.begin(), text.end(), 'T', ' ');
-    return text;
-}
-
-// A name in a cell: the report text form, as the text output writes it.
-std::string NameOf(const std::string& name)
-{
-    return ReportText(name);
 }
 
 class cTableMaker {
@@ -88,8 +72,7 @@ cStatisticsTable ByKind(const cLogStatistics& s)
                                           Figure("bytes %")});
     auto percent = [](uint64_t part, uint64_t whole) {
         char text[32];
-        std::snprintf(text, sizeof text, "%.2f",
-                      whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+        std::snprintf(text, sizeof text, "%.2f", StatisticsPercent(part, whole));
         return std::string(text);
     };
     for (std::size_t type = 0; type < s.Records().size(); ++type) {
@@ -107,7 +90,7 @@ cStatisticsTable TimeSpan(const cLogStatistics& s)
 {
     cTableMaker t("Time span", {Text(""), Text("time")});
     if (s.FirstTime())
-        t.Row({"first", TimeOf(*s.FirstTime())}).Row({"last", TimeOf(*s.LastTime())});
+        t.Row({"first", StatisticsTime(*s.FirstTime())}).Row({"last", StatisticsTime(*s.LastTime())});
     else
         t.Row({"no times in the log"});
     return t.Take();
@@ -133,8 +116,8 @@ cStatisticsTable ByUser(const cLogStatistics& s)
     cTableMaker t("Transactions by user", {Text("user"), Count("transactions"), Count("row changes"),
                                            Text("first begin"), Text("last begin")});
     for (const auto& [name, user] : s.Users())
-        t.Row({NameOf(name), Number(user.transactions), Number(user.rowChanges), TimeOf(user.firstBegin),
-               TimeOf(user.lastBegin)},
+        t.Row({ReportText(name), Number(user.transactions), Number(user.rowChanges), StatisticsTime(user.firstBegin),
+               StatisticsTime(user.lastBegin)},
               {user.transactions, user.rowChanges});
     return t.Take();
 }
@@ -143,7 +126,7 @@ cStatisticsTable ByTable(const cLogStatistics& s)
 {
     cTableMaker t("Row changes by table", {Text("table"), Count("inserts"), Count("deletes"), Count("transactions")});
     for (const auto& [key, table] : s.Tables())
-        t.Row({NameOf(table.name), Number(table.inserts), Number(table.deletes), Number(table.transactions)},
+        t.Row({ReportText(table.name), Number(table.inserts), Number(table.deletes), Number(table.transactions)},
               {table.inserts, table.deletes, table.transactions});
     return t.Take();
 }
@@ -153,8 +136,7 @@ cStatisticsTable ByHour(const cLogStatistics& s)
     cTableMaker t("Transactions by hour of their begin time",
                   {Text("hour"), Count("transactions"), Count("row changes")});
     auto row = [&t](int64_t h, const cLogStatistics::Hour& hour) {
-        // Hours since 1900-01-01 00:00: "YYYY-MM-DD hh:00".
-        t.Row({TimeText(static_cast<double>(h) * 3600.0).substr(0, 13) + ":00", Number(hour.transactions),
+        t.Row({StatisticsHour(h), Number(hour.transactions),
                Number(hour.rowChanges)},
               {hour.transactions, hour.rowChanges});
     };
@@ -174,8 +156,8 @@ cStatisticsTable StandOut(const cLogStatistics& s)
         }
         char id[48];
         std::snprintf(id, sizeof id, "%ld, %d", static_cast<long>(mark->xactPage), mark->xactRow);
-        t.Row({title, id, NameOf(mark->name), NameOf(mark->user), TimeOf(mark->begin),
-               mark->end ? TimeOf(*mark->end) : std::string("open"), Number(mark->rowChanges),
+        t.Row({title, id, ReportText(mark->name), ReportText(mark->user), StatisticsTime(mark->begin),
+               mark->end ? StatisticsTime(*mark->end) : std::string("open"), Number(mark->rowChanges),
                std::to_string(mark->durationMs) + " ms"});
     };
     row("longest open", s.LongestOpen());

@@ -21,26 +21,6 @@ int64_t Milliseconds(const dblib::DateTime& t)
     return DateTimeMilliseconds(t.days, t.ticks);
 }
 
-// "YYYY-MM-DD hh:mm:ss.mmm" for the text tables.
-std::string TimeText(const dblib::DateTime& t)
-{
-    std::string text = IsoDateTime(t.days, t.ticks);
-    std::replace(text.begin(), text.end(), 'T', ' ');
-    return text;
-}
-
-std::string HourText(int64_t hour)
-{
-    const int64_t days = hour >= 0 ? hour / 24 : (hour - 23) / 24;
-    const int64_t ticks = (hour - days * 24) * kTicksPerHour;
-    return IsoDateTime(static_cast<int32_t>(days), static_cast<int32_t>(ticks)).substr(0, 13) + ":00";
-}
-
-double Percent(uint64_t part, uint64_t whole)
-{
-    return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
-}
-
 unsigned long long U(uint64_t value) { return static_cast<unsigned long long>(value); }
 
 // A name in a table cell: the report text form (no line or field can be added by it).
@@ -50,6 +30,25 @@ std::string Cell(const std::string& name)
 }
 
 }  // namespace
+
+std::string StatisticsTime(const dblib::DateTime& t)
+{
+    std::string text = IsoDateTime(t.days, t.ticks);
+    std::replace(text.begin(), text.end(), 'T', ' ');
+    return text;
+}
+
+std::string StatisticsHour(int64_t hour)
+{
+    const int64_t days = hour >= 0 ? hour / 24 : (hour - 23) / 24;
+    const int64_t ticks = (hour - days * 24) * kTicksPerHour;
+    return IsoDateTime(static_cast<int32_t>(days), static_cast<int32_t>(ticks)).substr(0, 13) + ":00";
+}
+
+double StatisticsPercent(uint64_t part, uint64_t whole)
+{
+    return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+}
 
 int64_t HourOf(const dblib::DateTime& time)
 {
@@ -167,7 +166,7 @@ namespace {
 
 std::string HourLine(int64_t h, const cLogStatistics::Hour& hour)
 {
-    std::string text = HourText(h);
+    std::string text = StatisticsHour(h);
     std::replace(text.begin(), text.end(), 'T', ' ');
     return FormatText("%-16s %12llu %12llu\n", text.c_str(), U(hour.transactions), U(hour.rowChanges));
 }
@@ -180,8 +179,8 @@ void MarkText(std::string& out, const char* title, const std::optional<cLogStati
         return;
     }
     out += FormatText("%ld, %d\t%s\t%s\tbegin %s\t", static_cast<long>(mark->xactPage), mark->xactRow,
-                  Cell(mark->name).c_str(), Cell(mark->user).c_str(), TimeText(mark->begin).c_str());
-    out += mark->end ? "end " + TimeText(*mark->end) : std::string("open");
+                  Cell(mark->name).c_str(), Cell(mark->user).c_str(), StatisticsTime(mark->begin).c_str());
+    out += mark->end ? "end " + StatisticsTime(*mark->end) : std::string("open");
     out += FormatText("\t%llu row changes\t%lld ms\n", U(mark->rowChanges), static_cast<long long>(mark->durationMs));
 }
 
@@ -232,13 +231,13 @@ std::string StatisticsText(const cLogStatistics& s)
         if (kind.count == 0)
             continue;
         out += FormatText("%6zu  %-40s %12llu %14llu %8.2f\n", type, RecordTypeName(static_cast<uint8_t>(type)),
-                      U(kind.count), U(kind.bytes), Percent(kind.bytes, s.RecordBytes()));
+                      U(kind.count), U(kind.bytes), StatisticsPercent(kind.bytes, s.RecordBytes()));
     }
     out += FormatText("%6s  %-40s %12llu %14llu %8.2f\n", "", "total", U(s.RecordCount()), U(s.RecordBytes()),
                   s.RecordBytes() ? 100.0 : 0.0);
     out += "\nTime span\n";
     if (s.FirstTime())
-        out += "first " + TimeText(*s.FirstTime()) + "\nlast  " + TimeText(*s.LastTime()) + "\n";
+        out += "first " + StatisticsTime(*s.FirstTime()) + "\nlast  " + StatisticsTime(*s.LastTime()) + "\n";
     else
         out += "no times in the log\n";
 
@@ -258,7 +257,7 @@ std::string StatisticsText(const cLogStatistics& s)
                   "last begin");
     for (const auto& [name, user] : s.Users())
         out += FormatText("%-30s %12llu %12llu  %-23s  %-23s\n", Cell(name).c_str(), U(user.transactions),
-                      U(user.rowChanges), TimeText(user.firstBegin).c_str(), TimeText(user.lastBegin).c_str());
+                      U(user.rowChanges), StatisticsTime(user.firstBegin).c_str(), StatisticsTime(user.lastBegin).c_str());
 
     out += "\nRow changes by table\n";
     out += FormatText("%-30s %12s %12s %12s\n", "table", "inserts", "deletes", "transactions");
@@ -290,7 +289,7 @@ std::string StatisticsJson(const cLogStatistics& s)
         j.BeginObject().Key("type").Int(static_cast<int64_t>(type));
         j.Key("kind").String(RecordTypeName(static_cast<uint8_t>(type)));
         j.Key("count").Int(static_cast<int64_t>(kind.count)).Key("bytes").Int(static_cast<int64_t>(kind.bytes));
-        j.Key("percent").Double(Percent(kind.bytes, s.RecordBytes())).EndObject();
+        j.Key("percent").Double(StatisticsPercent(kind.bytes, s.RecordBytes())).EndObject();
     }
     j.EndArray();
     j.Key("record_count").Int(static_cast<int64_t>(s.RecordCount()));
@@ -331,7 +330,7 @@ std::string StatisticsJson(const cLogStatistics& s)
     j.EndArray();
     j.Key("hours").BeginArray();
     for (const auto& [h, hour] : s.Hours()) {
-        j.BeginObject().Key("hour").String(HourText(h));
+        j.BeginObject().Key("hour").String(StatisticsHour(h));
         j.Key("transactions").Int(static_cast<int64_t>(hour.transactions));
         j.Key("row_changes").Int(static_cast<int64_t>(hour.rowChanges)).EndObject();
     }

@@ -119,6 +119,12 @@ private:
 // The hour of a datetime: hours since 1900-01-01 00:00.
 int64_t HourOf(const dblib::DateTime& time);
 
+// The texts of the statistics' tables: a time "YYYY-MM-DD hh:mm:ss.mmm", an hour of
+// HourOf "YYYY-MM-DD hh:00", and a part's share of a whole in percent (0 of nothing).
+std::string StatisticsTime(const dblib::DateTime& time);
+std::string StatisticsHour(int64_t hour);
+double StatisticsPercent(uint64_t part, uint64_t whole);
+
 // The hours a table of the statistics lists, in order: every hour of a span up to a
 // month long, the empty ones too; of a longer span only the hours with transactions.
 void ForEachListedHour(const cLogStatistics& statistics,
