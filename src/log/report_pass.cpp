@@ -136,7 +136,7 @@ void HandleProcExec(cReportRun& run, const cProcExecRecord& p)
 }
 
 // Where the row of a row change is: the log page and slot of the record (its row image),
-// or for an insind record the data page it names (read into the run's second buffer),
+// or for an insind record the data page it names (among the run's recent data pages),
 // with the row-length offset to decode it with.
 struct ChangedRow {
     const cPage* page = nullptr;
@@ -151,8 +151,9 @@ int FindChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRe
 {
     if (change.type == logtype::kInsind) {
         const auto* insind = static_cast<const cInsindRecord*>(&change);  // the view of its kind
-        cPage& data = run.DataPage();
-        const Result read = data.ReadPage(run.connection, SharedBlock().database.c_str(), insind->DataPage());
+        const cPage* data = nullptr;
+        const Result read =
+            run.DataPages().Read(run.connection, SharedBlock().database.c_str(), insind->DataPage(), data);
         if (read == kStopped)
             return 3;
         if (read != kDone) {
@@ -165,7 +166,7 @@ int FindChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRe
                 run.unreadPage = insind->DataPage();
             return 0;
         }
-        found = {&data, insind->DataRow(), 0};
+        found = {data, insind->DataRow(), 0};
         return 1;
     }
     found = {&page, n, object.minRowLength};

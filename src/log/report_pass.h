@@ -10,6 +10,7 @@
 #include "log/report_criteria.h"
 #include "log/xact.h"
 #include "pages/page.h"
+#include "pages/recent_pages.h"
 #include "pages/server_dialect.h"
 #include "server/catalog.h"
 #include "server/dblib_fwd.h"
@@ -47,8 +48,8 @@ public:
     // The user table that a row change's key names (UserTableOfKey), looked up once for
     // each key in a pass: the catalog does not change while it runs.
     cDbObject* UserTable(int32_t doampg);
-    // The second page buffer, for the data pages that insind records name.
-    cPage& DataPage() { return dataPage_; }
+    // The data pages that insind records name, the last few kept.
+    cRecentPages& DataPages() { return dataPages_; }
     // The output could not be written: the pass stops. (With a pipeline the file is the
     // writer's: the pass looks at it only once the writer has stopped.)
     bool OutputFailed() const;
@@ -77,7 +78,7 @@ public:
     std::function<void(const cXact&)> onWritten;
 
 private:
-    cPage dataPage_;
+    cRecentPages dataPages_;
     std::unordered_map<const cDbObject*, std::shared_ptr<const cDbObject>> descriptions_;
     std::unordered_map<int32_t, cDbObject*> userTables_;
 };

@@ -146,12 +146,14 @@ TEST_P(ReportFaultsTest, ConnectionDroppedInTheMiddleEndsThePassWithWhatWasWritt
 TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePass)
 {
     const int pages = 6, perPage = 4;
+    const int32_t firstDataPage = 700;  // the data pages of the insinds, one each
     std::vector<std::string> transactions;  // each transaction's report text, in order
     for (int p = 0; p < pages; ++p) {
         NewPage(kLogFirst + p);
         for (int i = 0; i < perPage; ++i) {
             const XactId t = Begin(10, kJan2nd1997, Ticks(9, p, i, 0), "t");
-            Insind(t, kOrdersDataPage, static_cast<int16_t>(i % 2));
+            // A data page of its own: each insind reads one, more of them than a pass keeps.
+            Insind(t, firstDataPage + p * perPage + i, static_cast<int16_t>(i % 2));
             End(t, kJan2nd1997, Ticks(9, p, i, 500), 2);
             char id[64];
             std::snprintf(id, sizeof id, "trans_id: %d, %d\n", kLogFirst + p, 3 * i);
@@ -172,7 +174,9 @@ TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePass)
                            "\ntrans\tend date time: " + ReportDate(Server(), 10, 0, 0, 500) +
                            "\ntrans name: damaged\nuser: alice\nduration 0:0:500\ntable: audit..orders\ninsert:\t\t\t"
                            "\nDATA PARSE ERROR: the row above did not decode\n\n");
-    OrdersPage(kOrdersDataPage, {OrdersRow(Big(), 50, "p0", std::nullopt), OrdersRow(Big(), 51, "p1", "from page")});
+    for (int k = 0; k < pages * perPage; ++k)
+        OrdersPage(firstDataPage + k,
+                   {OrdersRow(Big(), 50, "p0", std::nullopt), OrdersRow(Big(), 51, "p1", "from page")});
     ASSERT_TRUE(Open());
 
     int atDataPage = 0;
@@ -209,8 +213,9 @@ TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePass)
         }
         ASSERT_EQ(result, 0);
         const int32_t page = StoppedAt();
-        EXPECT_TRUE(page == kOrdersDataPage || (page >= kLogFirst && page <= kLogFirst + pages)) << page;
-        atDataPage += page == kOrdersDataPage;
+        const bool dataPage = page >= firstDataPage && page < firstDataPage + pages * perPage;
+        EXPECT_TRUE(dataPage || (page >= kLogFirst && page <= kLogFirst + pages)) << page;
+        atDataPage += dataPage;
     }
     EXPECT_TRUE(finished);
     EXPECT_GE(atDataPage, pages * perPage / 2) << "the data page reads were seldom the ones to fail";

@@ -1,6 +1,7 @@
 #include "pages/byte_order.h"
 #include "pages/dump_file.h"
 #include "pages/page.h"
+#include "pages/recent_pages.h"
 #include "base/progress.h"
 #include "support/page_builder.h"
 #include "support/page_server_stub.h"
@@ -204,6 +205,62 @@ TEST_F(PageTest, CancelAndQuitGiveThreeBeforeAnyRead)
     EXPECT_EQ(CurrentPage().ReadPage(nullptr, "db", 256), 3);
     EXPECT_TRUE(fake->reads.empty());
     EXPECT_EQ(CurrentPage().ReadPage(nullptr, "db", 256), 1);  // the next read goes ahead
+}
+
+TEST_F(PageTest, RecentPagesReadEachPageOnceWhileItIsKept)
+{
+    SetBigEndianPages(true);
+    constexpr int kept = cRecentPages::kRecentPages;
+    for (int32_t n = 1000; n <= 1000 + kept; ++n) {
+        PageBuilder p(true);
+        p.Header(n, 0, 0, 70);
+        fake->pages[n] = p.bytes;
+    }
+    cRecentPages recent;
+    const cPage* page = nullptr;
+    auto read = [&](int32_t n) {
+        page = nullptr;
+        const Result result = recent.Read(nullptr, "db", n, page);
+        if (result == kDone) {
+            EXPECT_NE(page, nullptr);
+            EXPECT_EQ(page->thispage(), n);  // the page asked for, never another kept one
+        }
+        return result;
+    };
+    std::vector<int32_t> expected;
+    // The pages kept are read once, whatever the order they are asked for again.
+    for (int32_t n = 1000; n < 1000 + kept; ++n) {
+        EXPECT_EQ(read(n), kDone);
+        expected.push_back(n);
+    }
+    for (int32_t n = 1000 + kept - 1; n >= 1000; --n)
+        EXPECT_EQ(read(n), kDone);
+    EXPECT_EQ(fake->reads, expected);
+
+    // One page more takes the place of the one asked for longest ago (1000 + kept - 1,
+    // as 1000 was asked for last above), which is read again when it is asked for.
+    EXPECT_EQ(read(1000 + kept), kDone);
+    EXPECT_EQ(read(1000), kDone);
+    EXPECT_EQ(read(1000 + kept - 1), kDone);
+    expected.insert(expected.end(), {1000 + kept, 1000 + kept - 1});
+    EXPECT_EQ(fake->reads, expected);
+
+    // A read that fails keeps nothing: the page is asked for again, and given once the
+    // server has it.
+    EXPECT_EQ(read(2000), kFailed);
+    EXPECT_EQ(read(2000), kFailed);
+    PageBuilder late(true);
+    late.Header(2000, 0, 0, 70);
+    fake->pages[2000] = late.bytes;
+    EXPECT_EQ(read(2000), kDone);
+    EXPECT_EQ(read(2000), kDone);
+    expected.insert(expected.end(), {2000, 2000, 2000});
+    EXPECT_EQ(fake->reads, expected);
+
+    // Cancel stops a read of a kept page too.
+    SetCancelFlag();
+    EXPECT_EQ(read(2000), kStopped);
+    EXPECT_EQ(fake->reads, expected);
 }
 
 TEST_F(PageTest, LogFileModeReadsTheFileThenTheServer)
