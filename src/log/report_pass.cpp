@@ -222,6 +222,24 @@ int CaptureJsonChange(cReportRun& run, const cPage& page, int n, const cRowChang
     return decoded;
 }
 
+// A row change to the transaction's entry of its table. The entry owns the table's
+// description for its rows, and a row still to decode gets it from there on the worker
+// that decodes it: the pass's thread and the workers then never count the owners of one
+// description together (with a count for each row, they would take turns at it for
+// every row).
+void AppendMod(cReportRun& run, cXact& xact, const cDbObject& object, cMod&& mod)
+{
+    cAffectedTable& table = xact.tables.FindOrAppend(object.doampg, object.name);
+    if (!table.description) {
+        std::shared_ptr<const cDbObject> description = run.Description(object);
+        const cDbObject* shared = description.get();
+        table.description = std::shared_ptr<const cDbObject>(shared, [keep = std::move(description)](const cDbObject*) {});
+    }
+    if (!mod.pending)
+        mod.object = table.description;
+    table.mods.Append(std::move(mod));
+}
+
 void DropTransaction(cReportRun& run, cXact* xact)
 {
     xact->tables.Clear();
@@ -252,8 +270,7 @@ int KeepChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRe
         place = JsonChangePlace(page.thispage(), change);
     try {
         KeepPendingRow(mod, kind, row.page, row.row, row.rowLengthOffset, object, run, std::move(place));
-        mod.object = run.Description(object);
-        xact.tables.FindOrAppend(object.doampg, object.name).mods.Append(std::move(mod));
+        AppendMod(run, xact, object, std::move(mod));
     } catch (const std::bad_alloc&) {
         DropTransaction(run, &xact);
         CurrentUi().MessageBox(kOutOfMemoryText, "", MsgButtons::Ok, MsgIcon::None);
@@ -293,12 +310,11 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
                 return 3;
             }
         }
-        mod.object = run.Description(*object);
         if (!json) {
             CaptureValues(mod, object->columns, object->ColumnCount(), run.criteria.outputKind);
             object->ClearColumnTexts();
         }
-        xact->tables.FindOrAppend(object->doampg, object->name).mods.Append(std::move(mod));
+        AppendMod(run, *xact, *object, std::move(mod));
     } catch (const std::bad_alloc&) {
         object->ClearColumnTexts();
         DropTransaction(run, xact);
@@ -561,6 +577,7 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
 {
     cPage& page = CurrentPage();
     cVisitedPages visited;
+    const cReadAheadScope readAhead(LogFileMode() ? LogFile().file.get() : nullptr);
     int32_t& current = SharedBlock().currentPage;
     if (LogFileMode() && LogFile().brokenStart >= 0 && LogFile().brokenStart == current)
         MarkBadRecord(run, current, -1,

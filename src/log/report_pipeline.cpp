@@ -227,6 +227,7 @@ void cReportPipeline::Decode(Item& item, std::vector<std::pair<const cDbObject*,
             cMod& mod = table.mods[m];
             if (!mod.pending)
                 continue;
+            mod.object = table.description;  // kept by the entry for its rows still to decode
             const cDbObject& object = *mod.object;
             const int count = static_cast<int>(object.ColumnCount());
             item.replaced.push_back(std::move(mod.values));

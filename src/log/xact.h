@@ -109,7 +109,7 @@ public:
     // log/report_pipeline.h).
     bool pending = false;
     uint32_t sequence = 0;                         // its place among the transaction's rows, in log order
-    std::shared_ptr<const cDbObject> object;       // the table, with its column list
+    std::shared_ptr<const cDbObject> object;       // the table, with its column list (null while pending)
 };
 
 // The operation letter of a row change: 'I' for an insert or insind record and 'D' for a
@@ -147,6 +147,10 @@ public:
     int32_t key = 0;       // the catalog object's doampg
     std::string name;      // the catalog object's name
     cModArray mods;
+    // The table's description, which the modifications of this entry share (set by the
+    // report pass with the first of them; a row kept to decode later gets it when it is
+    // decoded).
+    std::shared_ptr<const cDbObject> description;
 };
 
 // The tables of one transaction in the order in which it first touched each; one entry
