@@ -113,10 +113,41 @@ std::size_t cDumpFile::ReadAt(int64_t offset, uint8_t* buffer, std::size_t count
 {
     if (!IsOpen() || offset < 0)
         return 0;
+    if (readAhead_) {
+        const int64_t end = offset + static_cast<int64_t>(count);
+        const bool inBlock = offset >= aheadStart_ && end <= aheadStart_ + static_cast<int64_t>(aheadLength_);
+        if (!inBlock && offset == lastReadEnd_ && count <= kBlockSize) {
+            // The walk goes on where it was: the block from here on.
+            if (ahead_.empty())
+                ahead_.resize(kBlockSize);
+            aheadStart_ = offset;
+            aheadLength_ = 0;
+            if (!ReadFully(fd_, offset, ahead_.data(), ahead_.size(), aheadLength_))
+                aheadLength_ = 0;  // the page alone is read below, and fails or not by itself
+        }
+        if (offset >= aheadStart_ && end <= aheadStart_ + static_cast<int64_t>(aheadLength_)) {
+            std::memcpy(buffer, ahead_.data() + (offset - aheadStart_), count);
+            lastReadEnd_ = end;
+            return count;
+        }
+        // Not in a block (fewer bytes than asked for are left there, or the block could
+        // not be read): read as without read-ahead.
+    }
     std::size_t got = 0;
     if (!ReadFully(fd_, offset, buffer, count, got))
         error_ = true;
+    lastReadEnd_ = offset + static_cast<int64_t>(got);
     return got;
+}
+
+void cDumpFile::SetReadAhead(bool on)
+{
+    readAhead_ = on;
+    aheadStart_ = 0;
+    aheadLength_ = 0;
+    lastReadEnd_ = -1;
+    if (!on)
+        std::vector<uint8_t>().swap(ahead_);
 }
 
 int64_t cDumpFile::Size() const

@@ -23,7 +23,10 @@
 //    for one page from the first page on; served from large blocks (kBlockSize), so the
 //    file is read once, in order, in few system calls;
 //  - positioned (ReadAt): one page at a recorded offset, in one read, without moving
-//    the sequential position.
+//    the sequential position. While a walk over the log has read-ahead on
+//    (cReadAheadScope), a read that follows the one before it in the file reads a
+//    block from there, and the next pages come from that block; a jump is one read
+//    again. A walk that ends drops the block, so a file changed since is read anew.
 // Only regular files are opened: a device or a pipe would never end a scan, and cannot
 // be read at an offset.
 class cDumpFile {
@@ -52,6 +55,8 @@ public:
     bool ReadExactly(uint8_t* buffer, std::size_t count);
     // Up to count bytes at offset; the sequential position stays where it is.
     std::size_t ReadAt(int64_t offset, uint8_t* buffer, std::size_t count);
+    // Read-ahead of the positioned reads on or off (off drops the block read ahead).
+    void SetReadAhead(bool on);
 
     bool Error() const { return error_; }
     void ClearError() { error_ = false; }
@@ -67,6 +72,33 @@ private:
     int64_t blockStart_ = 0;
     std::size_t blockLength_ = 0;
     bool error_ = false;
+    // The positioned reads' block: bytes [aheadStart_, aheadStart_ + aheadLength_), and
+    // the end of the last positioned read (-1: none yet).
+    bool readAhead_ = false;
+    std::vector<uint8_t> ahead_;
+    int64_t aheadStart_ = 0;
+    std::size_t aheadLength_ = 0;
+    int64_t lastReadEnd_ = -1;
+};
+
+// Read-ahead on for the life of the scope (a walk over the log), when there is a file.
+class cReadAheadScope {
+public:
+    explicit cReadAheadScope(cDumpFile* file) : file_(file)
+    {
+        if (file_)
+            file_->SetReadAhead(true);
+    }
+    ~cReadAheadScope()
+    {
+        if (file_)
+            file_->SetReadAhead(false);
+    }
+    cReadAheadScope(const cReadAheadScope&) = delete;
+    cReadAheadScope& operator=(const cReadAheadScope&) = delete;
+
+private:
+    cDumpFile* file_;
 };
 
 // The page index: page number to byte offset in the open file (constant-time lookups).

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -84,6 +85,50 @@ TEST_F(DumpFileTest, PositionedAndWholePageReads)
     EXPECT_FALSE(file.Seek(-1));
     EXPECT_EQ(file.Tell(), tail);
     EXPECT_EQ(file.Size(), static_cast<int64_t>(bytes.size()));
+}
+
+TEST_F(DumpFileTest, ReadAheadGivesTheFileAsItIsAndIsReadAgainOnceItEnds)
+{
+    cDumpFile file(path);
+    ASSERT_TRUE(file.IsOpen());
+    std::vector<uint8_t> page(2048);
+    auto expect = [&](int64_t at, std::size_t got) {
+        const std::size_t have = static_cast<std::size_t>(std::max<int64_t>(0, static_cast<int64_t>(bytes.size()) - at));
+        EXPECT_EQ(got, std::min<std::size_t>(have, 2048)) << at;
+        EXPECT_TRUE(std::equal(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(got),
+                               bytes.begin() + at))
+            << at;
+    };
+    {
+        const cReadAheadScope scope(&file);
+        // Page after page over the ends of blocks, jumps back and forward, a read at an
+        // odd offset, a page that runs past the end of the file and one after it.
+        std::vector<int64_t> offsets;
+        for (int64_t at = 2130; at < static_cast<int64_t>(bytes.size()); at += 2048)
+            offsets.push_back(at);
+        offsets.insert(offsets.end(), {99, 2048 * 5, 2048 * 6, 2048 * 7, 1, 2049,
+                                       static_cast<int64_t>(bytes.size()) - 1000,
+                                       static_cast<int64_t>(bytes.size()) + 5});
+        for (int64_t at : offsets)
+            expect(at, file.ReadAt(at, page.data(), 2048));
+        EXPECT_FALSE(file.Error());
+        for (int64_t at = 0; at < 2048 * 8; at += 2048)  // in the block read ahead now
+            expect(at, file.ReadAt(at, page.data(), 2048));
+    }
+    // The file changes between two walks: the second reads it as it is now.
+    ASSERT_NE(bytes[2048 * 3], 0x5A);
+    bytes[2048 * 3] = 0x5A;
+    {
+        std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(2048 * 3);
+        out.put('\x5A');
+    }
+    {
+        const cReadAheadScope scope(&file);
+        for (int64_t at = 0; at < 2048 * 8; at += 2048)
+            expect(at, file.ReadAt(at, page.data(), 2048));
+    }
+    EXPECT_EQ(file.Tell(), 0) << "positioned reads leave the sequential position";
 }
 
 TEST_F(DumpFileTest, OnlyRegularFilesOpen)
