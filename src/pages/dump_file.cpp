@@ -125,7 +125,9 @@ std::size_t cDumpFile::ReadAt(int64_t offset, uint8_t* buffer, std::size_t count
             if (!ReadFully(fd_, offset, ahead_.data(), ahead_.size(), aheadLength_))
                 aheadLength_ = 0;  // the page alone is read below, and fails or not by itself
         }
-        if (offset >= aheadStart_ && end <= aheadStart_ + static_cast<int64_t>(aheadLength_)) {
+        // A file cut since the block was read gives no more of what it lost (the walk
+        // stops there, as it does without read-ahead).
+        if (offset >= aheadStart_ && end <= aheadStart_ + static_cast<int64_t>(aheadLength_) && end <= Size()) {
             std::memcpy(buffer, ahead_.data() + (offset - aheadStart_), count);
             lastReadEnd_ = end;
             return count;

@@ -25,8 +25,9 @@
 //  - positioned (ReadAt): one page at a recorded offset, in one read, without moving
 //    the sequential position. While a walk over the log has read-ahead on
 //    (cReadAheadScope), a read that follows the one before it in the file reads a
-//    block from there, and the next pages come from that block; a jump is one read
-//    again. A walk that ends drops the block, so a file changed since is read anew.
+//    block from there, and the next pages come from that block while the file is
+//    still long enough to hold them; a jump is one read again. A walk that ends
+//    drops the block, so a file changed since is read anew.
 // Only regular files are opened: a device or a pipe would never end a scan, and cannot
 // be read at an offset.
 class cDumpFile {

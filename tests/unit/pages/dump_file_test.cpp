@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -114,6 +115,18 @@ TEST_F(DumpFileTest, ReadAheadGivesTheFileAsItIsAndIsReadAgainOnceItEnds)
         EXPECT_FALSE(file.Error());
         for (int64_t at = 0; at < 2048 * 8; at += 2048)  // in the block read ahead now
             expect(at, file.ReadAt(at, page.data(), 2048));
+    }
+    // The file is cut while a walk reads it: what it lost is not given from the block.
+    {
+        const cReadAheadScope scope(&file);
+        expect(0, file.ReadAt(0, page.data(), 2048));
+        expect(2048, file.ReadAt(2048, page.data(), 2048));  // the block from here on
+        std::filesystem::resize_file(path, 2048 * 4 + 100);
+        expect(2048 * 2, file.ReadAt(2048 * 2, page.data(), 2048));
+        EXPECT_EQ(file.ReadAt(2048 * 4, page.data(), 2048), 100u);
+        EXPECT_EQ(file.ReadAt(2048 * 5, page.data(), 2048), 0u);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
     }
     // The file changes between two walks: the second reads it as it is now.
     ASSERT_NE(bytes[2048 * 3], 0x5A);
