@@ -16,6 +16,8 @@
 
 // The buffer of an output's stream: 1 MiB.
 constexpr std::size_t kStreamBuffer = std::size_t{1} << 20;
+// A replacement's bytes go to the disk 8 MiB at a time while it is written.
+constexpr uint64_t kWriteBehind = uint64_t{8} << 20;
 
 // The descriptor under a stream of this class's own. Its write function keeps the
 // system's reason of a failed write, whoever wrote into the stream (the page listings
@@ -26,6 +28,11 @@ struct cOutputFile::Sink {
     bool discarding = false;  // the output is not kept: what the stream still holds is dropped
     int error = 0;            // errno of the first write that failed
     uint64_t written = 0;
+    // A replacement, which reaches the disk before it takes the target's place: its
+    // bytes are sent to the disk as they come (kWriteBehind at a time), so that little
+    // is left to wait for then. The bytes before writtenBack have been sent.
+    bool writeBehind = false;
+    uint64_t writtenBack = 0;
     bool lineStart = true;
     // The stream's buffer: a report writes in few system calls (see Write for how a
     // failure is still found at the first write).
@@ -56,6 +63,12 @@ ssize_t SinkWrite(void* cookie, const char* data, std::size_t size)
     sink->written += done;
     if (done > 0)
         sink->lineStart = data[done - 1] == '\n';
+    if (sink->writeBehind && sink->written - sink->writtenBack >= kWriteBehind) {
+        // Starts the writing and does not wait for it; a failure shows at the fsync.
+        (void)::sync_file_range(sink->fd, static_cast<off64_t>(sink->writtenBack),
+                                static_cast<off64_t>(sink->written - sink->writtenBack), SYNC_FILE_RANGE_WRITE);
+        sink->writtenBack = sink->written;
+    }
     // What was written, less than asked after a failure (never a negative count: the
     // stream would take it for bytes).
     return static_cast<ssize_t>(done);
@@ -179,6 +192,7 @@ std::unique_ptr<cOutputFile> cOutputFile::CreateReplacement(const std::string& p
     }
     file->temporary_ = temporary;
     file->target_ = target.string();
+    file->sink_->writeBehind = true;
     return file;
 }
 
