@@ -3,6 +3,7 @@
 #include "pages/page.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -125,9 +126,7 @@ std::size_t cDumpFile::ReadAt(int64_t offset, uint8_t* buffer, std::size_t count
             if (!ReadFully(fd_, offset, ahead_.data(), ahead_.size(), aheadLength_))
                 aheadLength_ = 0;  // the page alone is read below, and fails or not by itself
         }
-        // A file cut since the block was read gives no more of what it lost (the walk
-        // stops there, as it does without read-ahead).
-        if (offset >= aheadStart_ && end <= aheadStart_ + static_cast<int64_t>(aheadLength_) && end <= Size()) {
+        if (offset >= aheadStart_ && end <= aheadStart_ + static_cast<int64_t>(aheadLength_) && StillHolds(end)) {
             std::memcpy(buffer, ahead_.data() + (offset - aheadStart_), count);
             lastReadEnd_ = end;
             return count;
@@ -142,8 +141,23 @@ std::size_t cDumpFile::ReadAt(int64_t offset, uint8_t* buffer, std::size_t count
     return got;
 }
 
+bool cDumpFile::StillHolds(int64_t end)
+{
+    // A file cut since the block was read gives no more of what it lost: the walk stops
+    // there, as it does without read-ahead. Its size is asked for again once a
+    // millisecond has passed (a walk that waited for its output asks at once), not for
+    // every page: the question costs about as much as a read.
+    const auto now = std::chrono::steady_clock::now();
+    if (knownSize_ < 0 || now - sizeAskedAt_ > std::chrono::milliseconds(1)) {
+        knownSize_ = Size();
+        sizeAskedAt_ = now;
+    }
+    return end <= knownSize_;
+}
+
 void cDumpFile::SetReadAhead(bool on)
 {
+    knownSize_ = -1;
     readAhead_ = on;
     aheadStart_ = 0;
     aheadLength_ = 0;

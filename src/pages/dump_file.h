@@ -12,6 +12,7 @@
 // objid 8.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,7 +27,8 @@
 //    the sequential position. While a walk over the log has read-ahead on
 //    (cReadAheadScope), a read that follows the one before it in the file reads a
 //    block from there, and the next pages come from that block while the file is
-//    still long enough to hold them; a jump is one read again. A walk that ends
+//    still long enough to hold them (its size seen at most a millisecond before); a
+//    jump is one read again. A walk that ends
 //    drops the block, so a file changed since is read anew.
 // Only regular files are opened: a device or a pipe would never end a scan, and cannot
 // be read at an offset.
@@ -65,6 +67,7 @@ public:
 
 private:
     std::size_t FillBlock();  // reads the block that starts at the sequential position
+    bool StillHolds(int64_t end);  // the file (as its size was last seen) reaches end
 
     std::string path_;
     int fd_ = -1;
@@ -80,6 +83,8 @@ private:
     int64_t aheadStart_ = 0;
     std::size_t aheadLength_ = 0;
     int64_t lastReadEnd_ = -1;
+    int64_t knownSize_ = -1;  // the file's size when it was last asked for (-1: not yet)
+    std::chrono::steady_clock::time_point sizeAskedAt_;
 };
 
 // Read-ahead on for the life of the scope (a walk over the log), when there is a file.

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -116,12 +118,15 @@ TEST_F(DumpFileTest, ReadAheadGivesTheFileAsItIsAndIsReadAgainOnceItEnds)
         for (int64_t at = 0; at < 2048 * 8; at += 2048)  // in the block read ahead now
             expect(at, file.ReadAt(at, page.data(), 2048));
     }
-    // The file is cut while a walk reads it: what it lost is not given from the block.
+    // The file is cut while a walk reads it: what it lost is not given from the block
+    // once the walk goes on.
     {
         const cReadAheadScope scope(&file);
         expect(0, file.ReadAt(0, page.data(), 2048));
         expect(2048, file.ReadAt(2048, page.data(), 2048));  // the block from here on
         std::filesystem::resize_file(path, 2048 * 4 + 100);
+        // Its size is asked for again once a millisecond has passed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         expect(2048 * 2, file.ReadAt(2048 * 2, page.data(), 2048));
         EXPECT_EQ(file.ReadAt(2048 * 4, page.data(), 2048), 100u);
         EXPECT_EQ(file.ReadAt(2048 * 5, page.data(), 2048), 0u);
