@@ -93,20 +93,6 @@ const std::vector<CommandText>& CommandTexts()
     return table;
 }
 
-// Long commands and the busy bit that keeps each from starting twice.
-const std::map<int, uint32_t>& CommandBusyBits()
-{
-    static const std::map<int, uint32_t> bits = {
-        {cmd::kRecover, kBusyRecover},       {cmd::kReportData, kBusyReportData},
-        {cmd::kReportSyslogs, kBusyReportSyslogs}, {cmd::kSaveToEnd, kBusySaveToEnd},
-        {cmd::kFirstPage, kBusyFirstPage},   {cmd::kLastPage, kBusyLastPage},
-        {cmd::kChangeDatabase, kBusyChangeDatabase},
-        {cmd::kAllocationMap, kBusyAllocationMap},  {cmd::kTimeline, kBusyTimeline},
-        {cmd::kStatistics, kBusyStatistics},
-    };
-    return bits;
-}
-
 // The menu bar's own keys: Alt pressed and let go alone highlights its first menu (F10
 // opens it), on every style (some styles leave the Alt key to the application).
 class CMenuKeysStyle : public QProxyStyle {
@@ -188,9 +174,6 @@ void CMainFrame::RunCommand(int id)
     // One long command at a time: none starts inside another (the events that a long
     // command lets through while it reads pages would run it nested).
     if (BusyBits() != 0)
-        return;
-    auto bit = CommandBusyBits().find(id);
-    if (bit != CommandBusyBits().end() && IsBusy(bit->second))
         return;
     auto handler = handlers_.find(id);
     if (handler != handlers_.end())
@@ -641,7 +624,7 @@ void CMainFrame::OnRecover()
 void CMainFrame::OnSave()
 {
     if (CurrentPage().objid() == kSyslogsObjectId) {
-        if (core_.recoverTransaction && !IsBusy(kBusyRecover))
+        if (core_.recoverTransaction)
             OnRecover();
         return;
     }

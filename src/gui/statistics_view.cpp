@@ -1,6 +1,7 @@
 #include "gui/statistics_view.h"
 
 #include "app/activity_timeline.h"
+#include "gui/dialog_parts.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -19,11 +20,6 @@ constexpr int kMinimumWidth = 420;
 const QColor kBand(244, 245, 249);
 const QColor kHeadText(80, 80, 90);
 const QColor kRule(190, 190, 200);
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QFont Bold(QFont font)
 {
