@@ -1,5 +1,6 @@
 #include "gui/main_frame.h"
 
+#include "log/log_listing.h"
 #include "log/recover_transaction.h"
 #include "pages/dump_file.h"
 #include "pages/page.h"
@@ -807,9 +808,9 @@ void CMainFrame::ChooseTransaction(int32_t page, int32_t row)
     if (BusyBits() != 0 || !core_.goToPage)
         return;
     core_.goToPage(page);
-    // The begin record's line starts with its slot and the xactid "(%4ld, %02d)".
-    const QString id = QString("(%1, %2)").arg(page, 4).arg(row, 2, 10, QChar('0'));
-    const QString line = QString("%1\t").arg(row, 2) + id;
+    // The begin record's line starts with its slot and its own xactid, which is chosen.
+    const QString line = Q(RecordLineStart(row, page, row));
+    const qsizetype idFrom = line.indexOf('('), idTo = line.lastIndexOf(')') + 1;
     const QString text = text_->toPlainText();
     qsizetype at = -1;
     for (qsizetype from = 0; (at = text.indexOf(line, from)) >= 0; from = at + 1)
@@ -818,8 +819,8 @@ void CMainFrame::ChooseTransaction(int32_t page, int32_t row)
     if (at < 0)
         return;
     QTextCursor cursor(text_->document());
-    cursor.setPosition(static_cast<int>(at + line.size() - id.size()));
-    cursor.setPosition(static_cast<int>(at + line.size()), QTextCursor::KeepAnchor);
+    cursor.setPosition(static_cast<int>(at + idFrom));
+    cursor.setPosition(static_cast<int>(at + idTo), QTextCursor::KeepAnchor);
     text_->setTextCursor(cursor);
     text_->centerCursor();
     lastPane_ = text_;
