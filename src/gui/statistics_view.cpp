@@ -114,6 +114,7 @@ void CStatisticsView::Relayout()
         at.left.assign(columns, 0);
         at.width.assign(columns, 0);
         at.barLeft.assign(columns, 0);
+        at.largest.assign(columns, 0);
         int x = kMargin + kIndent;
         for (std::size_t c = 0; c < columns; ++c) {
             int w = bold.horizontalAdvance(Q(table.columns[c].head));
@@ -123,6 +124,7 @@ void CStatisticsView::Relayout()
             at.width[c] = w;
             x += w;
             if (table.columns[c].bar) {
+                at.largest[c] = table.Largest(c);
                 at.barLeft[c] = x + kBarGap;
                 x = at.barLeft[c] + kBarWidth;
             }
@@ -156,7 +158,7 @@ QRect CStatisticsView::BarRect(std::size_t table, std::size_t row, std::size_t c
         return {};
     const cStatisticsTable& t = tables_[table];
     const cStatisticsRow& r = t.rows[row];
-    const uint64_t largest = t.Largest(column);
+    const uint64_t largest = placed_[table].largest[column];
     if (!t.columns[column].bar || r.total || r.counts[column] == 0 || largest == 0)
         return {};
     const double share = static_cast<double>(r.counts[column]) / static_cast<double>(largest);
