@@ -41,7 +41,7 @@ void CAllocationMapView::Refresh(bool reread)
 {
     if (!fetch_)
         return;
-    if (std::shared_ptr<const cAllocationMap> map = fetch_(reread)) {
+    if (std::shared_ptr<const cAllocationMap> map = fetch_(reread); map && map != map_) {
         map_ = std::move(map);
         Measure();
         update();

@@ -745,7 +745,6 @@ void CMainFrame::OnView(int id)
     if (CViewDock* dock = Dock(id)) {
         dock->show();
         dock->raise();
-        dock->View()->Refresh(false);
         return;
     }
     // The pictures: the helper that makes each dock with its view, tools and signals,
@@ -775,9 +774,8 @@ void CMainFrame::OnView(int id)
             break;
         }
     docks_[id] = dock;
-    dock->show();
+    dock->show();  // the dock shown has its view fetch the model
     dock->raise();
-    dock->View()->Refresh(false);
     const QSize wanted = dock->View()->sizeHint() + QSize(40, 110);
     if (picture->grows == Qt::Horizontal)
         resizeDocks({dock}, {std::min(wanted.width(), width() * 2 / 3)}, Qt::Horizontal);

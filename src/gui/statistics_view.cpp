@@ -48,7 +48,7 @@ void CStatisticsView::Refresh(bool reread)
 {
     if (!fetch_)
         return;
-    if (std::shared_ptr<const cStatisticsOfLog> statistics = fetch_(reread))
+    if (std::shared_ptr<const cStatisticsOfLog> statistics = fetch_(reread); statistics && statistics != statistics_)
         Show(std::move(statistics));
 }
 

@@ -50,7 +50,8 @@ void CTimelineView::Refresh(bool reread)
 {
     if (!fetch_)
         return;
-    if (std::shared_ptr<const cActivityTimeline> timeline = fetch_(reread))
+    // The model it holds again (the dock shown, its tab chosen) keeps the zoom and lanes.
+    if (std::shared_ptr<const cActivityTimeline> timeline = fetch_(reread); timeline && timeline != timeline_)
         Show(std::move(timeline));
 }
 

@@ -343,6 +343,49 @@ private slots:
         QCOMPARE(model.SpanEnd(), last);
     }
 
+    // The user's zoom and pan stay when the timeline's dock is hidden and shown again
+    // through its command, and when its tab is left for another and chosen again: the
+    // model it holds is fetched again, not shown anew.
+    void timelineKeepsItsZoomShownAgain()
+    {
+        CTimelineView* view = Timeline();
+        QVERIFY(view && view->Model());
+        const cActivityTimeline* model = view->Model();
+        CViewDock* dock = frame->Dock(cmd::kTimeline);
+        view->resize(1000, view->minimumHeight());
+        view->Fit();
+        const std::size_t some = view->LaneList()[0].xacts.front();
+        view->Zoom(4, view->BarRect(0, some).center().x());
+        view->Pan(-40);
+        const QRect zoomed = view->BarRect(0, some);
+        view->Fit();
+        QVERIFY(view->BarRect(0, some) != zoomed);  // what a fresh model would show
+        view->Zoom(4, view->BarRect(0, some).center().x());
+        view->Pan(-40);
+        QCOMPARE(view->BarRect(0, some), zoomed);
+
+        QSignalSpy shown(dock, &QDockWidget::visibilityChanged);
+        dock->hide();
+        QVERIFY(!dock->isVisible());
+        QCOMPARE(Timeline(), view);
+        QVERIFY(dock->isVisible());
+        QVERIFY(shown.contains(QVariantList{true}));
+        QCOMPARE(view->Model(), model);
+        QCOMPARE(view->BarRect(0, some), zoomed);
+
+        QVERIFY(Statistics());
+        CViewDock* other = frame->Dock(cmd::kStatistics);
+        frame->tabifyDockWidget(other, dock);
+        shown.clear();
+        other->raise();  // the timeline's tab left: out of sight, not hidden
+        QVERIFY(shown.contains(QVariantList{false}));
+        shown.clear();
+        dock->raise();
+        QVERIFY(shown.contains(QVariantList{true}));
+        QCOMPARE(view->Model(), model);
+        QCOMPARE(view->BarRect(0, some), zoomed);
+    }
+
     // A report the user runs makes the timeline of what it reported; clicking a bar
     // shows its begin page and the Recover dialog takes its id.
     void timelineOfAReportAndABarClicked()
