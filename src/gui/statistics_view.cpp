@@ -1,6 +1,5 @@
 #include "gui/statistics_view.h"
 
-#include "app/activity_timeline.h"
 #include "gui/dialog_parts.h"
 
 #include <QPaintEvent>
@@ -83,7 +82,7 @@ QString CStatisticsView::Summary() const
                        .arg(f.RecordCount())
                        .arg(f.Transactions());
     if (f.FirstTime())
-        text += QString(", from %1 to %2").arg(Q(TimeText(SecondsOf(*f.FirstTime()))), Q(TimeText(SecondsOf(*f.LastTime()))));
+        text += QString(", from %1 to %2").arg(Q(StatisticsTime(*f.FirstTime())), Q(StatisticsTime(*f.LastTime())));
     else
         text += ", no times in the log";
     return text + ".";

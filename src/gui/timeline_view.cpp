@@ -25,6 +25,16 @@ QString LaneKindText(LaneKind kind)
     return kind == LaneKind::User ? "login" : "table";
 }
 
+// A tick's label: the date for a step of a day or more, else the time of day; a text
+// that names no time ("invalid") whole.
+QString TickLabel(double seconds, double step)
+{
+    const std::string text = TimeText(seconds, step < 1);
+    if (text.size() <= 11)
+        return QString::fromStdString(text);
+    return QString::fromStdString(step >= 86400 ? text.substr(0, 10) : text.substr(11));
+}
+
 }  // namespace
 
 CTimelineView::CTimelineView(Fetch fetch, QWidget* parent) : CPictureView(parent), fetch_(std::move(fetch))
@@ -224,10 +234,8 @@ void CTimelineView::Paint(QPainter& p, const QSize& size) const
         p.drawLine(x, kAxisHeight, x, lanesBottom);
         p.setPen(QColor(90, 90, 90));
         p.drawLine(x, kAxisHeight - 6, x, kAxisHeight - 1);
-        const std::string text = TimeText(t, step < 1);
-        const QString label = QString::fromStdString(step >= 86400 ? text.substr(0, 10) : text.substr(11));
         p.drawText(QRect(x - kMinimumTickSpacing / 2, kAxisHeight - 22, kMinimumTickSpacing, 14), Qt::AlignCenter,
-                   label);
+                   TickLabel(t, step));
     }
 
     // The bars, clipped to the area right of the names.

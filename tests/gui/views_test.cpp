@@ -514,6 +514,13 @@ private slots:
                                                .arg(QString::fromStdString(image->database))
                                                .arg(figures.RecordCount())
                                                .arg(chosen.ended.size() + chosen.open.size())));
+        // The caption's first and last times are those of the time span table.
+        const cStatisticsTable* span = TableTitled(*view, "Time span");
+        QVERIFY(span && span->rows.size() == 2);
+        QVERIFY2(view->Summary().endsWith(QString(", from %1 to %2.")
+                                              .arg(QString::fromStdString(span->rows[0].cells[1]),
+                                                   QString::fromStdString(span->rows[1].cells[1]))),
+                 qPrintable(view->Summary()));
     }
 
     // The picture exported: each count's bar as long against the largest count of its
