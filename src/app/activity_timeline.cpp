@@ -5,20 +5,20 @@
 #include "log/report_pass.h"
 #include "log/run_report.h"
 #include "log/xact.h"
+#include "rows/json_values.h"
 #include "server/catalog.h"
 #include "server/connection.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kTicksPerSecond = 300.0;
-constexpr int kDaysFrom1900To1970 = 25567;
+constexpr int64_t kMillisecondsPerDay = 86400000;
+constexpr double kFarDays = 1e12;  // days beyond every calendar
 
 XactOutcome OutcomeOf(char status)
 {
@@ -40,24 +40,21 @@ double SecondsOf(const dblib::DateTime& time)
 std::string TimeText(double seconds, bool withMilliseconds)
 {
     const double wholeDays = std::floor(seconds / kSecondsPerDay);
-    const double rest = seconds - wholeDays * kSecondsPerDay;
-    long millis = std::lround(rest * 1000.0);
-    long day = static_cast<long>(wholeDays);
-    if (millis >= static_cast<long>(kSecondsPerDay) * 1000) {
-        millis -= static_cast<long>(kSecondsPerDay) * 1000;
+    // A time beyond every calendar (a damaged one, or no number at all) is held as one
+    // such day, which CivilDateTime names as no date.
+    const bool far = !(std::fabs(wholeDays) < kFarDays);
+    int64_t day = static_cast<int64_t>(far ? kFarDays : wholeDays);
+    int64_t millis = far ? 0 : std::llround((seconds - wholeDays * kSecondsPerDay) * 1000.0);
+    if (millis >= kMillisecondsPerDay) {
+        millis -= kMillisecondsPerDay;
         ++day;
     }
-    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day - kDaysFrom1900To1970}}};
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), millis / 3600000,
-                  millis / 60000 % 60, millis / 1000 % 60);
-    std::string out = text;
-    if (withMilliseconds) {
-        std::snprintf(text, sizeof text, ".%03ld", millis % 1000);
-        out += text;
-    }
-    return out;
+    // "YYYY-MM-DDThh:mm:ss.mmm", or "invalid" (which has neither the T nor the point).
+    std::string text = CivilDateTime(day, millis);
+    std::replace(text.begin(), text.end(), 'T', ' ');
+    if (!withMilliseconds)
+        text = text.substr(0, text.find('.'));
+    return text;
 }
 
 std::string OutcomeText(const cTimelineXact& xact)

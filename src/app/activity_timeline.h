@@ -42,7 +42,9 @@ struct cTimelineLane {
 
 // Seconds since 1900-01-01 of a datetime (days and 1/300 s).
 double SecondsOf(const dblib::DateTime& time);
-// "YYYY-MM-DD hh:mm:ss" of such seconds (milliseconds with withMilliseconds).
+// "YYYY-MM-DD hh:mm:ss" of such seconds (milliseconds with withMilliseconds), the
+// date as the JSON outputs give it; "invalid" for a time outside the years 1 to 9999 (a
+// damaged date).
 std::string TimeText(double seconds, bool withMilliseconds = false);
 // "committed", "rolled back", "open", "unrecognized (N)".
 std::string OutcomeText(const cTimelineXact& xact);

@@ -15,6 +15,12 @@ namespace {
 constexpr int kSlivers = 8;
 constexpr int kTopMargin = 4;
 
+// An object's line of the legend.
+QString LegendText(const cMapObject& o)
+{
+    return QString("%1  %2 pages").arg(QString::fromStdString(o.ShownName())).arg(o.pagesUsed);
+}
+
 QColor Pale(const QColor& c)
 {
     // The colour of an owned page that is not in use: the owner's, mostly white.
@@ -28,16 +34,16 @@ CAllocationMapView::CAllocationMapView(Fetch fetch, QWidget* parent) : CPictureV
     setObjectName("allocationMap");
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    resize(sizeHint());
+    Measure();
 }
 
 void CAllocationMapView::Refresh(bool reread)
 {
     if (!fetch_)
         return;
-    if (std::shared_ptr<const cAllocationMap> map = fetch_(reread)) {
+    if (std::shared_ptr<const cAllocationMap> map = fetch_(reread); map && map != map_) {
         map_ = std::move(map);
-        resize(sizeHint());
+        Measure();
         update();
         emit summaryChanged();
     }
@@ -46,9 +52,31 @@ void CAllocationMapView::Refresh(bool reread)
 void CAllocationMapView::Forget()
 {
     map_.reset();
-    resize(sizeHint());
+    Measure();
     update();
     emit summaryChanged();
+}
+
+void CAllocationMapView::Measure()
+{
+    int widest = 0;
+    unread_.assign(map_ ? static_cast<std::size_t>(map_->Units()) : 0, false);
+    if (map_) {
+        for (const cMapObject& o : map_->objects)
+            widest = std::max(widest, fontMetrics().horizontalAdvance(LegendText(o)));
+        for (int32_t page : map_->unreadUnits)
+            if (page >= 0 && page / kAllocationUnit < map_->Units())
+                unread_[static_cast<std::size_t>(page / kAllocationUnit)] = true;
+    }
+    legendWidth_ = kLegendGap + 20 + widest + 8;
+    resize(sizeHint());
+}
+
+void CAllocationMapView::changeEvent(QEvent* event)
+{
+    CPictureView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        Measure();
 }
 
 QString CAllocationMapView::Summary() const
@@ -75,20 +103,10 @@ int CAllocationMapView::GridHeight() const
     return kTopMargin + (map_ ? map_->Units() : 0) * (kCellHeight + kGap);
 }
 
-int CAllocationMapView::LegendWidth() const
-{
-    int widest = 0;
-    if (map_)
-        for (const cMapObject& o : map_->objects)
-            widest = std::max(widest, fontMetrics().horizontalAdvance(
-                                          QString("%1  %2 pages").arg(QString::fromStdString(o.ShownName())).arg(o.pagesUsed)));
-    return kLegendGap + 20 + widest + 8;
-}
-
 QSize CAllocationMapView::sizeHint() const
 {
     const int legend = kTopMargin + (map_ ? static_cast<int>(map_->objects.size()) : 0) * kLegendLine + kLegendLine;
-    return {GridWidth() + LegendWidth(), std::max(GridHeight(), legend) + kTopMargin};
+    return {GridWidth() + legendWidth_, std::max(GridHeight(), legend) + kTopMargin};
 }
 
 QRect CAllocationMapView::CellRect(std::size_t extent) const
@@ -129,10 +147,6 @@ void CAllocationMapView::PaintMap(QPainter& p, const QRect& area) const
     const int lastUnit = std::clamp((area.bottom() - kTopMargin) / rowHeight, 0, std::max(units - 1, 0));
     const QColor grid(215, 215, 215);
     const QBrush hatched(QColor(150, 150, 150), Qt::BDiagPattern);
-    std::vector<bool> unread(static_cast<std::size_t>(units), false);
-    for (int32_t page : map_->unreadUnits)
-        if (page / kAllocationUnit < units)
-            unread[static_cast<std::size_t>(page / kAllocationUnit)] = true;
     for (int unit = firstUnit; unit <= lastUnit && units > 0; ++unit) {
         const int y = kTopMargin + unit * rowHeight;
         p.setPen(Qt::darkGray);
@@ -142,7 +156,7 @@ void CAllocationMapView::PaintMap(QPainter& p, const QRect& area) const
             const std::size_t index = static_cast<std::size_t>(unit) * cAllocationMap::kExtentsPerUnit + i;
             const QRect cell = CellRect(index);
             const cMapExtent& e = map_->extents[index];
-            if (unread[static_cast<std::size_t>(unit)]) {
+            if (unread_[static_cast<std::size_t>(unit)]) {
                 p.fillRect(cell, hatched);
             } else if (e.InUse()) {
                 const QColor full = ObjectColour(e.objid);
@@ -172,8 +186,7 @@ void CAllocationMapView::PaintMap(QPainter& p, const QRect& area) const
         p.fillRect(x, y + 2, 14, 12, ObjectColour(o.objid));
         p.setPen(Qt::black);
         p.drawRect(x, y + 2, 13, 11);
-        p.drawText(QRect(x + 20, y, LegendWidth(), kLegendLine), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString("%1  %2 pages").arg(QString::fromStdString(o.ShownName())).arg(o.pagesUsed));
+        p.drawText(QRect(x + 20, y, legendWidth_, kLegendLine), Qt::AlignLeft | Qt::AlignVCenter, LegendText(o));
     }
 }
 

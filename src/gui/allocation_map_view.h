@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CAllocationMapView : public CPictureView {
     Q_OBJECT
@@ -48,13 +49,18 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QRect CellRect(std::size_t extent) const;
     int GridWidth() const;
     int GridHeight() const;
-    int LegendWidth() const;
+    // The legend's width and the units whose allocation page could not be read, of
+    // the map held (and the font); the view's size follows.
+    void Measure();
 
     Fetch fetch_;
     std::shared_ptr<const cAllocationMap> map_;
+    int legendWidth_ = 0;
+    std::vector<bool> unread_;  // per allocation unit
 };

@@ -1,5 +1,6 @@
 #include "gui/main_frame.h"
 
+#include "log/log_listing.h"
 #include "log/recover_transaction.h"
 #include "pages/dump_file.h"
 #include "pages/page.h"
@@ -93,20 +94,6 @@ const std::vector<CommandText>& CommandTexts()
     return table;
 }
 
-// Long commands and the busy bit that keeps each from starting twice.
-const std::map<int, uint32_t>& CommandBusyBits()
-{
-    static const std::map<int, uint32_t> bits = {
-        {cmd::kRecover, kBusyRecover},       {cmd::kReportData, kBusyReportData},
-        {cmd::kReportSyslogs, kBusyReportSyslogs}, {cmd::kSaveToEnd, kBusySaveToEnd},
-        {cmd::kFirstPage, kBusyFirstPage},   {cmd::kLastPage, kBusyLastPage},
-        {cmd::kChangeDatabase, kBusyChangeDatabase},
-        {cmd::kAllocationMap, kBusyAllocationMap},  {cmd::kTimeline, kBusyTimeline},
-        {cmd::kStatistics, kBusyStatistics},
-    };
-    return bits;
-}
-
 // The menu bar's own keys: Alt pressed and let go alone highlights its first menu (F10
 // opens it), on every style (some styles leave the Alt key to the application).
 class CMenuKeysStyle : public QProxyStyle {
@@ -188,9 +175,6 @@ void CMainFrame::RunCommand(int id)
     // One long command at a time: none starts inside another (the events that a long
     // command lets through while it reads pages would run it nested).
     if (BusyBits() != 0)
-        return;
-    auto bit = CommandBusyBits().find(id);
-    if (bit != CommandBusyBits().end() && IsBusy(bit->second))
         return;
     auto handler = handlers_.find(id);
     if (handler != handlers_.end())
@@ -641,7 +625,7 @@ void CMainFrame::OnRecover()
 void CMainFrame::OnSave()
 {
     if (CurrentPage().objid() == kSyslogsObjectId) {
-        if (core_.recoverTransaction && !IsBusy(kBusyRecover))
+        if (core_.recoverTransaction)
             OnRecover();
         return;
     }
@@ -761,7 +745,6 @@ void CMainFrame::OnView(int id)
     if (CViewDock* dock = Dock(id)) {
         dock->show();
         dock->raise();
-        dock->View()->Refresh(false);
         return;
     }
     // The pictures: the helper that makes each dock with its view, tools and signals,
@@ -791,9 +774,8 @@ void CMainFrame::OnView(int id)
             break;
         }
     docks_[id] = dock;
-    dock->show();
+    dock->show();  // the dock shown has its view fetch the model
     dock->raise();
-    dock->View()->Refresh(false);
     const QSize wanted = dock->View()->sizeHint() + QSize(40, 110);
     if (picture->grows == Qt::Horizontal)
         resizeDocks({dock}, {std::min(wanted.width(), width() * 2 / 3)}, Qt::Horizontal);
@@ -824,9 +806,9 @@ void CMainFrame::ChooseTransaction(int32_t page, int32_t row)
     if (BusyBits() != 0 || !core_.goToPage)
         return;
     core_.goToPage(page);
-    // The begin record's line starts with its slot and the xactid "(%4ld, %02d)".
-    const QString id = QString("(%1, %2)").arg(page, 4).arg(row, 2, 10, QChar('0'));
-    const QString line = QString("%1\t").arg(row, 2) + id;
+    // The begin record's line starts with its slot and its own xactid, which is chosen.
+    const QString line = Q(RecordLineStart(row, page, row));
+    const qsizetype idFrom = line.indexOf('('), idTo = line.lastIndexOf(')') + 1;
     const QString text = text_->toPlainText();
     qsizetype at = -1;
     for (qsizetype from = 0; (at = text.indexOf(line, from)) >= 0; from = at + 1)
@@ -835,8 +817,8 @@ void CMainFrame::ChooseTransaction(int32_t page, int32_t row)
     if (at < 0)
         return;
     QTextCursor cursor(text_->document());
-    cursor.setPosition(static_cast<int>(at + line.size() - id.size()));
-    cursor.setPosition(static_cast<int>(at + line.size()), QTextCursor::KeepAnchor);
+    cursor.setPosition(static_cast<int>(at + idFrom));
+    cursor.setPosition(static_cast<int>(at + idTo), QTextCursor::KeepAnchor);
     text_->setTextCursor(cursor);
     text_->centerCursor();
     lastPane_ = text_;

@@ -21,7 +21,8 @@ public:
     using QWidget::QWidget;
 
     // Fetches the model again: reread true when the user asks for it (the core reads
-    // the pages again), false when the view is shown or its source changed.
+    // the pages again), false when the view is shown or its source changed. The model
+    // it already holds fetched again changes nothing (the user's zoom or lanes stay).
     virtual void Refresh(bool reread) = 0;
     // The database or the log it shows changed: the model it holds is no longer true.
     virtual void Forget() = 0;

@@ -1,6 +1,6 @@
 #include "gui/statistics_view.h"
 
-#include "app/activity_timeline.h"
+#include "gui/dialog_parts.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -19,11 +19,6 @@ constexpr int kMinimumWidth = 420;
 const QColor kBand(244, 245, 249);
 const QColor kHeadText(80, 80, 90);
 const QColor kRule(190, 190, 200);
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QFont Bold(QFont font)
 {
@@ -52,7 +47,7 @@ void CStatisticsView::Refresh(bool reread)
 {
     if (!fetch_)
         return;
-    if (std::shared_ptr<const cStatisticsOfLog> statistics = fetch_(reread))
+    if (std::shared_ptr<const cStatisticsOfLog> statistics = fetch_(reread); statistics && statistics != statistics_)
         Show(std::move(statistics));
 }
 
@@ -87,7 +82,7 @@ QString CStatisticsView::Summary() const
                        .arg(f.RecordCount())
                        .arg(f.Transactions());
     if (f.FirstTime())
-        text += QString(", from %1 to %2").arg(Q(TimeText(SecondsOf(*f.FirstTime()))), Q(TimeText(SecondsOf(*f.LastTime()))));
+        text += QString(", from %1 to %2").arg(Q(StatisticsTime(*f.FirstTime())), Q(StatisticsTime(*f.LastTime())));
     else
         text += ", no times in the log";
     return text + ".";
@@ -118,6 +113,7 @@ void CStatisticsView::Relayout()
         at.left.assign(columns, 0);
         at.width.assign(columns, 0);
         at.barLeft.assign(columns, 0);
+        at.largest.assign(columns, 0);
         int x = kMargin + kIndent;
         for (std::size_t c = 0; c < columns; ++c) {
             int w = bold.horizontalAdvance(Q(table.columns[c].head));
@@ -127,6 +123,7 @@ void CStatisticsView::Relayout()
             at.width[c] = w;
             x += w;
             if (table.columns[c].bar) {
+                at.largest[c] = table.Largest(c);
                 at.barLeft[c] = x + kBarGap;
                 x = at.barLeft[c] + kBarWidth;
             }
@@ -160,7 +157,7 @@ QRect CStatisticsView::BarRect(std::size_t table, std::size_t row, std::size_t c
         return {};
     const cStatisticsTable& t = tables_[table];
     const cStatisticsRow& r = t.rows[row];
-    const uint64_t largest = t.Largest(column);
+    const uint64_t largest = placed_[table].largest[column];
     if (!t.columns[column].bar || r.total || r.counts[column] == 0 || largest == 0)
         return {};
     const double share = static_cast<double>(r.counts[column]) / static_cast<double>(largest);

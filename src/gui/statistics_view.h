@@ -12,6 +12,7 @@
 
 #include <QFont>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -48,10 +49,12 @@ protected:
 
 private:
     // Where a table lies: its top and right edge, the left edge and width of each
-    // column's text, and the left edge of each column's bars.
+    // column's text, and the left edge of each column's bars with the largest count
+    // they are measured against.
     struct Placed {
         int top = 0, right = 0;
         std::vector<int> left, width, barLeft;
+        std::vector<uint64_t> largest;
     };
     void Relayout();
     int RowTop(std::size_t table, std::size_t row) const;

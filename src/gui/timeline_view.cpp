@@ -13,16 +13,35 @@
 namespace {
 
 constexpr int kRightMargin = 12;
-constexpr int kMinimumTickSpacing = 110;  // pixels between labelled ticks at least
 constexpr double kMaxPixelsPerSecond = 300.0 * 40;  // a 1/300 s tick 40 pixels wide
 
-// Steps of the time axis, in seconds.
+// Steps of the time axis, in seconds; beyond the last, whole years of it.
 constexpr double kSteps[] = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800,
                              3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800, 2592000, 31536000};
+constexpr double kYear = kSteps[std::size(kSteps) - 1];
 
 QString LaneKindText(LaneKind kind)
 {
     return kind == LaneKind::User ? "login" : "table";
+}
+
+// The round step whose ticks lie at least the minimum spacing apart.
+double AxisStep(double pixelsPerSecond)
+{
+    for (double s : kSteps)
+        if (s * pixelsPerSecond >= CTimelineView::kMinimumTickSpacing)
+            return s;
+    return std::ceil(CTimelineView::kMinimumTickSpacing / (kYear * pixelsPerSecond)) * kYear;
+}
+
+// A tick's label: the date for a step of a day or more, else the time of day; a text
+// that names no time ("invalid") whole.
+QString TickLabel(double seconds, double step)
+{
+    const std::string text = TimeText(seconds, step < 1);
+    if (text.size() <= 11)
+        return QString::fromStdString(text);
+    return QString::fromStdString(step >= 86400 ? text.substr(0, 10) : text.substr(11));
 }
 
 }  // namespace
@@ -50,7 +69,8 @@ void CTimelineView::Refresh(bool reread)
 {
     if (!fetch_)
         return;
-    if (std::shared_ptr<const cActivityTimeline> timeline = fetch_(reread))
+    // The model it holds again (the dock shown, its tab chosen) keeps the zoom and lanes.
+    if (std::shared_ptr<const cActivityTimeline> timeline = fetch_(reread); timeline && timeline != timeline_)
         Show(std::move(timeline));
 }
 
@@ -182,6 +202,28 @@ std::optional<std::pair<std::size_t, std::size_t>> CTimelineView::BarAt(const QP
     return std::nullopt;
 }
 
+std::vector<double> CTimelineView::AxisTicks(int width) const
+{
+    // Counted, not summed: far from 1900 (a damaged date) a small step added to a time
+    // can leave it as it was, and no more ticks than the width holds are made.
+    const int barsRight = width - kRightMargin;
+    const double step = AxisStep(pixelsPerSecond_);
+    const double first = std::ceil(start_ / step) * step;
+    const int most = std::max(0, barsRight - kLabelWidth) / kMinimumTickSpacing + 2;
+    std::vector<double> ticks;
+    for (int i = 0; i < most; ++i) {
+        const double t = first + i * step;
+        const double at = XOf(t);
+        if (at > barsRight)
+            break;
+        // A time rounded below the left edge, or onto the tick before.
+        if (at < kLabelWidth - 0.5 || (!ticks.empty() && t <= ticks.back()))
+            continue;
+        ticks.push_back(t);
+    }
+    return ticks;
+}
+
 void CTimelineView::Paint(QPainter& p, const QSize& size) const
 {
     const QRect all(QPoint(0, 0), size);
@@ -206,27 +248,19 @@ void CTimelineView::Paint(QPainter& p, const QSize& size) const
     const int lanesBottom = kAxisHeight + static_cast<int>(lanes_.size()) * kLaneHeight;
 
     // The time axis: ticks at a round step far enough apart to be read.
-    double step = kSteps[std::size(kSteps) - 1];
-    for (double s : kSteps)
-        if (s * pixelsPerSecond_ >= kMinimumTickSpacing) {
-            step = s;
-            break;
-        }
-    const double first = std::ceil(start_ / step) * step;
+    const double step = AxisStep(pixelsPerSecond_);
     p.setPen(QColor(90, 90, 90));
     p.drawLine(kLabelWidth, kAxisHeight - 1, barsRight, kAxisHeight - 1);
     p.drawText(QRect(4, 2, kLabelWidth - 8, 14), Qt::AlignLeft | Qt::AlignVCenter,
                QString::fromStdString(TimeText(start_).substr(0, 10)));
-    for (double t = first; XOf(t) <= barsRight; t += step) {
+    for (double t : AxisTicks(size.width())) {
         const int x = static_cast<int>(std::lround(XOf(t)));
         p.setPen(QColor(225, 225, 230));
         p.drawLine(x, kAxisHeight, x, lanesBottom);
         p.setPen(QColor(90, 90, 90));
         p.drawLine(x, kAxisHeight - 6, x, kAxisHeight - 1);
-        const std::string text = TimeText(t, step < 1);
-        const QString label = QString::fromStdString(step >= 86400 ? text.substr(0, 10) : text.substr(11));
         p.drawText(QRect(x - kMinimumTickSpacing / 2, kAxisHeight - 22, kMinimumTickSpacing, 14), Qt::AlignCenter,
-                   label);
+                   TickLabel(t, step));
     }
 
     // The bars, clipped to the area right of the names.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CTimelineView : public CPictureView {
     Q_OBJECT
@@ -41,6 +42,10 @@ public:
     double ViewStart() const { return start_; }
     double ViewEnd() const { return start_ + Width() / pixelsPerSecond_; }
 
+    // The times of the time axis' ticks when the view is width pixels wide: a round
+    // step apart that puts them kMinimumTickSpacing pixels apart at least, no more of
+    // them than the width holds.
+    std::vector<double> AxisTicks(int width) const;
     // The bar of transaction index xact in lane index lane (may lie outside the widget).
     QRect BarRect(std::size_t lane, std::size_t xact) const;
     // The transaction under the point: (lane, index into the model's xacts).
@@ -51,6 +56,7 @@ public:
     static constexpr int kAxisHeight = 34;
     static constexpr int kLaneHeight = 22;
     static constexpr int kLegendHeight = 22;
+    static constexpr int kMinimumTickSpacing = 110;  // pixels between the time axis' ticks at least
 
 signals:
     // A bar was clicked: the xactid of its transaction.

@@ -102,10 +102,17 @@ void AppendObjectById(int32_t id, cDbObjectArray& objects, DetailStyle style, st
 
 }  // namespace
 
+std::string RecordLineStart(int rowNumber, int32_t xactPage, int xactRow)
+{
+    std::string text;
+    AppendFormat(text, "%2d\t(%4ld, %02d)\t", rowNumber, static_cast<long>(xactPage), xactRow);
+    return text;
+}
+
 void RecordLinePrefix(const cLogRecord& record, std::string* target)
 {
-    AppendFormat(*target, "%2d\t(%4ld, %02d)\t%s\t", record.rowNumber, static_cast<long>(record.xactPage),
-                 record.xactRow, RecordTypeName(record.type));
+    *target += RecordLineStart(record.rowNumber, record.xactPage, record.xactRow);
+    AppendFormat(*target, "%s\t", RecordTypeName(record.type));
 }
 
 std::string FormatLogDate(DBPROCESS* connection, const dblib::DateTime& datetime, bool microsoftServer)

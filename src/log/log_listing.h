@@ -10,14 +10,17 @@
 #include "server/connection.h"
 #include "server/dblib_fwd.h"
 
+#include <cstdint>
 #include <string>
 
 class cPage;
 class cDbObjectArray;
 class cSuserArray;
 
-// "%2d\t(%4ld, %02d)\t%s\t": row number, xactid page, xactid row, type name, appended to
-// target.
+// "%2d\t(%4ld, %02d)\t": the start of a listing line, the record's row number and its
+// xactid (page, row).
+std::string RecordLineStart(int rowNumber, int32_t xactPage, int xactRow);
+// "%2d\t(%4ld, %02d)\t%s\t": that start and the record's type name, appended to target.
 void RecordLinePrefix(const cLogRecord& record, std::string* target);
 
 // A datetime as the listings show it. Microsoft servers: "%s %d %d %d:%02d:%02d:%03d%s"

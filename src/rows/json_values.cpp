@@ -48,21 +48,6 @@ constexpr const char kInvalidDate[] = "invalid";
 
 bool DayInRange(int64_t days) { return days >= kFirstDay && days <= kLastDay; }
 
-std::string CivilDateTime(int64_t days, int64_t milliseconds)
-{
-    using namespace std::chrono;
-    if (!DayInRange(days))
-        return kInvalidDate;
-    const year_month_day date{sys_days{year{1900} / January / 1} + std::chrono::days{days}};
-    const int64_t seconds = milliseconds / 1000;
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03d", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60),
-                  static_cast<int>(milliseconds % 1000));
-    return text;
-}
-
 // Days and ticks with the ticks brought into one day.
 void Normalize(int64_t& days, int64_t& part, int64_t perDay)
 {
@@ -362,6 +347,21 @@ int AppendJsonRow(int count, const cColumnArray& columns, int rowLengthOffset, R
     }
     out += ']';
     return result;
+}
+
+std::string CivilDateTime(int64_t days, int64_t milliseconds)
+{
+    using namespace std::chrono;
+    if (!DayInRange(days))
+        return kInvalidDate;
+    const year_month_day date{sys_days{year{1900} / January / 1} + std::chrono::days{days}};
+    const int64_t seconds = milliseconds / 1000;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03d", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60),
+                  static_cast<int>(milliseconds % 1000));
+    return text;
 }
 
 std::string IsoDateTime(int32_t days, int32_t ticks)

@@ -70,6 +70,9 @@ int AppendJsonRow(int count, const cColumnArray& columns, int rowLengthOffset, R
 // A datetime (days since 1900-01-01, 1/300-second ticks) as "YYYY-MM-DDThh:mm:ss.mmm";
 // "invalid" for a day outside the years 1 to 9999 (a damaged value).
 std::string IsoDateTime(int32_t days, int32_t ticks);
+// Days since 1900-01-01 and milliseconds into the day (0 to 86399999) as
+// "YYYY-MM-DDThh:mm:ss.mmm"; "invalid" for a day outside the years 1 to 9999.
+std::string CivilDateTime(int64_t days, int64_t milliseconds);
 // The same instant in milliseconds since 1900-01-01, with the milliseconds IsoDateTime
 // shows: the difference of two is the duration between the times a reader sees.
 int64_t DateTimeMilliseconds(int32_t days, int32_t ticks);

@@ -343,6 +343,100 @@ private slots:
         QCOMPARE(model.SpanEnd(), last);
     }
 
+    // The user's zoom and pan stay when the timeline's dock is hidden and shown again
+    // through its command, and when its tab is left for another and chosen again: the
+    // model it holds is fetched again, not shown anew.
+    void timelineKeepsItsZoomShownAgain()
+    {
+        CTimelineView* view = Timeline();
+        QVERIFY(view && view->Model());
+        const cActivityTimeline* model = view->Model();
+        CViewDock* dock = frame->Dock(cmd::kTimeline);
+        view->resize(1000, view->minimumHeight());
+        view->Fit();
+        const std::size_t some = view->LaneList()[0].xacts.front();
+        view->Zoom(4, view->BarRect(0, some).center().x());
+        view->Pan(-40);
+        const QRect zoomed = view->BarRect(0, some);
+        view->Fit();
+        QVERIFY(view->BarRect(0, some) != zoomed);  // what a fresh model would show
+        view->Zoom(4, view->BarRect(0, some).center().x());
+        view->Pan(-40);
+        QCOMPARE(view->BarRect(0, some), zoomed);
+
+        QSignalSpy shown(dock, &QDockWidget::visibilityChanged);
+        dock->hide();
+        QVERIFY(!dock->isVisible());
+        QCOMPARE(Timeline(), view);
+        QVERIFY(dock->isVisible());
+        QVERIFY(shown.contains(QVariantList{true}));
+        QCOMPARE(view->Model(), model);
+        QCOMPARE(view->BarRect(0, some), zoomed);
+
+        QVERIFY(Statistics());
+        CViewDock* other = frame->Dock(cmd::kStatistics);
+        frame->tabifyDockWidget(other, dock);
+        shown.clear();
+        other->raise();  // the timeline's tab left: out of sight, not hidden
+        QVERIFY(shown.contains(QVariantList{false}));
+        shown.clear();
+        dock->raise();
+        QVERIFY(shown.contains(QVariantList{true}));
+        QCOMPARE(view->Model(), model);
+        QCOMPARE(view->BarRect(0, some), zoomed);
+    }
+
+    // A transaction at a damaged date (a day near 2^31) beside one of 1998: fitted to
+    // the whole span, and zoomed in as far as it goes at the damaged time (where 1/100 s
+    // added to the time leaves it as it was), the time axis has no more ticks than the
+    // width holds, each later than the one before, and the picture is drawn. The
+    // damaged time is named as no date.
+    void timelineAxisOfADamagedDate()
+    {
+        auto model = std::make_shared<cActivityTimeline>();
+        model->database = "sales";
+        model->source = "a test";
+        cTimelineXact x;
+        x.page = 500;
+        x.row = 1;
+        x.user = "dbo";
+        x.ended = true;
+        x.outcome = XactOutcome::Committed;
+        x.start = {35868, 300};
+        x.end = {35868, 600};
+        model->xacts.push_back(x);
+        x.row = 2;
+        x.start = {INT32_MAX - 1, 0};
+        x.end = {INT32_MAX - 1, 300};
+        model->xacts.push_back(x);
+
+        CTimelineView view(CTimelineView::Fetch{});
+        view.resize(1000, 300);
+        view.Show(model);
+        QVERIFY(view.Summary().contains("from 1998-03-16 00:00:01 to invalid"));
+        QCOMPARE(view.LaneList().size(), std::size_t{1});
+        const int most = (view.width() - CTimelineView::kLabelWidth) / CTimelineView::kMinimumTickSpacing + 1;
+        auto axisIsBounded = [&](bool someTick) {
+            const std::vector<double> ticks = view.AxisTicks(view.width());
+            QVERIFY2(static_cast<int>(ticks.size()) <= most, qPrintable(QString::number(ticks.size())));
+            QVERIFY(!someTick || !ticks.empty());
+            for (std::size_t i = 1; i < ticks.size(); ++i)
+                QVERIFY(ticks[i] > ticks[i - 1]);
+            for (double t : ticks)
+                QVERIFY(t >= view.ViewStart() - 1 && t <= view.ViewEnd() + 1);
+            QVERIFY(!view.Render().isNull());
+        };
+        axisIsBounded(true);
+
+        const double damaged = SecondsOf(x.start);
+        for (int i = 0; i < 20; ++i)  // as the wheel zooms, the mouse on the bar's begin
+            view.Zoom(100, view.BarRect(0, 1).left());
+        QVERIFY(view.ViewStart() > damaged - 1 && view.ViewStart() < damaged + 2);
+        QVERIFY(damaged + 0.01 == damaged);  // what the axis must not sum
+        QVERIFY(view.ViewEnd() - view.ViewStart() < 1);
+        axisIsBounded(false);
+    }
+
     // A report the user runs makes the timeline of what it reported; clicking a bar
     // shows its begin page and the Recover dialog takes its id.
     void timelineOfAReportAndABarClicked()
@@ -471,6 +565,13 @@ private slots:
                                                .arg(QString::fromStdString(image->database))
                                                .arg(figures.RecordCount())
                                                .arg(chosen.ended.size() + chosen.open.size())));
+        // The caption's first and last times are those of the time span table.
+        const cStatisticsTable* span = TableTitled(*view, "Time span");
+        QVERIFY(span && span->rows.size() == 2);
+        QVERIFY2(view->Summary().endsWith(QString(", from %1 to %2.")
+                                              .arg(QString::fromStdString(span->rows[0].cells[1]),
+                                                   QString::fromStdString(span->rows[1].cells[1]))),
+                 qPrintable(view->Summary()));
     }
 
     // The picture exported: each count's bar as long against the largest count of its

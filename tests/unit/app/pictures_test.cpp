@@ -9,6 +9,9 @@
 #include "log/xact.h"
 #include "unit/pages/chain_fixture.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace {
 
 class PicturesTest : public ChainTest {
@@ -130,6 +133,25 @@ TEST_F(PicturesTest, TimelineLanesSpanAndTexts)
     EXPECT_EQ(TimeText(SecondsOf({0, 0})), "1900-01-01 00:00:00");
     EXPECT_EQ(TimeText(SecondsOf({35868, 300 * 86400 - 1}), true), "1998-03-16 23:59:59.997");
     EXPECT_EQ(TimeText(35868 * 86400.0 + 86399.9996, true), "1998-03-17 00:00:00.000");  // rounds into the next day
+
+    // A damaged time is no date: the years 1 to 9999 only (1900-01-01 is day 0).
+    const struct {
+        double seconds;
+        const char* text;
+    } edges[] = {
+        {SecondsOf({2958463, 300 * 86400 - 1}), "9999-12-31 23:59:59"},
+        {SecondsOf({2958464, 0}), "invalid"},
+        {SecondsOf({-693595, 0}), "0001-01-01 00:00:00"},
+        {SecondsOf({-693596, 300 * 86400 - 1}), "invalid"},
+        {SecondsOf({INT32_MAX, 0}), "invalid"},
+        {SecondsOf({INT32_MIN, 0}), "invalid"},
+        {1e300, "invalid"},
+        {std::nan(""), "invalid"},
+    };
+    for (const auto& e : edges) {
+        EXPECT_EQ(TimeText(e.seconds), e.text) << e.seconds;
+        EXPECT_EQ(TimeText(e.seconds, true).substr(0, 19), e.text) << e.seconds;
+    }
 
     DbObjects().Add(cDbObject(900, 910, 70, 70, "alice", "items", 'U', 0, 8));
     cActivityTimeline timeline;

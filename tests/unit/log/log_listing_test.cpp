@@ -324,6 +324,8 @@ TEST(RecordLinePrefixTest, AppendsOrPrints)
     std::string target = "x";
     RecordLinePrefix(r, &target);
     EXPECT_EQ(target, "x 7\t(123456, 03)\tRS: load database sync\t");
+    // The start alone, as the windowed program looks a transaction's begin line up.
+    EXPECT_EQ(RecordLineStart(12, 5, 7), "12\t(   5, 07)\t");
 }
 
 }  // namespace
