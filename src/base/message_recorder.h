@@ -29,6 +29,7 @@ public:
     void LoadingClosed() override;
     bool PumpMessages() override;
     void SetPaneText(int, const std::string&) override {}
+    bool ShowsStatusPanes() const override { return false; }
     void SetExitEnabled(bool) override {}
     void SetWaitCursor(bool) override {}
     void ShowText(const std::string&, const std::vector<int>&) override {}

@@ -38,6 +38,8 @@ public:
 
     // Status-bar panes 0 .. 5 of the main frame and the File menu's Exit item.
     virtual void SetPaneText(int pane, const std::string& text) = 0;
+    // False for a Ui that shows no status bar: the page panes' texts are then not made.
+    virtual bool ShowsStatusPanes() const { return true; }
     virtual void SetExitEnabled(bool enabled) = 0;
     virtual void SetWaitCursor(bool on) = 0;
 

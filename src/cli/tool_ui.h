@@ -20,6 +20,7 @@ public:
     void LoadingStep(long page, int percent) override;
     bool PumpMessages() override;
     void ShowText(const std::string& body, const std::vector<int>& stops) override;
+    bool ShowsStatusPanes() const override { return false; }  // a console has no status bar
 
     // Where the screen text of a report goes.
     void SetScreenOutput(cOutputFile* output) { screen_ = output; }

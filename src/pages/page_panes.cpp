@@ -1,6 +1,7 @@
 #include "pages/page_panes.h"
 
 #include "base/status_panes.h"
+#include "base/ui.h"
 #include "pages/page.h"
 
 void ShowPrevPagePane(long number)
@@ -21,6 +22,8 @@ void ShowNextPagePane(long number)
 
 void ShowPageLinks()
 {
+    if (!CurrentUi().ShowsStatusPanes())
+        return;
     const cPage& page = CurrentPage();
     ShowPrevPagePane(page.prevpage());
     ShowCurrentPagePane(page.thispage());

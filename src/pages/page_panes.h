@@ -5,5 +5,6 @@
 void ShowPrevPagePane(long number);
 void ShowCurrentPagePane(long number);
 void ShowNextPagePane(long number);
-// The three page panes from the current page's own links.
+// The three page panes from the current page's own links (nothing where the Ui shows no
+// status bar: the report tool, the threads of a report pass).
 void ShowPageLinks();
