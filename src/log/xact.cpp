@@ -26,8 +26,14 @@ cAffectedTable& cAffectedTableArray::FindOrAppend(int32_t key, const std::string
 
 cXact* cXactArray::Find(int32_t page, int16_t row)
 {
-    const auto it = xacts_.lower_bound(Key(page, row));
-    if (it == xacts_.end() || it->first != Key(page, row))
+    // The records of one transaction mostly come together: the entry remembered is the
+    // answer when it is the first of its xactid (the one inserted last).
+    const Key key(page, row);
+    if (found_ != xacts_.end() && found_->first == key &&
+        (found_ == xacts_.begin() || std::prev(found_)->first != key))
+        return found_->second.get();
+    const auto it = xacts_.lower_bound(key);
+    if (it == xacts_.end() || it->first != key)
         return nullptr;
     found_ = it;
     return it->second.get();

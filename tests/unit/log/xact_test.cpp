@@ -50,6 +50,8 @@ TEST(XactArrayTest, AnEqualXactidGoesInFrontAndRemovalTakesTheRightEntry)
     second.name = "newer";
     EXPECT_EQ(xacts.begin()->name, "newer");
     EXPECT_EQ(xacts.Find(40, 2)->name, "newer");
+    EXPECT_EQ(xacts.Find(40, 2)->name, "newer");  // found again, as the entry remembered
+    EXPECT_EQ(xacts.Find(40, 3), nullptr);
 
     xacts.Insert(std::make_unique<cXact>(10, 0));
     xacts.Insert(std::make_unique<cXact>(80, 0));
