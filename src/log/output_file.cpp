@@ -16,8 +16,8 @@
 
 // The buffer of an output's stream: 1 MiB.
 constexpr std::size_t kStreamBuffer = std::size_t{1} << 20;
-// A replacement's bytes go to the disk 8 MiB at a time while it is written.
-constexpr uint64_t kWriteBehind = uint64_t{8} << 20;
+// A replacement's bytes go to the disk 1 MiB at a time while it is written.
+constexpr uint64_t kWriteBehind = uint64_t{1} << 20;
 
 // The descriptor under a stream of this class's own. Its write function keeps the
 // system's reason of a failed write, whoever wrote into the stream (the page listings
