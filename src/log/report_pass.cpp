@@ -215,10 +215,7 @@ int CaptureJsonChange(cReportRun& run, const cPage& page, int n, const cRowChang
         AppendJsonErrorValues(count, object.columns, "the table's column descriptions are refused", values, ends);
     else
         AppendJsonErrorValues(count, object.columns, "the row's data page cannot be read", values, ends);
-    mod.values.Assign(ends.size(), [&](std::size_t i) {
-        const uint32_t start = i == 0 ? 0 : ends[i - 1];
-        return std::string_view(values).substr(start, ends[i] - start);
-    });
+    mod.values.AssignPieces(values, ends);
     return decoded;
 }
 

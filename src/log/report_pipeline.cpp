@@ -253,10 +253,7 @@ void cReportPipeline::Decode(Item& item, std::vector<std::pair<const cDbObject*,
                                           ends);
                     break;
                 }
-                mod.values.Assign(ends.size(), [&](std::size_t i) {
-                    const uint32_t start = i == 0 ? 0 : ends[i - 1];
-                    return std::string_view(values).substr(start, ends[i] - start);
-                });
+                mod.values.AssignPieces(values, ends);
             } else {
                 auto it = std::find_if(columns.begin(), columns.end(),
                                        [&](const auto& entry) { return entry.first == &object; });

@@ -72,6 +72,16 @@ public:
         block_ = std::move(block);
     }
 
+    // The pieces of one text: piece i ends at ends[i] and starts where piece i - 1 ends
+    // (the first at 0).
+    void AssignPieces(std::string_view text, const std::vector<uint32_t>& ends)
+    {
+        Assign(ends.size(), [&](std::size_t i) {
+            const uint32_t start = i == 0 ? 0 : ends[i - 1];
+            return text.substr(start, ends[i] - start);
+        });
+    }
+
     std::size_t size() const { return block_ ? Get(block_.get()) : 0; }
     bool empty() const { return size() == 0; }
     std::string_view operator[](std::size_t i) const
