@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -49,11 +50,15 @@ double Seconds(QElapsedTimer& clock)
 // sqlite3 reading the allocation pages from the image: the floor of the map's reads.
 double SqliteFloor(const std::filesystem::path& file)
 {
-    const std::string command = "sqlite3 '" + file.string() +
-                                "' 'select length(data) from pages where pageno % 256 = 0' > /dev/null 2>&1";
+    // The file name goes to sqlite3 as one argument, never through a shell.
+    QProcess sqlite;
+    sqlite.setStandardOutputFile(QProcess::nullDevice());
+    sqlite.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    if (std::system(command.c_str()) != 0)
+    sqlite.start("sqlite3", {QString::fromStdString(file.string()),
+                             "select length(data) from pages where pageno % 256 = 0"});
+    if (!sqlite.waitForFinished(-1) || sqlite.exitStatus() != QProcess::NormalExit || sqlite.exitCode() != 0)
         return -1;
     return Seconds(clock);
 }
