@@ -19,17 +19,29 @@ constexpr int kTargetSize = 1024;
 // The text of one conversion into `text` (which keeps its storage: no allocation per
 // value once it has grown), up to the text's first NUL byte; empty on failure. The
 // characters written, negative on failure.
+// dropCommas: the text goes without its ',' characters (a number's group separators).
 int ConvertOnce(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
-                int targetLength, const dblib::TypeInfo* typeInfo = nullptr)
+                int targetLength, const dblib::TypeInfo* typeInfo = nullptr, bool dropCommas = false)
 {
     char target[kTargetSize];
     const CharText converted = ConvertToCharText(sourceType, source, static_cast<dblib::DBINT>(sourceLength),
                                                  targetLength, typeInfo, target, sizeof target);
-    if (converted.result >= 0)
-        text.assign(target, converted.length);
-    else
+    if (converted.result < 0) {
         text.clear();
+        return converted.result;
+    }
+    std::size_t length = converted.length;
+    if (dropCommas && std::memchr(target, ',', length))
+        length = static_cast<std::size_t>(std::remove(target, target + length, ',') - target);
+    text.assign(target, length);
     return converted.result;
+}
+
+// A number's text, without commas.
+int ConvertNumber(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
+                  const dblib::TypeInfo* typeInfo = nullptr)
+{
+    return ConvertOnce(text, sourceType, source, sourceLength, -1, typeInfo, true);
 }
 
 // A char value that holds a NUL byte, piece by piece: the text of a target length of -1
@@ -75,7 +87,7 @@ int ConvertToChar(std::string& text, int sourceType, const uint8_t* source, std:
 int ConvertNumeric(std::string& text, const cColumn& column, const cScratch& scratch)
 {
     const dblib::TypeInfo info{column.prec, column.scale};
-    return ConvertToChar(text, column.type, scratch.data(), column.length, -1, &info);
+    return ConvertNumber(text, column.type, scratch.data(), column.length, &info);
 }
 
 // The column's bytes in the fixed part of the row, or null when they would leave the page.
@@ -112,29 +124,26 @@ void TrimCharValue(std::string& text, int r)
     }
 }
 
-int FinishNumber(cColumn& column, int r)
-{
-    StripCommas(column.value);
-    return r >= 0;
-}
 
 // Puts scratch bytes into the machine's byte order (the accessors of pages/byte_order.h).
 using ByteOrderFix = int (*)(uint8_t*, bool bigEndian);
 
 // A fixed number: count bytes copied and put in machine order, converted with the
 // column's length, commas removed. starWhenEmpty: a result below 1 shows "*".
-int RenderFixedNumber(cColumn& column, RowBytes row, cScratch& scratch, std::size_t count, ByteOrderFix fix,
-                      bool bigEndian, bool starWhenEmpty)
+template <std::size_t count>
+int RenderFixedNumber(cColumn& column, RowBytes row, cScratch& scratch, ByteOrderFix fix, bool bigEndian,
+                      bool starWhenEmpty)
 {
+    static_assert(count <= kScratchSize);
     const uint8_t* source = FixedBytes(row, column, count);
     if (!source)
         return 0;
-    CopyColumnBytes(scratch, source, count);
+    std::memcpy(scratch.data(), source, count);
     fix(scratch.data(), bigEndian);
-    const int r = ConvertToChar(column.value, column.type, scratch.data(), column.length);
+    const int r = ConvertNumber(column.value, column.type, scratch.data(), column.length);
     if (starWhenEmpty && r < 1)
         column.value = "*";
-    return FinishNumber(column, r);
+    return r >= 0;
 }
 
 // A variable number: its bytes copied and put in machine order (fix may be null),
@@ -144,7 +153,7 @@ int RenderVariableNumber(cColumn& column, RowBytes value, cScratch& scratch, Byt
     const std::size_t n = CopyColumnBytes(scratch, value.data(), value.size());
     if (fix)
         fix(scratch.data(), bigEndian);
-    return FinishNumber(column, ConvertToChar(column.value, column.type, scratch.data(), n));
+    return ConvertNumber(column.value, column.type, scratch.data(), n) >= 0;
 }
 
 // A datetime or smalldatetime of count bytes; a result below 1 shows failText.
@@ -176,7 +185,7 @@ int RenderPagePointer(cColumn& column, const uint8_t* source, std::size_t availa
 int RenderNumeric(cColumn& column, const uint8_t* source, std::size_t available, cScratch& scratch)
 {
     NumericImage(scratch, source, available, column);
-    return FinishNumber(column, ConvertNumeric(column.value, column, scratch));
+    return ConvertNumeric(column.value, column, scratch) >= 0;
 }
 
 bool IsNumericRow(uint8_t type)
@@ -283,19 +292,19 @@ int RenderFixed(cColumn& column, int& bitCounter, cScratch& scratch, RowBytes ro
     }
 
     case kSmallInt:
-        return RenderFixedNumber(column, row, scratch, 2, SwapInt2, big, false);
+        return RenderFixedNumber<2>(column, row, scratch, SwapInt2, big, false);
     case kInt:
-        return RenderFixedNumber(column, row, scratch, 4, SwapInt4, big, false);
+        return RenderFixedNumber<4>(column, row, scratch, SwapInt4, big, false);
     case kMoney:
-        return RenderFixedNumber(column, row, scratch, 8, SwapLongPair, big, false);
+        return RenderFixedNumber<8>(column, row, scratch, SwapLongPair, big, false);
     case kSmallMoney:
-        return RenderFixedNumber(column, row, scratch, 4, SwapInt4, big, false);
+        return RenderFixedNumber<4>(column, row, scratch, SwapInt4, big, false);
     case kFloat:
-        return RenderFixedNumber(column, row, scratch, 8, ReverseFloat, big, true);
+        return RenderFixedNumber<8>(column, row, scratch, ReverseFloat, big, true);
     case kReal:
         if (ShowsNum(column))
             return 1;
-        return RenderFixedNumber(column, row, scratch, 4, ReverseReal, big, true);
+        return RenderFixedNumber<4>(column, row, scratch, ReverseReal, big, true);
 
     case kSmallDateTime:
     case kDateTime:
