@@ -458,7 +458,9 @@ void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, in
         bound += ReportTextBound(columns[i].value.size()) + 3;  // a tab and "0x" at most
     std::array<char, 16384> local;
     std::unique_ptr<char[]> large;
-    char* const row = bound <= local.size() ? local.data() : (large = std::make_unique_for_overwrite<char[]>(bound)).get();
+    if (bound > local.size())
+        large = std::make_unique_for_overwrite<char[]>(bound);
+    char* const row = large ? large.get() : local.data();
     char* end = row;
     for (std::size_t i = 0; i < count; ++i) {
         const cColumn& column = columns[i];

@@ -18,8 +18,9 @@ constexpr int kTargetSize = 1024;
 
 // The text of one conversion into `text` (which keeps its storage: no allocation per
 // value once it has grown), up to the text's first NUL byte; empty on failure. The
-// characters written, negative on failure.
-// dropCommas: the text goes without its ',' characters (a number's group separators).
+// characters written, negative on failure. dropCommas: the text goes without its ','
+// characters (the group separators of a library's number), taken out in the conversion's
+// own buffer.
 int ConvertOnce(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
                 int targetLength, const dblib::TypeInfo* typeInfo = nullptr, bool dropCommas = false)
 {
@@ -123,7 +124,6 @@ void TrimCharValue(std::string& text, int r)
         text.resize(at);
     }
 }
-
 
 // Puts scratch bytes into the machine's byte order (the accessors of pages/byte_order.h).
 using ByteOrderFix = int (*)(uint8_t*, bool bigEndian);
