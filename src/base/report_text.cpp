@@ -20,16 +20,15 @@ bool NeedsEscape(char c)
     return kEscaped[static_cast<unsigned char>(c)];
 }
 
-// Non-zero when one of the word's bytes may need an escape (zero when none does).
-std::uint64_t MayNeedEscape(std::uint64_t word)
-{
-    using namespace text_scan;
-    return BytesBelow(word, 0x20) | BytesEqual(word, 0x7f) | BytesEqual(word, '\\');
-}
-
 std::string_view::const_iterator FindEscaped(std::string_view text)
 {
-    return text_scan::FindSpecial(text, MayNeedEscape, NeedsEscape);
+    return text_scan::FindSpecial(
+        text,
+        [](std::uint64_t word) {
+            using namespace text_scan;
+            return BytesBelow(word, 0x20) | BytesEqual(word, 0x7f) | BytesEqual(word, '\\');
+        },
+        NeedsEscape);
 }
 
 // The escape of a byte that needs one, at out (room for 4 bytes); its end.
@@ -69,48 +68,27 @@ void AppendReportText(std::string& out, std::string_view text)
 
 char* WriteReportText(char* out, std::string_view text)
 {
-    // Most values need no escape: they are copied as they are scanned, a short one byte by
-    // byte, a longer one eight bytes at a time (its last, partial word as the last eight
-    // bytes, overlapping the one before: room enough, as the bound is 4 bytes a byte).
-    // Only from a word that may need an escape on is the text written again.
     const std::size_t n = text.size();
-    const char* const p = text.data();
-    std::size_t plain = 0;
-    if (n < 8) {
+    if (n < 16) {
+        // A short value (most are): its bytes copied as they are while their escapes are
+        // looked up; only one that holds any is written again.
         bool escaped = false;
         for (std::size_t i = 0; i < n; ++i) {
-            out[i] = p[i];
-            escaped |= NeedsEscape(p[i]);
+            out[i] = text[i];
+            escaped |= NeedsEscape(text[i]);
         }
         if (!escaped)
             return out + n;
-    } else {
-        std::uint64_t word;
-        for (; plain + 8 <= n; plain += 8) {
-            std::memcpy(&word, p + plain, sizeof word);
-            if (MayNeedEscape(word))
-                break;
-            std::memcpy(out + plain, &word, sizeof word);
-        }
-        if (plain + 8 > n) {
-            std::memcpy(&word, p + n - 8, sizeof word);
-            if (!MayNeedEscape(word)) {
-                std::memcpy(out + n - 8, &word, sizeof word);
-                return out + n;
-            }
-        }
     }
-    out += plain;
-    text.remove_prefix(plain);
     while (!text.empty()) {
         const auto at = FindEscaped(text);
-        const auto run = static_cast<std::size_t>(at - text.begin());
-        std::memcpy(out, text.data(), run);
-        out += run;
+        const auto plain = static_cast<std::size_t>(at - text.begin());
+        std::memcpy(out, text.data(), plain);
+        out += plain;
         if (at == text.end())
             break;
         out = WriteEscape(out, *at);
-        text.remove_prefix(run + 1);
+        text.remove_prefix(plain + 1);
     }
     return out;
 }

@@ -18,31 +18,18 @@ constexpr int kTargetSize = 1024;
 
 // The text of one conversion into `text` (which keeps its storage: no allocation per
 // value once it has grown), up to the text's first NUL byte; empty on failure. The
-// characters written, negative on failure. dropCommas: the text goes without its ','
-// characters (the group separators of a library's number), taken out in the conversion's
-// own buffer.
+// characters written, negative on failure.
 int ConvertOnce(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
-                int targetLength, const dblib::TypeInfo* typeInfo = nullptr, bool dropCommas = false)
+                int targetLength, const dblib::TypeInfo* typeInfo = nullptr)
 {
     char target[kTargetSize];
     const CharText converted = ConvertToCharText(sourceType, source, static_cast<dblib::DBINT>(sourceLength),
                                                  targetLength, typeInfo, target, sizeof target);
-    if (converted.result < 0) {
+    if (converted.result >= 0)
+        text.assign(target, converted.length);
+    else
         text.clear();
-        return converted.result;
-    }
-    std::size_t length = converted.length;
-    if (dropCommas && std::memchr(target, ',', length))
-        length = static_cast<std::size_t>(std::remove(target, target + length, ',') - target);
-    text.assign(target, length);
     return converted.result;
-}
-
-// A number's text, without commas.
-int ConvertNumber(std::string& text, int sourceType, const uint8_t* source, std::size_t sourceLength,
-                  const dblib::TypeInfo* typeInfo = nullptr)
-{
-    return ConvertOnce(text, sourceType, source, sourceLength, -1, typeInfo, true);
 }
 
 // A char value that holds a NUL byte, piece by piece: the text of a target length of -1
@@ -88,7 +75,7 @@ int ConvertToChar(std::string& text, int sourceType, const uint8_t* source, std:
 int ConvertNumeric(std::string& text, const cColumn& column, const cScratch& scratch)
 {
     const dblib::TypeInfo info{column.prec, column.scale};
-    return ConvertNumber(text, column.type, scratch.data(), column.length, &info);
+    return ConvertToChar(text, column.type, scratch.data(), column.length, -1, &info);
 }
 
 // The column's bytes in the fixed part of the row, or null when they would leave the page.
@@ -125,25 +112,29 @@ void TrimCharValue(std::string& text, int r)
     }
 }
 
+int FinishNumber(cColumn& column, int r)
+{
+    StripCommas(column.value);
+    return r >= 0;
+}
+
 // Puts scratch bytes into the machine's byte order (the accessors of pages/byte_order.h).
 using ByteOrderFix = int (*)(uint8_t*, bool bigEndian);
 
 // A fixed number: count bytes copied and put in machine order, converted with the
 // column's length, commas removed. starWhenEmpty: a result below 1 shows "*".
-template <std::size_t count>
-int RenderFixedNumber(cColumn& column, RowBytes row, cScratch& scratch, ByteOrderFix fix, bool bigEndian,
-                      bool starWhenEmpty)
+int RenderFixedNumber(cColumn& column, RowBytes row, cScratch& scratch, std::size_t count, ByteOrderFix fix,
+                      bool bigEndian, bool starWhenEmpty)
 {
-    static_assert(count <= kScratchSize);
     const uint8_t* source = FixedBytes(row, column, count);
     if (!source)
         return 0;
-    std::memcpy(scratch.data(), source, count);
+    CopyColumnBytes(scratch, source, count);
     fix(scratch.data(), bigEndian);
-    const int r = ConvertNumber(column.value, column.type, scratch.data(), column.length);
+    const int r = ConvertToChar(column.value, column.type, scratch.data(), column.length);
     if (starWhenEmpty && r < 1)
         column.value = "*";
-    return r >= 0;
+    return FinishNumber(column, r);
 }
 
 // A variable number: its bytes copied and put in machine order (fix may be null),
@@ -153,7 +144,7 @@ int RenderVariableNumber(cColumn& column, RowBytes value, cScratch& scratch, Byt
     const std::size_t n = CopyColumnBytes(scratch, value.data(), value.size());
     if (fix)
         fix(scratch.data(), bigEndian);
-    return ConvertNumber(column.value, column.type, scratch.data(), n) >= 0;
+    return FinishNumber(column, ConvertToChar(column.value, column.type, scratch.data(), n));
 }
 
 // A datetime or smalldatetime of count bytes; a result below 1 shows failText.
@@ -185,7 +176,7 @@ int RenderPagePointer(cColumn& column, const uint8_t* source, std::size_t availa
 int RenderNumeric(cColumn& column, const uint8_t* source, std::size_t available, cScratch& scratch)
 {
     NumericImage(scratch, source, available, column);
-    return ConvertNumeric(column.value, column, scratch) >= 0;
+    return FinishNumber(column, ConvertNumeric(column.value, column, scratch));
 }
 
 bool IsNumericRow(uint8_t type)
@@ -292,19 +283,19 @@ int RenderFixed(cColumn& column, int& bitCounter, cScratch& scratch, RowBytes ro
     }
 
     case kSmallInt:
-        return RenderFixedNumber<2>(column, row, scratch, SwapInt2, big, false);
+        return RenderFixedNumber(column, row, scratch, 2, SwapInt2, big, false);
     case kInt:
-        return RenderFixedNumber<4>(column, row, scratch, SwapInt4, big, false);
+        return RenderFixedNumber(column, row, scratch, 4, SwapInt4, big, false);
     case kMoney:
-        return RenderFixedNumber<8>(column, row, scratch, SwapLongPair, big, false);
+        return RenderFixedNumber(column, row, scratch, 8, SwapLongPair, big, false);
     case kSmallMoney:
-        return RenderFixedNumber<4>(column, row, scratch, SwapInt4, big, false);
+        return RenderFixedNumber(column, row, scratch, 4, SwapInt4, big, false);
     case kFloat:
-        return RenderFixedNumber<8>(column, row, scratch, ReverseFloat, big, true);
+        return RenderFixedNumber(column, row, scratch, 8, ReverseFloat, big, true);
     case kReal:
         if (ShowsNum(column))
             return 1;
-        return RenderFixedNumber<4>(column, row, scratch, ReverseReal, big, true);
+        return RenderFixedNumber(column, row, scratch, 4, ReverseReal, big, true);
 
     case kSmallDateTime:
     case kDateTime:

@@ -31,14 +31,7 @@ constexpr uint32_t kTicksPerSecond = 300;
 
 constexpr char kMonths[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-// The two lower-case hexadecimal digits of each byte value.
-constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
-    constexpr char digits[] = "0123456789abcdef";
-    std::array<std::array<char, 2>, 256> pairs{};
-    for (std::size_t b = 0; b < pairs.size(); ++b)
-        pairs[b] = {digits[b >> 4], digits[b & 0x0f]};
-    return pairs;
-}();
+constexpr char kHex[] = "0123456789abcdef";
 
 template <typename T>
 T Load(const uint8_t* p)
@@ -260,9 +253,12 @@ int Hex(const uint8_t* source, std::size_t length, char* target, std::size_t cap
 {
     if (2 * length + 1 > capacity)  // 2 characters a byte and the terminator
         return kNotOwn;
-    for (std::size_t i = 0; i < length; ++i)
-        std::memcpy(target + 2 * i, kHexPairs[source[i]].data(), 2);
-    target[2 * length] = 0;
+    char* p = target;
+    for (std::size_t i = 0; i < length; ++i) {
+        *p++ = kHex[source[i] >> 4];
+        *p++ = kHex[source[i] & 0x0f];
+    }
+    *p = 0;
     return static_cast<int>(2 * length);
 }
 
