@@ -3,6 +3,7 @@
 #include "base/text_scan.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -34,21 +35,23 @@ std::string_view::const_iterator FindEscaped(std::string_view text)
 // The escape of a byte that needs one, at out (room for 4 bytes); its end.
 char* WriteEscape(char* out, char c)
 {
-    constexpr char kHex[] = "0123456789abcdef";
-    *out++ = '\\';
+    const auto two = [&](char second) {
+        out[0] = '\\';
+        out[1] = second;
+        return out + 2;
+    };
     switch (c) {
-    case '\\': *out++ = '\\'; break;
-    case '\t': *out++ = 't'; break;
-    case '\r': *out++ = 'r'; break;
-    case '\n': *out++ = 'n'; break;
+    case '\\': return two('\\');
+    case '\t': return two('t');
+    case '\r': return two('r');
+    case '\n': return two('n');
     default: {
-        const auto byte = static_cast<unsigned char>(c);
-        *out++ = 'x';
-        *out++ = kHex[byte >> 4];
-        *out++ = kHex[byte & 0x0f];
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+        std::memcpy(out, hex, 4);
+        return out + 4;
     }
     }
-    return out;
 }
 
 }  // namespace
