@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -20,34 +21,79 @@ bool NeedsEscape(char c)
     return kEscaped[static_cast<unsigned char>(c)];
 }
 
+std::string_view::const_iterator FindEscaped(std::string_view text)
+{
+    return text_scan::FindSpecial(
+        text,
+        [](std::uint64_t word) {
+            using namespace text_scan;
+            return BytesBelow(word, 0x20) | BytesEqual(word, 0x7f) | BytesEqual(word, '\\');
+        },
+        NeedsEscape);
+}
+
+// The escape of a byte that needs one, at out (room for 4 bytes); its end.
+char* WriteEscape(char* out, char c)
+{
+    const auto two = [&](char second) {
+        out[0] = '\\';
+        out[1] = second;
+        return out + 2;
+    };
+    switch (c) {
+    case '\\': return two('\\');
+    case '\t': return two('t');
+    case '\r': return two('r');
+    case '\n': return two('n');
+    default: {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+        std::memcpy(out, hex, 4);
+        return out + 4;
+    }
+    }
+}
+
 }  // namespace
 
 void AppendReportText(std::string& out, std::string_view text)
 {
     while (!text.empty()) {
-        const auto at = text_scan::FindSpecial(
-            text,
-            [](std::uint64_t word) {
-                using namespace text_scan;
-                return BytesBelow(word, 0x20) | BytesEqual(word, 0x7f) | BytesEqual(word, '\\');
-            },
-            NeedsEscape);
+        const auto at = FindEscaped(text);
         out.append(text.begin(), at);
         if (at == text.end())
             break;
-        switch (*at) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(*at));
-            out += hex;
-        }
-        }
+        char escape[4];
+        out.append(escape, WriteEscape(escape, *at));
         text.remove_prefix(static_cast<std::size_t>(at - text.begin()) + 1);
     }
+}
+
+char* WriteReportText(char* out, std::string_view text)
+{
+    const std::size_t n = text.size();
+    if (n < 16) {
+        // A short value (most are): its bytes copied as they are while their escapes are
+        // looked up; only one that holds any is written again.
+        bool escaped = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = text[i];
+            escaped |= NeedsEscape(text[i]);
+        }
+        if (!escaped)
+            return out + n;
+    }
+    while (!text.empty()) {
+        const auto at = FindEscaped(text);
+        const auto plain = static_cast<std::size_t>(at - text.begin());
+        std::memcpy(out, text.data(), plain);
+        out += plain;
+        if (at == text.end())
+            break;
+        out = WriteEscape(out, *at);
+        text.remove_prefix(plain + 1);
+    }
+    return out;
 }
 
 std::string ReportText(std::string_view text)

@@ -9,9 +9,16 @@
 // The form can be read back: a backslash always starts one of these sequences.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 std::string ReportText(std::string_view text);
 // The same form appended to out: the runs that need no escape go in whole.
 void AppendReportText(std::string& out, std::string_view text);
+
+// The most bytes the form of a text of n bytes takes (every byte an \xNN).
+constexpr std::size_t ReportTextBound(std::size_t n) { return 4 * n; }
+// The same form written at out, which has room for ReportTextBound(text.size()) bytes;
+// the end of what was written.
+char* WriteReportText(char* out, std::string_view text);

@@ -27,7 +27,9 @@
 #include "base/ui.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
@@ -446,20 +448,29 @@ void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, in
         });
         return;
     }
-    std::size_t length = 0;
+    // The row's text is written in one place (on the stack unless the row could take
+    // more) and copied once, into the modification's values.
+    std::size_t bound = 0;
     for (std::size_t i = 0; i < count; ++i)
-        length += columns[i].value.size() + 3;  // a tab and "0x" at most
-    std::string row;
-    row.reserve(length);  // one allocation for the row
+        bound += ReportTextBound(columns[i].value.size()) + 3;  // a tab and "0x" at most
+    std::array<char, 16384> local;
+    std::unique_ptr<char[]> large;
+    if (bound > local.size())
+        large = std::make_unique_for_overwrite<char[]>(bound);
+    char* const row = large ? large.get() : local.data();
+    char* end = row;
     for (std::size_t i = 0; i < count; ++i) {
         const cColumn& column = columns[i];
         if (i > 0)
-            row += '\t';
-        if (IsBinary(column.type) && !column.value.empty())
-            row += "0x";
-        AppendReportText(row, column.value);
+            *end++ = '\t';
+        if (IsBinary(column.type) && !column.value.empty()) {
+            *end++ = '0';
+            *end++ = 'x';
+        }
+        end = WriteReportText(end, column.value);
     }
-    mod.values.Assign(1, [&](std::size_t) { return std::string_view(row); });
+    const std::string_view text(row, static_cast<std::size_t>(end - row));
+    mod.values.Assign(1, [&](std::size_t) { return text; });
 }
 
 int MarkBadRecord(cReportRun& run, int32_t page, int row, const std::string& message, const char* what,

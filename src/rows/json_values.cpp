@@ -392,20 +392,35 @@ std::string NumericText(const uint8_t* bytes, std::size_t length, int scale)
 {
     if (length == 0)
         return "0";
-    std::vector<uint8_t> magnitude(bytes + 1, bytes + length);
-    std::string digits;  // least significant first
-    bool zero = false;
-    while (!zero) {
-        unsigned remainder = 0;
-        zero = true;
-        for (uint8_t& b : magnitude) {
-            const unsigned value = remainder << 8 | b;
-            b = static_cast<uint8_t>(value / 10);
-            remainder = value % 10;
-            zero = zero && b == 0;
-        }
-        digits += static_cast<char>('0' + remainder);
+    // The magnitude as 32-bit words, the most significant first, divided down by 10^9:
+    // nine digits a pass over the words.
+    constexpr uint32_t kChunk = 1000000000;
+    const std::size_t count = length - 1;
+    std::vector<uint32_t> words((count + 3) / 4);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t fromEnd = count - 1 - i;
+        words[words.size() - 1 - fromEnd / 4] |= uint32_t{bytes[1 + i]} << (8 * (fromEnd % 4));
     }
+    std::string digits;  // least significant first
+    std::size_t first = 0;
+    do {
+        while (first < words.size() && words[first] == 0)
+            ++first;
+        uint64_t remainder = 0;
+        for (std::size_t w = first; w < words.size(); ++w) {
+            const uint64_t current = remainder << 32 | words[w];
+            words[w] = static_cast<uint32_t>(current / kChunk);
+            remainder = current % kChunk;
+        }
+        for (int d = 0; d < 9; ++d) {
+            digits += static_cast<char>('0' + remainder % 10);
+            remainder /= 10;
+        }
+        while (first < words.size() && words[first] == 0)
+            ++first;
+    } while (first < words.size());
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
     const std::size_t decimals = static_cast<std::size_t>(std::max(scale, 0));
     while (digits.size() <= decimals)
         digits += '0';

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -32,6 +33,16 @@ std::string ReadBack(const std::string& text)
     return out;
 }
 
+// The form as WriteReportText writes it, into a buffer of just the bound it promises; a
+// byte written past the text's end (within the bound) stays out of the result.
+std::string Written(const std::string& text)
+{
+    std::string buffer(ReportTextBound(text.size()), '\0');
+    char* const end = WriteReportText(buffer.data(), text);
+    EXPECT_LE(end - buffer.data(), static_cast<std::ptrdiff_t>(buffer.size()));
+    return std::string(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+}
+
 TEST(ReportTextTest, LineEndsTabsAndControlBytesBecomeEscapes)
 {
     struct Case {
@@ -55,6 +66,7 @@ TEST(ReportTextTest, LineEndsTabsAndControlBytesBecomeEscapes)
     for (const Case& c : cases) {
         const std::string shown = ReportText(c.text);
         EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(Written(c.text), c.shown);
         EXPECT_EQ(shown.find_first_of("\t\r\n"), std::string::npos);
         EXPECT_EQ(ReadBack(shown), c.text);
     }
@@ -67,6 +79,7 @@ TEST(ReportTextTest, EveryByteReadsBack)
         all += static_cast<char>(b);
     const std::string shown = ReportText(all);
     EXPECT_EQ(ReadBack(shown), all);
+    EXPECT_EQ(Written(all), shown);
     for (unsigned char c : shown)
         EXPECT_TRUE(c >= 0x20 && c != 0x7f) << int(c);
 }
@@ -105,6 +118,7 @@ TEST(ReportTextTest, EscapesAreFoundAtEveryPlaceOfLongTexts)
                 for (unsigned char c : text)
                     expected += EscapeOf(c);
                 ASSERT_EQ(ReportText(text), expected) << "byte " << int(special) << " at " << at << " of " << length;
+                ASSERT_EQ(Written(text), expected) << "byte " << int(special) << " at " << at << " of " << length;
             }
         }
     }

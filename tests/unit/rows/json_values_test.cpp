@@ -228,6 +228,27 @@ TEST(JsonDecimalTextTest, MoneyAndNumericAsFreeTdsConvertsThem)
         EXPECT_EQ(NumericText(value.data(), value.size(), n.scale), WithoutCommas(*library))
             << n.magnitude << "/" << int(n.scale);
     }
+    // Magnitudes past 64 bits, up to the widest precision's: the magnitude bytes the
+    // precision takes, the first of them small enough to stay below 10^precision.
+    struct Wide {
+        uint8_t prec;
+        uint8_t scale;
+        int bytes;  // of magnitude
+        uint8_t fill;
+    };
+    for (const Wide& w : {Wide{28, 5, 12, 0x5a}, Wide{38, 0, 16, 0xff}, Wide{38, 6, 16, 0x9c}, Wide{38, 38, 16, 0xff},
+                          Wide{60, 3, 25, 0x5a}, Wide{77, 10, 32, 0xff}, Wide{77, 0, 32, 0x0e}}) {
+        for (const bool negative : {false, true}) {
+            Bytes value(1 + static_cast<std::size_t>(w.bytes), w.fill);
+            value[0] = negative ? 1 : 0;
+            value[1] = static_cast<uint8_t>(w.fill & 0x0f);  // the first byte small, then no zero digits
+            value.back() = 0;
+            const auto library = FreeTdsNumericText(kNumericN, w.prec, w.scale, value);
+            ASSERT_TRUE(library) << int(w.prec);
+            EXPECT_EQ(NumericText(value.data(), value.size(), w.scale), WithoutCommas(*library))
+                << int(w.prec) << "/" << int(w.scale) << "/" << w.bytes;
+        }
+    }
 }
 
 // FreeTDS's datetime text ("Jan  2 1997 10:00:01:410AM") as ISO 8601.
