@@ -21,8 +21,6 @@ cAffectedTable& cAffectedTableArray::FindOrAppend(int32_t key, const std::string
 {
     if (cAffectedTable* table = Find(key))
         return *table;
-    if (tables_.capacity() == 0)
-        tables_.reserve(4);  // a transaction seldom changes more tables
     return tables_.emplace_back(key, name);
 }
 

@@ -130,14 +130,7 @@ char OperationLetter(uint8_t recordType, bool redo);
 // The modifications of one table in one transaction, in log order.
 class cModArray {
 public:
-    void Append(cMod mod)
-    {
-        // Room for a few rows at once: most transactions change a few, and the array then
-        // grows in one step instead of five.
-        if (mods_.capacity() == 0)
-            mods_.reserve(kFirstRoom);
-        mods_.push_back(std::move(mod));
-    }
+    void Append(cMod mod) { mods_.push_back(std::move(mod)); }
     void Clear() { mods_.clear(); }
     std::size_t size() const { return mods_.size(); }
     bool empty() const { return mods_.empty(); }
@@ -149,7 +142,6 @@ public:
     auto rend() const { return mods_.rend(); }
 
 private:
-    static constexpr std::size_t kFirstRoom = 16;
     std::vector<cMod> mods_;
 };
 
