@@ -3,6 +3,7 @@
 #include "base/json_writer.h"
 #include "pages/byte_order.h"
 #include "pages/page.h"
+#include "server/value_format.h"
 
 #include <algorithm>
 #include <array>
@@ -380,12 +381,8 @@ int64_t DateTimeMilliseconds(int32_t days, int32_t ticks)
 
 std::string MoneyText(int64_t amount)
 {
-    const bool negative = amount < 0;
-    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(amount) : static_cast<uint64_t>(amount);
     char text[32];
-    std::snprintf(text, sizeof text, "%s%llu.%04llu", negative ? "-" : "",
-                  static_cast<unsigned long long>(magnitude / 10000), static_cast<unsigned long long>(magnitude % 10000));
-    return text;
+    return std::string(text, value_format::MoneyDigits(text, amount));
 }
 
 std::string NumericText(const uint8_t* bytes, std::size_t length, int scale)

@@ -63,21 +63,6 @@ char* TwoDigits(char* p, unsigned v, char lead)
     return p;
 }
 
-// Money and smallmoney hold ten-thousandths.
-char* Money(char* p, int64_t v)
-{
-    uint64_t n = static_cast<uint64_t>(v);
-    if (v < 0) {
-        *p++ = '-';
-        n = 0 - n;
-    }
-    p = Digits(p, n / 10000);
-    *p++ = '.';
-    const unsigned fraction = static_cast<unsigned>(n % 10000);
-    p = TwoDigits(p, fraction / 100, '0');
-    return TwoDigits(p, fraction % 100, '0');
-}
-
 char* Floating(char* p, double v, int precision)
 {
     // Never longer than "-1.7976931348623157e+308".
@@ -356,11 +341,11 @@ int FormatValue(int type, const uint8_t* source, int32_t sourceLength, int targe
         break;
     case kMoney:
         // The high 4 bytes (signed) first, then the low 4 (unsigned).
-        end = Money(start, static_cast<int64_t>(static_cast<uint64_t>(Load<int32_t>(source)) << 32 |
+        end = MoneyDigits(start, static_cast<int64_t>(static_cast<uint64_t>(Load<int32_t>(source)) << 32 |
                                                 Load<uint32_t>(source + 4)));
         break;
     case kSmallMoney:
-        end = Money(start, Load<int32_t>(source));
+        end = MoneyDigits(start, Load<int32_t>(source));
         break;
     case kFloat:
         end = Floating(start, Load<double>(source), 17);
@@ -388,6 +373,21 @@ int FormatValue(int type, const uint8_t* source, int32_t sourceLength, int targe
         std::memcpy(target, local, n + 1);
     }
     return static_cast<int>(n);
+}
+
+// Money and smallmoney hold ten-thousandths.
+char* MoneyDigits(char* p, int64_t v)
+{
+    uint64_t n = static_cast<uint64_t>(v);
+    if (v < 0) {
+        *p++ = '-';
+        n = 0 - n;
+    }
+    p = Digits(p, n / 10000);
+    *p++ = '.';
+    const unsigned fraction = static_cast<unsigned>(n % 10000);
+    p = TwoDigits(p, fraction / 100, '0');
+    return TwoDigits(p, fraction % 100, '0');
 }
 
 }  // namespace value_format

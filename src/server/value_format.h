@@ -60,4 +60,8 @@ std::size_t FixedSourceSize(int type, const uint8_t* source);
 int FormatValue(int type, const uint8_t* source, int32_t sourceLength, int targetLength, char* target,
                 std::size_t capacity);
 
+// A money amount (ten-thousandths) as "[-]UNITS.FFFF" at p, which has room for 22 bytes;
+// the end of the text.
+char* MoneyDigits(char* p, int64_t tenThousandths);
+
 }  // namespace value_format
