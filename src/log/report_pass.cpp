@@ -221,12 +221,12 @@ int CaptureJsonChange(cReportRun& run, const cPage& page, int n, const cRowChang
     return decoded;
 }
 
-// A row change to the transaction's entry of its table. The entry owns the table's
+// The transaction's entry of a row change's table. The entry owns the table's
 // description for its rows, and a row still to decode gets it from there on the worker
 // that decodes it: the pass's thread and the workers then never count the owners of one
 // description together (with a count for each row, they would take turns at it for
 // every row).
-void AppendMod(cReportRun& run, cXact& xact, const cDbObject& object, cMod&& mod)
+cAffectedTable& TableOfChange(cReportRun& run, cXact& xact, const cDbObject& object)
 {
     cAffectedTable& table = xact.tables.FindOrAppend(object.doampg, object.name);
     if (!table.description) {
@@ -234,8 +234,13 @@ void AppendMod(cReportRun& run, cXact& xact, const cDbObject& object, cMod&& mod
         const cDbObject* shared = description.get();
         table.description = std::shared_ptr<const cDbObject>(shared, [keep = std::move(description)](const cDbObject*) {});
     }
-    if (!mod.pending)
-        mod.object = table.description;
+    return table;
+}
+
+void AppendMod(cReportRun& run, cXact& xact, const cDbObject& object, cMod&& mod)
+{
+    cAffectedTable& table = TableOfChange(run, xact, object);
+    mod.object = table.description;
     table.mods.Append(std::move(mod));
 }
 
@@ -251,9 +256,8 @@ void DropTransaction(cReportRun& run, cXact* xact)
 int KeepChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change, cDbObject& object,
                    cXact& xact)
 {
-    cMod mod;
-    mod.operation = OperationLetter(change.type, RedoFlag() != 0);
-    mod.sequence = static_cast<uint32_t>(xact.ChangeCount());
+    const char operation = OperationLetter(change.type, RedoFlag() != 0);
+    const auto sequence = static_cast<uint32_t>(xact.ChangeCount());
     PendingRowKind kind = PendingRowKind::ColumnsRefused;
     ChangedRow row;
     if (!object.columnsRefused) {
@@ -264,12 +268,12 @@ int KeepChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRe
             return 0;
         kind = found == 1 ? PendingRowKind::Bytes : PendingRowKind::PageUnreadable;
     }
-    std::string place;
-    if (run.criteria.outputKind == kReportJson)
-        place = JsonChangePlace(page.thispage(), change);
     try {
-        KeepPendingRow(mod, kind, row.page, row.row, row.rowLengthOffset, object, run, std::move(place));
-        AppendMod(run, xact, object, std::move(mod));
+        std::string place;
+        if (run.criteria.outputKind == kReportJson)
+            place = JsonChangePlace(page.thispage(), change);
+        KeepPendingRow(TableOfChange(run, xact, object), operation, sequence, kind, row.page, row.row,
+                       row.rowLengthOffset, object, run, place);
     } catch (const std::bad_alloc&) {
         DropTransaction(run, &xact);
         CurrentUi().MessageBox(kOutOfMemoryText, "", MsgButtons::Ok, MsgIcon::None);

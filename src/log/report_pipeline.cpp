@@ -19,41 +19,63 @@
 
 namespace {
 
-// A pending row in a modification's values: text 0 is a header of five bytes (the kind,
-// the row-length offset and the slot, two bytes each in the machine's order), text 1 the
-// row's bytes, text 2 the JSON output's place of the change.
-constexpr std::size_t kPendingHeader = 5;
+// A pending row in its table's pendingRows: a head of kPendingHead bytes (the kind, the
+// operation letter, the row-length offset and the slot as two bytes each, the place among
+// the transaction's rows, the lengths of the row's bytes and of the JSON place as four
+// bytes each; all in the machine's order), then the row's bytes and the JSON output's place
+// of the change.
+constexpr std::size_t kPendingHead = 18;
 
 struct PendingRow {
     PendingRowKind kind = PendingRowKind::Bytes;
+    char operation = 'I';
     int rowLengthOffset = 0;
     int slot = 0;
+    uint32_t sequence = 0;
     RowBytes bytes;
     std::string_view jsonPlace;
 };
 
-PendingRow Unpack(const cModValues& values)
+template <class T>
+T Take(const char*& at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    at += sizeof value;
+    return value;
+}
+
+template <class T>
+char* Put(char* at, T value)
+{
+    std::memcpy(at, &value, sizeof value);
+    return at + sizeof value;
+}
+
+// The pending row at `at` in rows; `at` moves past it.
+PendingRow Unpack(std::string_view rows, std::size_t& at)
 {
     PendingRow row;
-    const std::string_view head = values[0];
-    row.kind = static_cast<PendingRowKind>(head[0]);
-    int16_t offset = 0, slot = 0;
-    std::memcpy(&offset, head.data() + 1, 2);
-    std::memcpy(&slot, head.data() + 3, 2);
-    row.rowLengthOffset = offset;
-    row.slot = slot;
-    const std::string_view bytes = values[1];
-    row.bytes = RowBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    row.jsonPlace = values[2];
+    const char* p = rows.data() + at;
+    row.kind = static_cast<PendingRowKind>(Take<uint8_t>(p));
+    row.operation = Take<char>(p);
+    row.rowLengthOffset = Take<int16_t>(p);
+    row.slot = Take<int16_t>(p);
+    row.sequence = Take<uint32_t>(p);
+    const uint32_t bytes = Take<uint32_t>(p);
+    const uint32_t place = Take<uint32_t>(p);
+    row.bytes = RowBytes(reinterpret_cast<const uint8_t*>(p), bytes);
+    row.jsonPlace = std::string_view(p + bytes, place);
+    at += kPendingHead + bytes + place;
     return row;
 }
 
 }  // namespace
 
-void KeepPendingRow(cMod& mod, PendingRowKind kind, const cPage* page, int slot, int rowLengthOffset,
-                    const cDbObject& object, const cReportRun& run, std::string jsonPlace)
+void KeepPendingRow(cAffectedTable& table, char operation, uint32_t sequence, PendingRowKind kind, const cPage* page,
+                    int slot, int rowLengthOffset, const cDbObject& object, const cReportRun& run,
+                    std::string_view jsonPlace)
 {
-    char head[kPendingHeader];
     std::string_view bytes;
     if (kind == PendingRowKind::Bytes) {
         // As DecodePageRow finds the row: its data (after the record header on a log
@@ -71,13 +93,20 @@ void KeepPendingRow(cMod& mod, PendingRowKind kind, const cPage* page, int slot,
             bytes = std::string_view(reinterpret_cast<const char*>(row.data()), keep);
         }
     }
-    head[0] = static_cast<char>(kind);
-    const auto offset = static_cast<int16_t>(rowLengthOffset);
-    const auto where = static_cast<int16_t>(slot);
-    std::memcpy(head + 1, &offset, 2);
-    std::memcpy(head + 3, &where, 2);
-    mod.values = cModValues{std::string_view(head, kPendingHeader), bytes, jsonPlace};
-    mod.pending = true;
+    char head[kPendingHead];
+    char* at = Put(head, static_cast<uint8_t>(kind));
+    at = Put(at, operation);
+    at = Put(at, static_cast<int16_t>(rowLengthOffset));
+    at = Put(at, static_cast<int16_t>(slot));
+    at = Put(at, sequence);
+    at = Put(at, static_cast<uint32_t>(bytes.size()));
+    Put(at, static_cast<uint32_t>(jsonPlace.size()));
+    std::string& rows = table.pendingRows;
+    rows.reserve(rows.size() + kPendingHead + bytes.size() + jsonPlace.size());
+    rows.append(head, kPendingHead).append(bytes).append(jsonPlace);
+    ++table.pendingCount;
+    if (operation == 'I')
+        ++table.pendingInserts;
 }
 
 struct cReportPipeline::Item {
@@ -92,10 +121,10 @@ struct cReportPipeline::Item {
     bool outOfMemory = false;
     bool done = false;
     std::size_t bytes = 0;    // what the item holds, for the memory limit
-    // The pending rows that its decoding replaced. The pass's thread allocated them and
-    // the writer frees them with the item: a worker that freed them would contend with
-    // that thread for its allocator.
-    std::vector<cModValues> replaced;
+    // The pending rows that its decoding turned into modifications. The pass's thread
+    // allocated them and the writer frees them with the item: a worker that freed them
+    // would contend with that thread for its allocator.
+    std::vector<std::string> replaced;
 };
 
 cReportPipeline::cReportPipeline(cReportRun& run, int workers, cMessageRecorder& readerMessages)
@@ -172,8 +201,7 @@ void cReportPipeline::Transaction(std::unique_ptr<cXact> xact, Render render, in
     auto item = std::make_unique<Item>();
     std::size_t bytes = sizeof(cXact);
     for (const cAffectedTable& table : xact->tables)
-        for (const cMod& mod : table.mods)
-            bytes += sizeof(cMod) + (mod.pending ? mod.values[1].size() : 0);
+        bytes += table.pendingRows.size() + table.pendingCount * sizeof(cMod);
     item->bytes = bytes;
     item->xact = std::move(xact);
     item->render = render;
@@ -223,15 +251,35 @@ void cReportPipeline::Decode(Item& item, std::vector<std::pair<const cDbObject*,
     std::vector<uint32_t> ends;
     for (std::size_t t = 0; t < x.tables.size(); ++t) {
         cAffectedTable& table = x.tables[t];
-        for (std::size_t m = 0; m < table.mods.size(); ++m) {
-            cMod& mod = table.mods[m];
-            if (!mod.pending)
-                continue;
-            mod.object = table.description;  // kept by the entry for its rows still to decode
-            const cDbObject& object = *mod.object;
-            const int count = static_cast<int>(object.ColumnCount());
-            item.replaced.push_back(std::move(mod.values));
-            const PendingRow row = Unpack(item.replaced.back());
+        if (table.pendingCount == 0)
+            continue;
+        // The rows go with the item (the writer frees them); the entry counts its
+        // modifications only from here on.
+        item.replaced.push_back(std::move(table.pendingRows));
+        const std::string_view rows = item.replaced.back();
+        const uint32_t pending = table.pendingCount;
+        table.pendingRows.clear();
+        table.pendingCount = 0;
+        table.pendingInserts = 0;
+        const cDbObject& object = *table.description;
+        const int count = static_cast<int>(object.ColumnCount());
+        cColumnArray* own = nullptr;
+        if (!json) {
+            auto it = std::find_if(columns.begin(), columns.end(),
+                                   [&](const auto& entry) { return entry.first == &object; });
+            if (it == columns.end()) {
+                columns.emplace_back(&object, object.columns);
+                it = columns.end() - 1;
+            }
+            own = &it->second;
+        }
+        std::size_t at = 0;
+        for (uint32_t k = 0; k < pending; ++k) {
+            const PendingRow row = Unpack(rows, at);
+            cMod mod;
+            mod.operation = row.operation;
+            mod.sequence = row.sequence;
+            mod.object = table.description;
             bool decoded = false;
             if (json) {
                 values.assign(row.jsonPlace);
@@ -255,25 +303,18 @@ void cReportPipeline::Decode(Item& item, std::vector<std::pair<const cDbObject*,
                 }
                 mod.values.AssignPieces(values, ends);
             } else {
-                auto it = std::find_if(columns.begin(), columns.end(),
-                                       [&](const auto& entry) { return entry.first == &object; });
-                if (it == columns.end()) {
-                    columns.emplace_back(&object, object.columns);
-                    it = columns.end() - 1;
-                }
-                cColumnArray& own = it->second;
-                for (cColumn& column : own)
+                for (cColumn& column : *own)
                     column.value.clear();
                 if (row.kind == PendingRowKind::Bytes)
-                    decoded = DecodeRow(count, own, row.rowLengthOffset, row.bytes, run_.dialect) == 1;
-                CaptureValues(mod, own, static_cast<std::size_t>(count), run_.criteria.outputKind);
+                    decoded = DecodeRow(count, *own, row.rowLengthOffset, row.bytes, run_.dialect) == 1;
+                CaptureValues(mod, *own, static_cast<std::size_t>(count), run_.criteria.outputKind);
             }
-            mod.pending = false;
             if (!decoded) {
                 ++item.parseFailures;
                 mod.parseError = true;
                 x.parseError = true;
             }
+            table.mods.Append(std::move(mod));
         }
     }
     if (item.render == Render::None || stopped_)

@@ -1,6 +1,7 @@
 // The report pass on several threads (the report tool's --jobs N): the pass's own thread
 // reads the log in order, parses its records and assembles the transactions as one
-// thread does, but keeps each changed row as its bytes (a pending row). When a
+// thread does, but keeps each changed row as its bytes (a pending row, packed with the
+// others of its table in the transaction). When a
 // transaction ends (or, at the end of the log, is still open) it is handed over as an
 // item; workers decode its rows and write its text into memory, and a writer thread takes
 // the items in the order they were handed over and writes them to the output. So the
@@ -28,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,12 +46,14 @@ enum class PendingRowKind : uint8_t {
     ColumnsRefused,  // the table's column descriptions were refused
 };
 
-// Keeps the row of a row change in the modification (mod.pending) instead of its texts.
-// page and slot: where the row is (a log page and its record's slot, or an insind's data
-// page); rowLengthOffset: the decoder's for a log page. With the JSON output the change's
-// place goes with it.
-void KeepPendingRow(cMod& mod, PendingRowKind kind, const cPage* page, int slot, int rowLengthOffset,
-                    const cDbObject& object, const cReportRun& run, std::string jsonPlace);
+// Keeps the row of a row change in its table's entry (cAffectedTable::pendingRows), with
+// its operation and its place among the transaction's rows, instead of a modification
+// with its texts. page and slot: where the row is (a log page and its record's slot, or an
+// insind's data page); rowLengthOffset: the decoder's for a log page. With the JSON output
+// the change's place goes with it.
+void KeepPendingRow(cAffectedTable& table, char operation, uint32_t sequence, PendingRowKind kind, const cPage* page,
+                    int slot, int rowLengthOffset, const cDbObject& object, const cReportRun& run,
+                    std::string_view jsonPlace);
 
 class cReportPipeline {
 public:

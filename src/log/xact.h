@@ -114,12 +114,8 @@ public:
     cModValues values;
     char operation = 'I';                          // see OperationLetter
     bool parseError = false;                       // its row image did not decode
-    // The values hold the row still to decode, not its texts (a report pass that decodes
-    // on several threads keeps a row's bytes until its transaction goes to the output;
-    // log/report_pipeline.h).
-    bool pending = false;
     uint32_t sequence = 0;                         // its place among the transaction's rows, in log order
-    std::shared_ptr<const cDbObject> object;       // the table, with its column list (null while pending)
+    std::shared_ptr<const cDbObject> object;       // the table, with its column list
 };
 
 // The operation letter of a row change: 'I' for an insert or insind record and 'D' for a
@@ -158,9 +154,17 @@ public:
     std::string name;      // the catalog object's name
     cModArray mods;
     // The table's description, which the modifications of this entry share (set by the
-    // report pass with the first of them; a row kept to decode later gets it when it is
-    // decoded).
+    // report pass with the first of them).
     std::shared_ptr<const cDbObject> description;
+    // Rows kept to decode later (a report pass with workers, log/report_pipeline.h): one
+    // entry each, in log order, packed one after the other; a worker turns them into
+    // modifications. How many there are, and how many of them have the operation 'I'.
+    std::string pendingRows;
+    uint32_t pendingCount = 0;
+    uint32_t pendingInserts = 0;
+
+    // Its rows: the modifications and the rows still to decode.
+    std::size_t RowCount() const { return mods.size() + pendingCount; }
 };
 
 // The tables of one transaction in the order in which it first touched each; one entry
@@ -216,7 +220,7 @@ public:
     {
         std::size_t count = 0;
         for (const cAffectedTable& table : tables)
-            count += table.mods.size();
+            count += table.RowCount();
         return count;
     }
 };
