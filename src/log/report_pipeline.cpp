@@ -19,11 +19,11 @@
 
 namespace {
 
-// A pending row in its table's pendingRows: a head of kPendingHead bytes (the kind, the
-// operation letter, the row-length offset and the slot as two bytes each, the place among
-// the transaction's rows, the lengths of the row's bytes and of the JSON place as four
-// bytes each; all in the machine's order), then the row's bytes and the JSON output's place
-// of the change.
+// A pending row in its table's pendingRows: a head of kPendingHead bytes (the kind and the
+// operation letter, a byte each; the row-length offset and the slot, two bytes each; the
+// place among the transaction's rows and the lengths of the row's bytes and of the JSON
+// place, four bytes each; all in the machine's order), then the row's bytes and the JSON
+// output's place of the change.
 constexpr std::size_t kPendingHead = 18;
 
 struct PendingRow {
