@@ -1,11 +1,10 @@
 // The report pass on several threads (the report tool's --jobs N): the pass's own thread
 // reads the log in order, parses its records and assembles the transactions as one
 // thread does, but keeps each changed row as its bytes (a pending row, packed with the
-// others of its table in the transaction). When a
-// transaction ends (or, at the end of the log, is still open) it is handed over as an
-// item; workers decode its rows and write its text into memory, and a writer thread takes
-// the items in the order they were handed over and writes them to the output. So the
-// output is byte for byte that of one thread.
+// others of its table in the transaction). When a transaction ends (or, at the end of the
+// log, is still open) it is handed over as an item; workers decode its rows and write its
+// text into memory, and a writer thread takes the items in the order they were handed
+// over and writes them to the output. So the output is byte for byte that of one thread.
 //
 // What happens in the order of the log happens in that order: the writer shows each
 // item's messages (those of the pass's thread before it, then those of its decoding,
