@@ -142,8 +142,7 @@ CommandOutcome RunReportCommand(ReportMode mode, const ReportChoice& choice)
     if (!kept)
         outcome.result = kFailed;
     if (!request.listing && outcome.result == kDone) {
-        AppState().timeline = std::move(timeline);
-        AppState().timelineSource = LogSource();
+        AppState().timeline.Keep(std::move(timeline), LogSource());
     }
     const std::string what = request.listing ? std::string("the filtered log listing")
                                              : Plural(transactions, "transaction", "transactions") + ", " +
@@ -226,15 +225,14 @@ namespace {
 std::shared_ptr<const cAllocationMap> QuietAllocationMap(bool readIfNeeded)
 {
     ProgramAppState& state = AppState();
-    if (state.allocationMap && state.allocationMapSource == LogSource())
-        return state.allocationMap;
+    if (std::shared_ptr<const cAllocationMap> kept = state.allocationMap.For(LogSource()))
+        return kept;
     if (!readIfNeeded || BusyBits() != 0)
         return nullptr;
     auto read = std::make_shared<cAllocationMap>();
     if (ReadAllocationMap(*read) != kDone)
         return nullptr;
-    state.allocationMap = read;
-    state.allocationMapSource = LogSource();
+    state.allocationMap.Keep(read, LogSource());
     return read;
 }
 
@@ -275,8 +273,9 @@ long KnownPagesInUse(int32_t objid, int indid)
 std::shared_ptr<const cAllocationMap> AllocationMapCommand(bool reread)
 {
     ProgramAppState& state = AppState();
-    if (!reread && state.allocationMap && state.allocationMapSource == LogSource())
-        return state.allocationMap;
+    if (!reread)
+        if (std::shared_ptr<const cAllocationMap> kept = state.allocationMap.For(LogSource()))
+            return kept;
     if (BusyBits() != 0)
         return nullptr;
     auto map = std::make_shared<cAllocationMap>();
@@ -289,15 +288,13 @@ std::shared_ptr<const cAllocationMap> AllocationMapCommand(bool reread)
     }
     if (result != kDone)
         return nullptr;
-    state.allocationMap = map;
-    state.allocationMapSource = LogSource();
+    state.allocationMap.Keep(map, LogSource());
     return map;
 }
 
 std::shared_ptr<const cActivityTimeline> CurrentTimeline()
 {
-    const ProgramAppState& state = AppState();
-    return state.timeline && state.timelineSource == LogSource() ? state.timeline : nullptr;
+    return AppState().timeline.For(LogSource());
 }
 
 std::shared_ptr<const cActivityTimeline> TimelineCommand(bool ownPass)
@@ -317,8 +314,7 @@ std::shared_ptr<const cActivityTimeline> TimelineCommand(bool ownPass)
     }
     if (result != kDone)
         return nullptr;
-    AppState().timeline = timeline;
-    AppState().timelineSource = LogSource();
+    AppState().timeline.Keep(timeline, LogSource());
     return timeline;
 }
 

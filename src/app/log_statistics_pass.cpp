@@ -194,8 +194,9 @@ Result RunStatisticsPass(cLogStatistics& statistics)
 std::shared_ptr<const cStatisticsOfLog> StatisticsCommand(bool ownPass)
 {
     ProgramAppState& state = AppState();
-    if (!ownPass && state.statistics && state.statisticsSource == LogSource())
-        return state.statistics;
+    if (!ownPass)
+        if (std::shared_ptr<const cStatisticsOfLog> kept = state.statistics.For(LogSource()))
+            return kept;
     if (BusyBits() != 0)
         return nullptr;
     const long total = LogPagesToRead();
@@ -210,7 +211,6 @@ std::shared_ptr<const cStatisticsOfLog> StatisticsCommand(bool ownPass)
     }
     if (!statistics->HasFigures())
         statistics->figures = cLogStatistics{};  // a part of the log: no figures
-    state.statistics = statistics;
-    state.statisticsSource = LogSource();
+    state.statistics.Keep(statistics, LogSource());
     return statistics;
 }

@@ -39,9 +39,7 @@ CAllocationMapView::CAllocationMapView(Fetch fetch, QWidget* parent) : CPictureV
 
 void CAllocationMapView::Refresh(bool reread)
 {
-    if (!fetch_)
-        return;
-    if (std::shared_ptr<const cAllocationMap> map = fetch_(reread); map && map != map_) {
+    if (std::shared_ptr<const cAllocationMap> map = FetchedAnew(fetch_, reread, map_)) {
         map_ = std::move(map);
         Measure();
         update();

@@ -12,8 +12,22 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class QHBoxLayout;
 class QLabel;
+
+// What a view's Refresh takes: the model fetch gives (reread as Refresh was asked), or
+// null when there is none or it is the one the view holds already, which the view keeps
+// as it is (the user's zoom and lanes stay).
+template <class Model, class Fetch>
+std::shared_ptr<const Model> FetchedAnew(const Fetch& fetch, bool reread, const std::shared_ptr<const Model>& held)
+{
+    if (!fetch)
+        return nullptr;
+    std::shared_ptr<const Model> model = fetch(reread);
+    return model != held ? model : nullptr;
+}
 
 class CPictureView : public QWidget {
     Q_OBJECT

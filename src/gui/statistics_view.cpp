@@ -45,9 +45,7 @@ CStatisticsView::CStatisticsView(Fetch fetch, QWidget* parent) : CPictureView(pa
 
 void CStatisticsView::Refresh(bool reread)
 {
-    if (!fetch_)
-        return;
-    if (std::shared_ptr<const cStatisticsOfLog> statistics = fetch_(reread); statistics && statistics != statistics_)
+    if (std::shared_ptr<const cStatisticsOfLog> statistics = FetchedAnew(fetch_, reread, statistics_))
         Show(std::move(statistics));
 }
 

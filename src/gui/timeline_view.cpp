@@ -67,10 +67,8 @@ QColor CTimelineView::OutcomeColour(XactOutcome outcome)
 
 void CTimelineView::Refresh(bool reread)
 {
-    if (!fetch_)
-        return;
     // The model it holds again (the dock shown, its tab chosen) keeps the zoom and lanes.
-    if (std::shared_ptr<const cActivityTimeline> timeline = fetch_(reread); timeline && timeline != timeline_)
+    if (std::shared_ptr<const cActivityTimeline> timeline = FetchedAnew(fetch_, reread, timeline_))
         Show(std::move(timeline));
 }
 
