@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -105,7 +106,7 @@ class ToolContractTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        image_ = new GeneratedImage;
+        image_ = std::make_unique<GeneratedImage>();
         const fs::path passwords = image_->dir.path() / "passwords.txt";
         std::ofstream(passwords) << "sa:" << kPassword << "\n";
         ok_ = Generate(*image_, {"--login", "sa:sa", "--login", "alice:sa", "--login", "bob", "--seed", "41", "--transactions", "150", "--rows", "1-3", "--outcomes", "85,10,5,0",
@@ -114,8 +115,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        delete image_;
-        image_ = nullptr;
+        image_.reset();
     }
     void SetUp() override { ASSERT_TRUE(ok_); }
 
@@ -161,10 +161,10 @@ protected:
         return {pid, out, err};
     }
 
-    static GeneratedImage* image_;
+    static std::unique_ptr<GeneratedImage> image_;
     static bool ok_;
 };
-GeneratedImage* ToolContractTest::image_ = nullptr;
+std::unique_ptr<GeneratedImage> ToolContractTest::image_;
 bool ToolContractTest::ok_ = false;
 
 // The run stops itself (TESSAROK_STOP_READS_AFTER) half way through the log; the signal

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <set>
 #include <thread>
@@ -32,14 +33,13 @@ class ToolFaultsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        image_ = new GeneratedImage;
+        image_ = std::make_unique<GeneratedImage>();
         ok_ = Generate(*image_, {"--seed", "31", "--transactions", "120", "--rows", "1-3", "--outcomes",
                                  "85,10,5,0", "--dump", (image_->dir.path() / "log.dmp").string()});
     }
     static void TearDownTestSuite()
     {
-        delete image_;
-        image_ = nullptr;
+        image_.reset();
     }
     void SetUp() override { ASSERT_TRUE(ok_); }
 
@@ -56,10 +56,10 @@ protected:
         return "";
     }
 
-    static GeneratedImage* image_;
+    static std::unique_ptr<GeneratedImage> image_;
     static bool ok_;
 };
-GeneratedImage* ToolFaultsTest::image_ = nullptr;
+std::unique_ptr<GeneratedImage> ToolFaultsTest::image_;
 bool ToolFaultsTest::ok_ = false;
 
 // A folder in which no file can be made: a folder without write permission, or, for a

@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 
@@ -168,13 +169,12 @@ class HostileValuesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        image_ = new GeneratedImage;
+        image_ = std::make_unique<GeneratedImage>();
         ok_ = Generate(*image_, HostileOptions());
     }
     static void TearDownTestSuite()
     {
-        delete image_;
-        image_ = nullptr;
+        image_.reset();
     }
     void SetUp() override { ASSERT_TRUE(ok_); }
 
@@ -206,10 +206,10 @@ protected:
         return false;
     }
 
-    static GeneratedImage* image_;
+    static std::unique_ptr<GeneratedImage> image_;
     static bool ok_;
 };
-GeneratedImage* HostileValuesTest::image_ = nullptr;
+std::unique_ptr<GeneratedImage> HostileValuesTest::image_;
 bool HostileValuesTest::ok_ = false;
 
 std::string CaseName(const HostileCase& c)
@@ -774,14 +774,13 @@ class NonFiniteFloatsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        image_ = new GeneratedImage;
+        image_ = std::make_unique<GeneratedImage>();
         ok_ = Generate(*image_, {"--seed", "31", "--transactions", "40", "--rows", "1-3", "--system", "0",
                                  "--float-special", "0.3"});
     }
     static void TearDownTestSuite()
     {
-        delete image_;
-        image_ = nullptr;
+        image_.reset();
     }
     void SetUp() override { ASSERT_TRUE(ok_); }
 
@@ -829,10 +828,10 @@ protected:
         return count;
     }
 
-    static GeneratedImage* image_;
+    static std::unique_ptr<GeneratedImage> image_;
     static bool ok_;
 };
-GeneratedImage* NonFiniteFloatsTest::image_ = nullptr;
+std::unique_ptr<GeneratedImage> NonFiniteFloatsTest::image_;
 bool NonFiniteFloatsTest::ok_ = false;
 
 TEST_F(NonFiniteFloatsTest, ScriptsRecoveryAndSavesWriteCommentsAndNameTheRow)
