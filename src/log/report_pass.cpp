@@ -3,6 +3,7 @@
 #include "log/audit_report.h"
 #include "log/filtered_listing.h"
 #include "log/json_output.h"
+#include "log/log_read_ahead.h"
 #include "log/log_record.h"
 #include "log/log_statistics.h"
 #include "log/report_pipeline.h"
@@ -19,6 +20,7 @@
 #include "base/document.h"
 #include "base/json_writer.h"
 #include "base/message_recorder.h"
+#include "base/progress.h"
 #include "base/errors.h"
 #include "base/report_text.h"
 #include "base/shared_block.h"
@@ -543,7 +545,11 @@ long DamagedRecords()
 
 int HandleLogRecord(cReportRun& run, const cPage& page, int n)
 {
-    const cParsedRecord record = ParseLogRecord(page, n, run.dialect);
+    return HandleParsedRecord(run, page, n, ParseLogRecord(page, n, run.dialect));
+}
+
+int HandleParsedRecord(cReportRun& run, const cPage& page, int n, const cParsedRecord& record)
+{
     const cLogRecord* header = record.Header();
     if (!header)
         return MarkNoRecord(run, page, n, false);
@@ -570,12 +576,15 @@ int HandleLogRecord(cReportRun& run, const cPage& page, int n)
     return result;
 }
 
-int ProcessLogPage(cReportRun& run, const cPage& page, bool listing)
+int ProcessLogPage(cReportRun& run, const cPage& page, bool listing, const std::vector<cParsedRecord>* records)
 {
     int result = 1;
     const int slots = page.SlotCount(run.dialect.bigEndian);
     for (int n = 0; n < slots; ++n) {
-        result = listing ? ListFilteredRecord(run, page, n) : HandleLogRecord(run, page, n);
+        if (records && static_cast<std::size_t>(n) < records->size())
+            result = HandleParsedRecord(run, page, n, (*records)[static_cast<std::size_t>(n)]);
+        else
+            result = listing ? ListFilteredRecord(run, page, n) : HandleLogRecord(run, page, n);
         if (result == 3 || run.Stopped())
             break;
     }
@@ -584,6 +593,25 @@ int ProcessLogPage(cReportRun& run, const cPage& page, bool listing)
 
 namespace {
 
+// The page of the walk, from the pages of a dump file read ahead when they hold it
+// (parsed: its records were parsed there, into records).
+Result ReadWalkPage(cReportRun& run, cPage& page, int32_t n, cLogReadAhead* ahead,
+                    std::vector<cParsedRecord>& records, bool& parsed)
+{
+    parsed = false;
+    if (ahead) {
+        // As ReadPage reads the page.
+        if (!CurrentUi().PumpMessages() || CancelFlag())
+            return kStopped;
+        if (ahead->Take(n, *LogFile().file, page, records)) {
+            CountPageRead();
+            parsed = true;
+            return kDone;
+        }
+    }
+    return page.ReadPage(run.connection, SharedBlock().database.c_str(), n);
+}
+
 // The walk of the log from its first page (FindLogStart) to its last.
 Result WalkFromTheStart(cReportRun& run, bool listing)
 {
@@ -591,6 +619,13 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
     cVisitedPages visited;
     const cReadAheadScope readAhead(LogFileMode() ? LogFile().file.get() : nullptr);
     int32_t& current = SharedBlock().currentPage;
+    // With a pipeline the records of a dump file's pages are parsed on a thread of their
+    // own, ahead of the walk.
+    std::unique_ptr<cLogReadAhead> ahead;
+    if (run.pipeline && LogFileMode() && LogFile().file)
+        ahead = std::make_unique<cLogReadAhead>(*LogFile().file, PageIndex(), run.dialect, current);
+    std::vector<cParsedRecord> records;
+    bool parsed = false;
     if (LogFileMode() && LogFile().brokenStart >= 0 && LogFile().brokenStart == current)
         MarkBadRecord(run, current, -1,
                       Text("The log before page %ld cannot be read: its page chain is broken there.\n", current),
@@ -603,7 +638,7 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
             result = kFailed;
             break;
         }
-        const Result read = page.ReadPage(run.connection, SharedBlock().database.c_str(), current);
+        const Result read = ReadWalkPage(run, page, current, ahead.get(), records, parsed);
         if (read != kDone) {
             if (read == kFailed)
                 ReportError("Failed to read page %ld\nThe report stops here.\n", static_cast<long>(current));
@@ -614,7 +649,7 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
         if (page.objid() != kSyslogsObjectId) {
             MarkBadRecord(run, current, -1, "Non-log page found in log page chain\n",
                           Text("not a log page (object %ld): its rows are skipped", page.objid()).c_str(), listing);
-        } else if (ProcessLogPage(run, page, listing) == 3) {
+        } else if (ProcessLogPage(run, page, listing, parsed ? &records : nullptr) == 3) {
             result = kStopped;
             break;
         }

@@ -93,12 +93,15 @@ Result ReportPass(cReportRun& run, bool listing);
 
 // Every slot of a log page (0 .. SlotCount() - 1) through the record handler (or the
 // filtered listing); stops at the first 3, or when the run stops (Stopped). The last
-// result.
-int ProcessLogPage(cReportRun& run, const cPage& page, bool listing);
+// result. records: the page's records parsed already, one a slot (null: parsed here).
+int ProcessLogPage(cReportRun& run, const cPage& page, bool listing,
+                   const std::vector<cParsedRecord>* records = nullptr);
 
 // One record of a log page. 1 handled, 0 bad record (with its message), 3 stop the pass
 // (the user cancelled, or memory ran out).
 int HandleLogRecord(cReportRun& run, const cPage& page, int n);
+// The same for the record parsed already from slot n of the page.
+int HandleParsedRecord(cReportRun& run, const cPage& page, int n, const cParsedRecord& record);
 
 // A record (row >= 0) or a page (row -1) of the log that the pass cannot take as it
 // stands: counted (ReportState::damagedRecords, from 0 at the start of every pass and

@@ -46,6 +46,19 @@ cDumpFile::cDumpFile(const std::string& path) : path_(path)
     fd_ = fd;
 }
 
+std::unique_ptr<cDumpFile> cDumpFile::Duplicate() const
+{
+    if (!IsOpen())
+        return nullptr;
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    std::unique_ptr<cDumpFile> copy(new cDumpFile());
+    copy->path_ = path_;
+    copy->fd_ = fd;
+    return copy;
+}
+
 cDumpFile::~cDumpFile()
 {
     if (fd_ >= 0)

@@ -64,10 +64,17 @@ public:
     bool Error() const { return error_; }
     void ClearError() { error_ = false; }
     int64_t Size() const;  // -1 when unknown
+    // The file (as its size was last seen, at most a millisecond ago) reaches end.
+    bool StillHolds(int64_t end);
+
+    // The same open file through a descriptor of its own (dup), with positions and
+    // blocks of its own: for a thread that reads it beside this one. Null when the file
+    // is not open or no descriptor is left.
+    std::unique_ptr<cDumpFile> Duplicate() const;
 
 private:
+    cDumpFile() = default;
     std::size_t FillBlock();  // reads the block that starts at the sequential position
-    bool StillHolds(int64_t end);  // the file (as its size was last seen) reaches end
 
     std::string path_;
     int fd_ = -1;

@@ -133,8 +133,7 @@ Result StepNext()
 {
     if (CancelFlag())
         return kStopped;
-    const cPage& page = CurrentPage();
-    const int32_t next = page.objid() == kAllocationObjectId ? page.thispage() + kAllocationUnit : page.nextpage();
+    const int32_t next = CurrentPage().NextInWalk(BigEndianPages());
     if (next == 0)
         return kFailed;
     CurrentPageNumber() = next;

@@ -46,6 +46,12 @@ int32_t cPage::thispage() const { return GetInt4(Buffer() + 0, BigEndianPages())
 int32_t cPage::nextpage() const { return GetInt4(Buffer() + 4, BigEndianPages()); }
 int32_t cPage::prevpage() const { return GetInt4(Buffer() + 8, BigEndianPages()); }
 int32_t cPage::objid() const { return objid(BigEndianPages()); }
+int32_t cPage::NextInWalk(bool bigEndian) const
+{
+    if (objid(bigEndian) == kAllocationObjectId)
+        return GetInt4(Buffer() + 0, bigEndian) + kAllocationUnit;
+    return GetInt4(Buffer() + 4, bigEndian);
+}
 int32_t cPage::objid(bool bigEndian) const { return GetInt4(Buffer() + 12, bigEndian); }
 uint32_t cPage::ts_low() const { return GetUInt4(Buffer() + 16, BigEndianPages()); }
 int16_t cPage::nextrno() const { return nextrno(BigEndianPages()); }

@@ -77,6 +77,12 @@ public:
 
     // thispage a multiple of 256 and objid 99.
     bool IsAllocationPage() const;
+    // The page that a walk forwards goes to from here (0: none): the next allocation
+    // page after an allocation page (objid 99), else nextpage.
+    int32_t NextInWalk(bool bigEndian) const;
+
+    // Exchanges the bytes of the two pages (not their other fields), without a copy.
+    void SwapBytes(cPage& other) noexcept { buffer_.swap(other.buffer_); }
 
     // The row slots a walk over the page visits: nextrno, but never more than the 1008
     // slot words that lie after the header (slot n at 2046 - 2n), and 0 when negative. A

@@ -2,11 +2,13 @@
 
 #include "log/log_record.h"
 #include "pages/byte_order.h"
+#include "pages/dump_file.h"
 #include "base/profile.h"
 
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <fstream>
 
 namespace report_test {
 
@@ -237,6 +239,16 @@ bool AuditImageTest::Open()
                         std::vector<uint8_t>(pages_[i].page.bytes.begin(), pages_[i].page.bytes.end()));
     FillSharedBlock("srv", "sa", "audit", "");
     return Connect() == 1;
+}
+
+std::string AuditImageTest::WriteLogDump() const
+{
+    const std::string dump = (dir_.path() / "audit.dmp").string();
+    std::ofstream out(dump, std::ios::binary | std::ios::trunc);
+    out << std::string(static_cast<std::size_t>(FirstPageOffsetForVersion(Server().version)), 'H');
+    for (const LogPageWriter& w : pages_)
+        out.write(reinterpret_cast<const char*>(w.page.bytes.data()), 2048);
+    return dump;
 }
 
 std::string ServerName(const ::testing::TestParamInfo<ServerKind>& info)

@@ -90,6 +90,9 @@ protected:
     bool ReplacePage(int32_t number, const PageBuilder& page);
     // Closes the connection that Open made.
     void CloseConnection();
+    // A dump file of the log pages made so far, in the order they were made, after the
+    // server's dump header: its path (in the test's folder).
+    std::string WriteLogDump() const;
 
     TempDir dir_{"tessarok-audit"};
     std::optional<ServerImageBuilder> image_;

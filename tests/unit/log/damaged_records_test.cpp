@@ -6,6 +6,7 @@
 #include "log/report_pass.h"
 #include "log/report_state.h"
 #include "log/run_report.h"
+#include "pages/log_file.h"
 #include "base/document.h"
 #include "unit/log/audit_image.h"
 
@@ -134,20 +135,27 @@ TEST_P(DamagedRecordsTest, EveryLayoutMarksEachDamagedRecordWhereItIsMet)
 
 // A recovery marks the damaged records of its transaction in its file, as the pass does.
 // Marks, bad records and rows that do not decode come out of several threads where one
-// thread puts them, with the same messages and count.
+// thread puts them, with the same messages and count; also from a dump file, whose pages
+// the workers' pass reads ahead (the non-log page among them).
 TEST_P(DamagedRecordsTest, SeveralJobsMarkWhatOneThreadMarks)
 {
     DamagedLog();
     ASSERT_TRUE(Open());
-    for (const int outputKind : {kReportFile, kReportSqlFile, kReportJson}) {
-        SCOPED_TRACE("output kind " + std::to_string(outputKind));
-        ReportRequest request;
-        request.outputKind = outputKind;
-        request.transactionKind = kAllTransactions;
-        const PassOutcome one = RunPassOn(request, 1, dir_.path() / "one.txt", ui);
-        ASSERT_GT(one.damaged, 0);
-        EXPECT_EQ(RunPassOn(request, 4, dir_.path() / "four.txt", ui), one);
+    for (const bool dump : {false, true}) {
+        if (dump) {
+            ASSERT_EQ(EnterLogFileMode(WriteLogDump()), 1);
+        }
+        for (const int outputKind : {kReportFile, kReportSqlFile, kReportJson}) {
+            SCOPED_TRACE(std::string(dump ? "dump" : "server") + ", output kind " + std::to_string(outputKind));
+            ReportRequest request;
+            request.outputKind = outputKind;
+            request.transactionKind = kAllTransactions;
+            const PassOutcome one = RunPassOn(request, 1, dir_.path() / "one.txt", ui);
+            ASSERT_EQ(one.damaged, 5) << "the four marks and the row that did not decode";
+            EXPECT_EQ(RunPassOn(request, 4, dir_.path() / "four.txt", ui), one);
+        }
     }
+    LeaveLogFileMode();
 }
 
 TEST_P(DamagedRecordsTest, ARecoveryMarksTheDamagedRecordsOfItsTransaction)

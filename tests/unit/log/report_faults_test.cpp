@@ -232,12 +232,7 @@ TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePassOverADump)
     End(t, kJan2nd1997, Ticks(9, 0, 0, 500), 2);
     OrdersPage(kOrdersDataPage, {OrdersRow(Big(), 50, "p0", std::nullopt)});
     ASSERT_TRUE(Open());
-    const std::string dump = (dir_.path() / "audit.dmp").string();
-    {
-        std::ofstream out(dump, std::ios::binary);
-        out << std::string(static_cast<std::size_t>(FirstPageOffsetForVersion(Server().version)), 'H');
-        out.write(reinterpret_cast<const char*>(pages_.front().page.bytes.data()), 2048);
-    }
+    const std::string dump = WriteLogDump();
     // The first connection that gets its reads: every page read after it fails.
     bool connected = false;
     for (int allowed = 0; allowed <= 20 && !connected; ++allowed)
@@ -261,14 +256,8 @@ TEST_P(ReportFaultsTest, DumpFileCutWhileTheReportReadsIt)
 {
     Log();
     ASSERT_TRUE(Open());
-    const std::string dump = (dir_.path() / "audit.dmp").string();
+    const std::string dump = WriteLogDump();
     const int64_t header = FirstPageOffsetForVersion(Server().version);
-    {
-        std::ofstream out(dump, std::ios::binary);
-        out << std::string(static_cast<std::size_t>(header), 'H');
-        for (const LogPageWriter& w : pages_)
-            out.write(reinterpret_cast<const char*>(w.page.bytes.data()), 2048);
-    }
     ASSERT_EQ(EnterLogFileMode(dump), 1);
     ASSERT_EQ(PageIndex().size(), static_cast<std::size_t>(kPages));
     // The server's own pages of these numbers now hold nothing of the log.
@@ -277,15 +266,20 @@ TEST_P(ReportFaultsTest, DumpFileCutWhileTheReportReadsIt)
     // Four whole pages are left, and a part of the fifth.
     const int32_t lost = kLogFirst + 4;
     std::filesystem::resize_file(dump, header + 4 * 2048 + 700);
-    ui.messages.clear();
 
-    std::string written;
-    EXPECT_EQ(ReportToFile(written), 0);
-    EXPECT_EQ(written, ReportBefore(lost));
-    ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[0].text, "Page " + std::to_string(lost) + " of the dump file " + dump +
-                                       " cannot be read: the file is shorter than when it was opened.\n");
-    EXPECT_EQ(ui.messages[1].text, "Failed to read page " + std::to_string(lost) + "\nThe report stops here.\n");
+    // With workers the pages are read ahead of the walk: the first that the file lost
+    // stops it there all the same.
+    for (const int jobs : {1, 4}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        ui.messages.clear();
+        std::string written;
+        EXPECT_EQ(ReportToFile(written, jobs), 0);
+        EXPECT_EQ(written, ReportBefore(lost));
+        ASSERT_EQ(ui.messages.size(), 2u);
+        EXPECT_EQ(ui.messages[0].text, "Page " + std::to_string(lost) + " of the dump file " + dump +
+                                           " cannot be read: the file is shorter than when it was opened.\n");
+        EXPECT_EQ(ui.messages[1].text, "Failed to read page " + std::to_string(lost) + "\nThe report stops here.\n");
+    }
     LeaveLogFileMode();
 }
 

@@ -1,0 +1,125 @@
+#include "log/log_read_ahead.h"
+
+#include <exception>
+
+namespace {
+
+// The walk waits for this many pages at least (or the last), so that the two threads
+// hand pages over in batches, not one by one.
+constexpr std::size_t kBatch = cLogReadAhead::kPages / 8;
+
+}  // namespace
+
+cLogReadAhead::cLogReadAhead(const cDumpFile& file, const cPageIndex& index, const ServerDialect& dialect,
+                             int32_t first)
+    : file_(file.Duplicate()), index_(index), dialect_(dialect)
+{
+    if (!file_) {
+        over_ = true;
+        return;
+    }
+    file_->SetReadAhead(true);
+    thread_ = std::thread([this, first] { Run(first); });
+}
+
+cLogReadAhead::~cLogReadAhead()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+std::unique_ptr<cLogReadAhead::Ahead> cLogReadAhead::Room()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stop_ || !spare_.empty() || made_ < kPages; });
+    if (stop_)
+        return nullptr;
+    if (!spare_.empty()) {
+        std::unique_ptr<Ahead> ahead = std::move(spare_.back());
+        spare_.pop_back();
+        return ahead;
+    }
+    ++made_;
+    lock.unlock();
+    return std::make_unique<Ahead>();
+}
+
+void cLogReadAhead::End()
+{
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
+    changed_.notify_all();
+}
+
+void cLogReadAhead::Run(int32_t n)
+{
+    const bool big = dialect_.bigEndian;
+    try {
+        while (n != 0) {
+            std::unique_ptr<Ahead> ahead = Room();
+            if (!ahead)
+                break;
+            // The page as the walk's own read finds it (cPage::ReadFromIndex).
+            const auto at = index_.find(n);
+            if (at == index_.end() || file_->ReadAt(at->second, ahead->page.Buffer(), kPageSize) != kPageSize)
+                break;
+            ahead->number = n;
+            ahead->offset = at->second;
+            ahead->records.clear();
+            if (ahead->page.objid(big) == kSyslogsObjectId) {
+                const int slots = ahead->page.SlotCount(big);
+                ahead->records.reserve(static_cast<std::size_t>(slots));
+                for (int slot = 0; slot < slots; ++slot)
+                    ahead->records.push_back(ParseLogRecord(ahead->page, slot, dialect_));
+            }
+            n = ahead->page.NextInWalk(big);
+            bool batch;
+            {
+                std::lock_guard lock(mutex_);
+                ready_.push_back(std::move(ahead));
+                batch = ready_.size() >= kBatch;
+            }
+            if (batch)
+                changed_.notify_all();
+        }
+    } catch (const std::exception&) {
+        // Out of memory here: the walk reads on by itself from the first page not read.
+    }
+    End();
+}
+
+bool cLogReadAhead::Take(int32_t n, cDumpFile& file, cPage& page, std::vector<cParsedRecord>& records)
+{
+    if (over_)
+        return false;
+    if (next_ == taken_.size()) {
+        std::unique_lock lock(mutex_);
+        for (std::unique_ptr<Ahead>& ahead : taken_)
+            spare_.push_back(std::move(ahead));
+        taken_.clear();
+        next_ = 0;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return ready_.size() >= kBatch || ended_; });
+        taken_.swap(ready_);
+    }
+    if (next_ == taken_.size() || taken_[next_]->number != n || !file.StillHolds(taken_[next_]->offset + kPageSize)) {
+        over_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        return false;
+    }
+    Ahead& ahead = *taken_[next_++];
+    page.SwapBytes(ahead.page);
+    records.swap(ahead.records);
+    return true;
+}

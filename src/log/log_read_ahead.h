@@ -1,0 +1,73 @@
+// The log pages of a dump file read ahead of a report pass's walk, on a thread of their
+// own: it follows the chain from page to page as the walk does (cPage::NextInWalk),
+// finds each page through the page index, reads it from the file and parses the records
+// of a log page there. The pass's thread then only assembles.
+//
+// The walk still decides everything: it takes a page read ahead only when it is the page
+// it would read itself, and only while its own file still holds the page (as its own
+// read-ahead asks, cDumpFile::StillHolds). Anything else (a page the index does not hold,
+// a read that failed, a walk that goes elsewhere) ends the read-ahead, and the walk reads
+// on as it does without one: so its pages, records, messages and stops are the same.
+#pragma once
+
+#include "log/log_record.h"
+#include "pages/dump_file.h"
+#include "pages/page.h"
+#include "pages/server_dialect.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class cLogReadAhead {
+public:
+    // Pages read ahead and not yet taken, at most: with their records about 4 KiB each.
+    static constexpr std::size_t kPages = 128;
+
+    // Starts at page first of the open file; index and the file stay as they are until
+    // the read-ahead is gone. A file that cannot be duplicated gives no read-ahead (Take
+    // is then always false).
+    cLogReadAhead(const cDumpFile& file, const cPageIndex& index, const ServerDialect& dialect, int32_t first);
+    ~cLogReadAhead();
+    cLogReadAhead(const cLogReadAhead&) = delete;
+    cLogReadAhead& operator=(const cLogReadAhead&) = delete;
+
+    // Page n, when it is the next page read ahead and `file` (the walk's) still holds it:
+    // its bytes go into page and its records, one a slot (SlotCount), into records; page
+    // and records give their old contents back. False: n is for the walk to read; the
+    // read-ahead has ended.
+    bool Take(int32_t n, cDumpFile& file, cPage& page, std::vector<cParsedRecord>& records);
+
+private:
+    struct Ahead {
+        int32_t number = 0;
+        int64_t offset = 0;
+        cPage page;
+        std::vector<cParsedRecord> records;
+    };
+    void Run(int32_t first);
+    // The next page's slot once there is room for it; null when the read-ahead stops.
+    std::unique_ptr<Ahead> Room();
+    void End();
+
+    std::unique_ptr<cDumpFile> file_;
+    const cPageIndex& index_;
+    const ServerDialect dialect_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::unique_ptr<Ahead>> ready_;  // read ahead, in the order of the chain
+    std::vector<std::unique_ptr<Ahead>> spare_;  // taken back, to be filled again
+    std::size_t made_ = 0;                       // pages made, at most kPages
+    bool stop_ = false;   // the walk is done with the read-ahead
+    bool ended_ = false;  // the thread read its last page
+    std::thread thread_;
+
+    // The walk's side: the pages it holds (taken from ready_ at once) and where it is.
+    std::vector<std::unique_ptr<Ahead>> taken_;
+    std::size_t next_ = 0;
+    bool over_ = false;
+};
