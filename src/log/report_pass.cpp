@@ -431,15 +431,20 @@ cDbObject* cReportRun::UserTable(int32_t doampg)
 
 std::shared_ptr<const cDbObject> cReportRun::Description(const cDbObject& object)
 {
-    std::shared_ptr<const cDbObject>& description = descriptions_[&object];
-    if (!description) {
+    DescriptionOwner& entry = descriptions_[&object];
+    if (!entry.description) {
         auto copy = std::make_shared<cDbObject>(object);
         copy->ClearColumnTexts();
         for (cColumn& column : copy->columns)
             column.value.shrink_to_fit();
-        description = std::move(copy);
+        entry.description = std::move(copy);
     }
-    return description;
+    if (!entry.owner || ++entry.uses == kOwnerUses) {
+        const cDbObject* shared = entry.description.get();
+        entry.owner = std::shared_ptr<const cDbObject>(shared, [keep = entry.description](const cDbObject*) {});
+        entry.uses = 0;
+    }
+    return entry.owner;
 }
 
 void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, int outputKind)

@@ -43,8 +43,12 @@ public:
 
     // The description of a table (its catalog object with the column list, without
     // values) that every modification of the table shares, read-only: one copy per
-    // table and run, made when the table's first row is recorded.
+    // table and run, made when the table's first row is recorded. What is returned
+    // owns it with a count of its own for every kOwnerUses calls: the transactions
+    // given it last then never count on the count of those written a moment before
+    // (by another thread, with a pipeline).
     std::shared_ptr<const cDbObject> Description(const cDbObject& object);
+    static constexpr unsigned kOwnerUses = 256;
     // The user table that a row change's key names (UserTableOfKey), looked up once for
     // each key in a pass: the catalog does not change while it runs.
     cDbObject* UserTable(int32_t doampg);
@@ -79,7 +83,12 @@ public:
 
 private:
     cRecentPages dataPages_;
-    std::unordered_map<const cDbObject*, std::shared_ptr<const cDbObject>> descriptions_;
+    struct DescriptionOwner {
+        std::shared_ptr<const cDbObject> description;
+        std::shared_ptr<const cDbObject> owner;  // given out, owning description
+        unsigned uses = 0;                       // of owner
+    };
+    std::unordered_map<const cDbObject*, DescriptionOwner> descriptions_;
     std::unordered_map<int32_t, cDbObject*> userTables_;
 };
 

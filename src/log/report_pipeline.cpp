@@ -88,8 +88,10 @@ void KeepPendingRow(cAffectedTable& table, char operation, uint32_t sequence, Pe
         } else {
             rowLengthOffset = page->objid(big) == kSyslogsObjectId ? rowLengthOffset : page->minlen(big);
             const RowBytes row = RowBytesOf(*page, data);
-            const std::size_t keep = RowExtent(static_cast<int>(object.ColumnCount()), object.columns,
-                                               rowLengthOffset, row, big);
+            if (table.fixedExtent == 0)
+                table.fixedExtent =
+                    static_cast<uint32_t>(FixedExtent(static_cast<int>(object.ColumnCount()), object.columns));
+            const std::size_t keep = RowExtent(table.fixedExtent, rowLengthOffset, row, big);
             bytes = std::string_view(reinterpret_cast<const char*>(row.data()), keep);
         }
     }
@@ -174,17 +176,25 @@ void cReportPipeline::Publish()
 {
     if (batch_.empty())
         return;
-    std::unique_lock lock(mutex_);
-    roomMade_.wait(lock, [&] { return stopped_ || bytesInFlight_ < byteLimit_ || items_.empty(); });
-    if (!stopped_) {  // once stopped nothing more is written
-        for (auto& item : batch_)
-            items_.push_back(std::move(item));
-        bytesInFlight_ += batchBytes_;
-        workToDo_.notify_all();
-        itemDone_.notify_all();
+    bool handedOver = false;
+    {
+        std::unique_lock lock(mutex_);
+        roomMade_.wait(lock, [&] { return stopped_ || bytesInFlight_ < byteLimit_ || items_.empty(); });
+        if (!stopped_) {  // once stopped nothing more is written
+            for (auto& item : batch_)
+                items_.push_back(std::move(item));
+            bytesInFlight_ += batchBytes_;
+            handedOver = true;
+        }
     }
     batch_.clear();
     batchBytes_ = 0;
+    if (handedOver) {
+        // One worker is woken here, and each worker that takes an item wakes the next
+        // while items are left: this thread does not wait for every wake-up.
+        workToDo_.notify_one();
+        itemDone_.notify_all();
+    }
 }
 
 void cReportPipeline::Text(std::string text, long damaged)
@@ -215,6 +225,7 @@ void cReportPipeline::Work()
     std::vector<std::pair<const cDbObject*, cColumnArray>> columns;
     while (true) {
         Item* item = nullptr;
+        bool more = false;
         {
             std::unique_lock lock(mutex_);
             workToDo_.wait(lock, [&] {
@@ -225,7 +236,10 @@ void cReportPipeline::Work()
             if (nextToDecode_ >= items_.size())
                 return;  // finished (or stopped) with nothing left to take
             item = items_[nextToDecode_++].get();
+            more = nextToDecode_ < items_.size();
         }
+        if (more)
+            workToDo_.notify_one();
         if (!stopped_) {
             cThreadUiScope messages(item->during);
             try {

@@ -162,6 +162,9 @@ public:
     std::string pendingRows;
     uint32_t pendingCount = 0;
     uint32_t pendingInserts = 0;
+    // What a decode of any of its rows reads of the fixed part (FixedExtent); 0 until the
+    // first row is kept.
+    uint32_t fixedExtent = 0;
 
     // Its rows: the modifications and the rows still to decode.
     std::size_t RowCount() const { return mods.size() + pendingCount; }

@@ -73,10 +73,8 @@ int LocateVarColumns(int rowLengthOffset, RowBytes row, cVarEntries& entries, st
     return n;
 }
 
-std::size_t RowExtent(int count, const cColumnArray& columns, int rowLengthOffset, RowBytes row, bool bigEndian)
+std::size_t FixedExtent(int count, const cColumnArray& columns)
 {
-    if (row.empty())
-        return 0;
     std::size_t need = 1;
     const int columnCount = std::min<int>(count, static_cast<int>(columns.size()));
     for (int i = 0; i < columnCount; ++i) {
@@ -86,6 +84,19 @@ std::size_t RowExtent(int count, const cColumnArray& columns, int rowLengthOffse
             need = std::max<std::size_t>(need, static_cast<std::size_t>(column.offset) +
                                                    std::max<std::size_t>(column.length, 8));
     }
+    return need;
+}
+
+std::size_t RowExtent(int count, const cColumnArray& columns, int rowLengthOffset, RowBytes row, bool bigEndian)
+{
+    return RowExtent(FixedExtent(count, columns), rowLengthOffset, row, bigEndian);
+}
+
+std::size_t RowExtent(std::size_t fixedExtent, int rowLengthOffset, RowBytes row, bool bigEndian)
+{
+    if (row.empty())
+        return 0;
+    std::size_t need = fixedExtent;
     const int L = rowLengthOffset;
     if (row[0] > 0 && L >= 0) {
         need = std::max<std::size_t>(need, static_cast<std::size_t>(L) + 2);

@@ -83,6 +83,11 @@ int DecodeRow(int count, cColumnArray& columns, int rowLengthOffset, RowBytes ro
 // variable columns its row-length field and the row length it gives; at most the bytes
 // there are. A copy of that much of the row decodes as the row does.
 std::size_t RowExtent(int count, const cColumnArray& columns, int rowLengthOffset, RowBytes row, bool bigEndian);
+// The part of it that the columns alone decide (byte 0 and every fixed column: at least
+// 1), and the extent of a row from that part: for the rows of one table, whose columns
+// are looked at once.
+std::size_t FixedExtent(int count, const cColumnArray& columns);
+std::size_t RowExtent(std::size_t fixedExtent, int rowLengthOffset, RowBytes row, bool bigEndian);
 
 // Decodes row rowNumber of the page (its data, RowData: on a log page the row image
 // after the record header). The row-length offset is the page's minlen, except on a log
