@@ -4,8 +4,7 @@
 
 namespace {
 
-// The walk waits for this many pages at least (or the last), so that the two threads
-// hand pages over in batches, not one by one.
+// The pages go between the two threads in batches of about this many, not one by one.
 constexpr std::size_t kBatch = cLogReadAhead::kPages / 8;
 
 }  // namespace
@@ -80,13 +79,13 @@ void cLogReadAhead::Run(int32_t n)
                     ahead->records.push_back(ParseLogRecord(ahead->page, slot, dialect_));
             }
             n = ahead->page.NextInWalk(big);
-            bool batch;
+            bool wake;
             {
                 std::lock_guard lock(mutex_);
                 ready_.push_back(std::move(ahead));
-                batch = ready_.size() >= kBatch;
+                wake = walkWaits_;
             }
-            if (batch)
+            if (wake)
                 changed_.notify_all();
         }
     } catch (const std::exception&) {
@@ -95,20 +94,33 @@ void cLogReadAhead::Run(int32_t n)
     End();
 }
 
+void cLogReadAhead::Exchange(bool wait)
+{
+    {
+        std::unique_lock lock(mutex_);
+        for (std::size_t i = 0; i < next_; ++i)
+            spare_.push_back(std::move(taken_[i]));
+        taken_.erase(taken_.begin(), taken_.begin() + static_cast<std::ptrdiff_t>(next_));
+        next_ = 0;
+        if (wait) {
+            walkWaits_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return !ready_.empty() || ended_; });
+            walkWaits_ = false;
+        }
+        for (std::unique_ptr<Ahead>& ahead : ready_)
+            taken_.push_back(std::move(ahead));
+        ready_.clear();
+    }
+    changed_.notify_all();
+}
+
 bool cLogReadAhead::Take(int32_t n, cDumpFile& file, cPage& page, std::vector<cParsedRecord>& records)
 {
     if (over_)
         return false;
-    if (next_ == taken_.size()) {
-        std::unique_lock lock(mutex_);
-        for (std::unique_ptr<Ahead>& ahead : taken_)
-            spare_.push_back(std::move(ahead));
-        taken_.clear();
-        next_ = 0;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return ready_.size() >= kBatch || ended_; });
-        taken_.swap(ready_);
-    }
+    if (next_ == taken_.size() || next_ >= kBatch)
+        Exchange(next_ == taken_.size());
     if (next_ == taken_.size() || taken_[next_]->number != n || !file.StillHolds(taken_[next_]->offset + kPageSize)) {
         over_ = true;
         {

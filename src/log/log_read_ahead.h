@@ -17,6 +17,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -52,6 +53,9 @@ private:
     // The next page's slot once there is room for it; null when the read-ahead stops.
     std::unique_ptr<Ahead> Room();
     void End();
+    // The walk hands back the pages it took and takes those read since (wait: until
+    // there is one, or the last was read).
+    void Exchange(bool wait);
 
     std::unique_ptr<cDumpFile> file_;
     const cPageIndex& index_;
@@ -62,12 +66,14 @@ private:
     std::vector<std::unique_ptr<Ahead>> ready_;  // read ahead, in the order of the chain
     std::vector<std::unique_ptr<Ahead>> spare_;  // taken back, to be filled again
     std::size_t made_ = 0;                       // pages made, at most kPages
-    bool stop_ = false;   // the walk is done with the read-ahead
-    bool ended_ = false;  // the thread read its last page
+    bool stop_ = false;       // the walk is done with the read-ahead
+    bool ended_ = false;      // the thread read its last page
+    bool walkWaits_ = false;  // for a page to be read
     std::thread thread_;
 
-    // The walk's side: the pages it holds (taken from ready_ at once) and where it is.
-    std::vector<std::unique_ptr<Ahead>> taken_;
+    // The walk's side: the pages it holds (taken from ready_), of which the first next_
+    // are done with.
+    std::deque<std::unique_ptr<Ahead>> taken_;
     std::size_t next_ = 0;
     bool over_ = false;
 };

@@ -48,7 +48,7 @@ public:
     // given it last then never count on the count of those written a moment before
     // (by another thread, with a pipeline).
     std::shared_ptr<const cDbObject> Description(const cDbObject& object);
-    static constexpr unsigned kOwnerUses = 256;
+    static constexpr unsigned kOwnerUses = 4096;
     // The user table that a row change's key names (UserTableOfKey), looked up once for
     // each key in a pass: the catalog does not change while it runs.
     cDbObject* UserTable(int32_t doampg);

@@ -108,7 +108,9 @@ private:
     std::size_t bytesInFlight_ = 0;
     std::size_t byteLimit_;
     bool finished_ = false;
-    std::atomic<bool> stopped_ = false;
+    // Read by the pass's thread for every record: on a cache line that the others'
+    // locking does not touch (what follows changes only when the pipeline stops).
+    alignas(64) std::atomic<bool> stopped_ = false;
     Result stopResult_ = kDone;
     std::thread writer_;
     std::vector<std::thread> workers_;

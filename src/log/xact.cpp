@@ -24,6 +24,17 @@ cAffectedTable& cAffectedTableArray::FindOrAppend(int32_t key, const std::string
     return tables_.emplace_back(key, name);
 }
 
+std::size_t cXactArray::MixedKey::operator()(uint64_t key) const noexcept
+{
+    // splitmix64's finaliser: every bit of the id moves every bit of the hash.
+    key ^= key >> 30;
+    key *= 0xbf58476d1ce4e5b9ULL;
+    key ^= key >> 27;
+    key *= 0x94d049bb133111ebULL;
+    key ^= key >> 31;
+    return static_cast<std::size_t>(key);
+}
+
 cXact* cXactArray::Find(int32_t page, int16_t row)
 {
     // The records of one transaction mostly come together: the entry remembered is the
@@ -32,18 +43,20 @@ cXact* cXactArray::Find(int32_t page, int16_t row)
     if (found_ != xacts_.end() && found_->first == key &&
         (found_ == xacts_.begin() || std::prev(found_)->first != key))
         return found_->second.get();
-    const auto it = xacts_.lower_bound(key);
-    if (it == xacts_.end() || it->first != key)
+    const auto it = first_.find(Packed(key));
+    if (it == first_.end())
         return nullptr;
-    found_ = it;
-    return it->second.get();
+    found_ = it->second;
+    return found_->second.get();
 }
 
 cXact& cXactArray::Insert(std::unique_ptr<cXact> xact)
 {
     const Key key(xact->xactPage, xact->xactRow);
     // In front of the entries of an equal xactid: the hint is the first of them.
-    found_ = xacts_.emplace_hint(xacts_.lower_bound(key), key, std::move(xact));
+    const auto first = first_.find(Packed(key));
+    found_ = xacts_.emplace_hint(first != first_.end() ? first->second : xacts_.lower_bound(key), key, std::move(xact));
+    first_.insert_or_assign(Packed(key), found_);
     return *found_->second;
 }
 
@@ -56,12 +69,25 @@ std::unique_ptr<cXact> cXactArray::Take(const cXact* xact)
 {
     if (!xact)
         return nullptr;
+    const Key key(xact->xactPage, xact->xactRow);
     Map::iterator it = found_;
     if (it == xacts_.end() || it->second.get() != xact) {
-        auto [from, to] = xacts_.equal_range(Key(xact->xactPage, xact->xactRow));
-        it = std::find_if(from, to, [xact](const Map::value_type& entry) { return entry.second.get() == xact; });
-        if (it == to)
+        const auto first = first_.find(Packed(key));
+        if (first == first_.end())
             return nullptr;
+        it = first->second;
+        while (it != xacts_.end() && it->first == key && it->second.get() != xact)
+            ++it;
+        if (it == xacts_.end() || it->first != key)
+            return nullptr;
+    }
+    const auto first = first_.find(Packed(key));
+    if (first != first_.end() && first->second == it) {
+        const auto next = std::next(it);
+        if (next != xacts_.end() && next->first == key)
+            first->second = next;
+        else
+            first_.erase(first);
     }
     std::unique_ptr<cXact> taken = std::move(it->second);
     xacts_.erase(it);
@@ -72,5 +98,6 @@ std::unique_ptr<cXact> cXactArray::Take(const cXact* xact)
 void cXactArray::Clear()
 {
     xacts_.clear();
+    first_.clear();
     found_ = xacts_.end();
 }

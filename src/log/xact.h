@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -229,13 +230,19 @@ public:
 };
 
 // The transactions that have begun and not yet ended, in ascending xactid (page, then
-// row). Lookup, insertion and removal take a time that grows with the logarithm of the
-// number of entries, never with the entries of one page: a crafted log may hold any
-// number of transactions of one page. The entry found last is remembered and used by
-// Remove.
+// row). Insertion and removal take a time that grows with the logarithm of the number of
+// entries, never with the entries of one page: a crafted log may hold any number of
+// transactions of one page; a lookup goes through a hash of the xactids (mixed, so that
+// no pattern of ids falls into one bucket). The entry found last is remembered and used
+// by Remove.
 class cXactArray {
     using Key = std::pair<int32_t, int16_t>;
     using Map = std::multimap<Key, std::unique_ptr<cXact>>;
+    struct MixedKey {
+        std::size_t operator()(uint64_t key) const noexcept;
+    };
+    // The first entry of each xactid in the map (the one Find gives).
+    using FirstOf = std::unordered_map<uint64_t, Map::iterator, MixedKey>;
 
 public:
     // Iterates over the transactions (cXact&) in ascending xactid.
@@ -265,10 +272,14 @@ public:
 
     cXactArray() = default;
     // A move takes the entries; nothing is remembered afterwards on either side.
-    cXactArray(cXactArray&& other) noexcept : xacts_(std::move(other.xacts_)) { other.Clear(); }
+    cXactArray(cXactArray&& other) noexcept : xacts_(std::move(other.xacts_)), first_(std::move(other.first_))
+    {
+        other.Clear();
+    }
     cXactArray& operator=(cXactArray&& other) noexcept
     {
         xacts_ = std::move(other.xacts_);
+        first_ = std::move(other.first_);
         found_ = xacts_.end();
         other.Clear();
         return *this;
@@ -300,7 +311,13 @@ public:
     const cXact* Remembered() const { return found_ == xacts_.end() ? nullptr : found_->second.get(); }
 
 private:
+    static uint64_t Packed(const Key& key)
+    {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(key.first)) << 16) | static_cast<uint16_t>(key.second);
+    }
+
     Map xacts_;
+    FirstOf first_;
     Map::iterator found_ = xacts_.end();
 };
 

@@ -75,6 +75,22 @@ TEST(XactArrayTest, AnEqualXactidGoesInFrontAndRemovalTakesTheRightEntry)
     xacts.Clear();
     EXPECT_TRUE(xacts.empty());
     EXPECT_EQ(xacts.Remembered(), nullptr);
+    EXPECT_EQ(xacts.Find(40, 2), nullptr);
+
+    // The first of an equal xactid removed (not through the remembered entry): the one
+    // inserted before it is found. Damaged ids may be negative.
+    cXact& a = xacts.Insert(std::make_unique<cXact>(-5, -1));
+    a.name = "a";
+    cXact& b = xacts.Insert(std::make_unique<cXact>(-5, -1));
+    b.name = "b";
+    xacts.Insert(std::make_unique<cXact>(-5, 1));
+    EXPECT_TRUE(xacts.Remove(&b));
+    ASSERT_NE(xacts.Find(-5, -1), nullptr);
+    EXPECT_EQ(xacts.Find(-5, -1)->name, "a");
+    EXPECT_TRUE(xacts.Remove(&a));
+    EXPECT_EQ(xacts.Find(-5, -1), nullptr);
+    ASSERT_NE(xacts.Find(-5, 1), nullptr);
+    EXPECT_EQ(xacts.Find(-5, 1)->xactRow, 1);
 }
 
 // A crafted log may hold any number of transactions of one page, begun in any order:
