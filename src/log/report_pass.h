@@ -44,11 +44,12 @@ public:
     // The description of a table (its catalog object with the column list, without
     // values) that every modification of the table shares, read-only: one copy per
     // table and run, made when the table's first row is recorded. What is returned
-    // owns it with a count of its own for every kOwnerUses calls: the transactions
-    // given it last then never count on the count of those written a moment before
-    // (by another thread, with a pipeline).
+    // owns it with a count of its own for every kOwnerUses calls: the few transactions
+    // given one count on it here while the writer of a pipeline, some transactions
+    // behind, lets go of the older ones (one count shared by both threads would move
+    // between their processors at every use).
     std::shared_ptr<const cDbObject> Description(const cDbObject& object);
-    static constexpr unsigned kOwnerUses = 4096;
+    static constexpr unsigned kOwnerUses = 16;
     // The user table that a row change's key names (UserTableOfKey), looked up once for
     // each key in a pass: the catalog does not change while it runs.
     cDbObject* UserTable(int32_t doampg);
