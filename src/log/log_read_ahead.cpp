@@ -75,8 +75,15 @@ void cLogReadAhead::Run(int32_t n)
             if (ahead->page.objid(big) == kSyslogsObjectId) {
                 const int slots = ahead->page.SlotCount(big);
                 ahead->records.reserve(static_cast<std::size_t>(slots));
-                for (int slot = 0; slot < slots; ++slot)
-                    ahead->records.push_back(ParseLogRecord(ahead->page, slot, dialect_));
+                for (int slot = 0; slot < slots; ++slot) {
+                    cParsedRecord& record = ahead->records.emplace_back(ParseLogRecord(ahead->page, slot, dialect_));
+                    // The row image of a row change on this page, as the walk would find it.
+                    if (auto* change = std::get_if<cRowChangeRecord>(&record.view)) {
+                        const uint8_t* data = ahead->page.RowData(slot, dialect_);
+                        change->rowData =
+                            data ? static_cast<int16_t>(data - ahead->page.Buffer()) : int16_t{-1};
+                    }
+                }
             }
             n = ahead->page.NextInWalk(big);
             bool wake;

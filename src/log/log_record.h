@@ -125,6 +125,11 @@ public:
     uint32_t oldTsLow = 0;
     uint16_t newTsHigh = 0;
     uint32_t newTsLow = 0;
+    // Where the row image begins on the log page (cPage::RowData), as an offset from
+    // the page's start, when the read-ahead of a walk has looked: -1 when the record
+    // holds none; kRowDataUnknown when nobody looked (the parse itself does not).
+    static constexpr int16_t kRowDataUnknown = -2;
+    int16_t rowData = kRowDataUnknown;
 
     // The user table that the record's doampg names (UserTableOfKey) when the
     // transaction array holds the record's transaction, which goes into xact. No table:

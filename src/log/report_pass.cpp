@@ -274,8 +274,10 @@ int KeepChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRe
         std::string place;
         if (run.criteria.outputKind == kReportJson)
             place = JsonChangePlace(page.thispage(), change);
+        // The row image's place on the log page, when the read-ahead found it.
+        const int rowData = row.page == &page ? change.rowData : cRowChangeRecord::kRowDataUnknown;
         KeepPendingRow(TableOfChange(run, xact, object), operation, sequence, kind, row.page, row.row,
-                       row.rowLengthOffset, object, run, place);
+                       row.rowLengthOffset, object, run, place, rowData);
     } catch (const std::bad_alloc&) {
         DropTransaction(run, &xact);
         CurrentUi().MessageBox(kOutOfMemoryText, "", MsgButtons::Ok, MsgIcon::None);
@@ -423,9 +425,13 @@ bool cReportRun::Stopped() const
 
 cDbObject* cReportRun::UserTable(int32_t doampg)
 {
+    // The rows of one table mostly come one after another.
+    if (lastTable_ && lastTable_->first == doampg)
+        return lastTable_->second;
     const auto [entry, added] = userTables_.try_emplace(doampg, nullptr);
     if (added)
         entry->second = UserTableOfKey(objects, doampg);
+    lastTable_ = &*entry;
     return entry->second;
 }
 

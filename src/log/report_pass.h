@@ -91,6 +91,7 @@ private:
     };
     std::unordered_map<const cDbObject*, DescriptionOwner> descriptions_;
     std::unordered_map<int32_t, cDbObject*> userTables_;
+    std::pair<const int32_t, cDbObject*>* lastTable_ = nullptr;  // the entry looked up last
 };
 
 // The whole log through the record handler, or with listing through the filtered log

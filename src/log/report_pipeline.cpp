@@ -74,7 +74,7 @@ PendingRow Unpack(std::string_view rows, std::size_t& at)
 
 void KeepPendingRow(cAffectedTable& table, char operation, uint32_t sequence, PendingRowKind kind, const cPage* page,
                     int slot, int rowLengthOffset, const cDbObject& object, const cReportRun& run,
-                    std::string_view jsonPlace)
+                    std::string_view jsonPlace, int rowData)
 {
     std::string_view bytes;
     if (kind == PendingRowKind::Bytes) {
@@ -82,7 +82,9 @@ void KeepPendingRow(cAffectedTable& table, char operation, uint32_t sequence, Pe
         // page), decoded with the log's row-length offset there and the page's minlen on
         // a data page.
         const bool big = run.dialect.bigEndian;
-        const uint8_t* data = page->RowData(slot, run.dialect);
+        const uint8_t* data = rowData == cRowChangeRecord::kRowDataUnknown ? page->RowData(slot, run.dialect)
+                              : rowData < 0                                ? nullptr
+                                                                           : page->Buffer() + rowData;
         if (!data) {
             kind = PendingRowKind::NoRow;
         } else {
