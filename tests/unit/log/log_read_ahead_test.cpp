@@ -67,6 +67,13 @@ protected:
             EXPECT_EQ(got.Header()->xactPage, n);
             EXPECT_EQ(got.Header()->offset, expected.Header()->offset);
         }
+        // The row change's row image is found where the walk's own read finds it (the
+        // record's 60 bytes leave room for one).
+        const cRowChangeRecord* change = records[1].As<cRowChangeRecord>();
+        ASSERT_NE(change, nullptr);
+        const uint8_t* data = own.RowData(1, dialect);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(change->rowData, data - own.Buffer());
         const cBeginXactRecord* begin = records[0].As<cBeginXactRecord>();
         ASSERT_NE(begin, nullptr);
         EXPECT_EQ(begin->name, "t" + std::to_string(position));
