@@ -137,13 +137,28 @@ bool WriteJsonTransaction(cOutputFile& file, const cXact& x)
     return file.Write(out);
 }
 
+JsonPlace JsonPlaceOf(int32_t logPage, const cRowChangeRecord& change)
+{
+    JsonPlace place{logPage, change.slot, change.page};
+    if (change.type == logtype::kInsind) {  // the view of its kind
+        place.insind = true;
+        place.dataRow = static_cast<const cInsindRecord&>(change).DataRow();
+    }
+    return place;
+}
+
+void AppendJsonChangePlace(std::string& out, const JsonPlace& place)
+{
+    cJsonWriter j(out);
+    j.Key("page").Int(place.logPage).Key("row").Int(place.slot).Key("data_page").Int(place.dataPage);
+    if (place.insind)
+        j.Key("data_row").Int(place.dataRow);
+}
+
 std::string JsonChangePlace(int32_t logPage, const cRowChangeRecord& change)
 {
     std::string out;
-    cJsonWriter j(out);
-    j.Key("page").Int(logPage).Key("row").Int(change.slot).Key("data_page").Int(change.page);
-    if (change.type == logtype::kInsind)  // the view of its kind
-        j.Key("data_row").Int(static_cast<const cInsindRecord&>(change).DataRow());
+    AppendJsonChangePlace(out, JsonPlaceOf(logPage, change));
     return out;
 }
 

@@ -37,6 +37,17 @@ bool WriteJsonTransaction(cOutputFile& file, const cXact& xact);
 // The members of a change that come from its record, as the first value text of its
 // modification: "page":P,"row":R,"data_page":D (and "data_row" of an insind record).
 std::string JsonChangePlace(int32_t logPage, const cRowChangeRecord& change);
+// The fields of that place, to be written later (by another thread), and their text
+// appended to out.
+struct JsonPlace {
+    int32_t logPage = 0;
+    int32_t slot = 0;
+    int32_t dataPage = 0;
+    bool insind = false;  // it has a data row
+    int32_t dataRow = 0;
+};
+JsonPlace JsonPlaceOf(int32_t logPage, const cRowChangeRecord& change);
+void AppendJsonChangePlace(std::string& out, const JsonPlace& place);
 
 // A log record as a line: {"page": P, "row": SLOT, "type": CODE, "kind": NAME,
 // "xact": [PAGE, ROW], "row_number": N} (and "bad": true for a record whose fields leave

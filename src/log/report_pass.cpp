@@ -271,13 +271,14 @@ int KeepChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRe
         kind = found == 1 ? PendingRowKind::Bytes : PendingRowKind::PageUnreadable;
     }
     try {
-        std::string place;
-        if (run.criteria.outputKind == kReportJson)
-            place = JsonChangePlace(page.thispage(), change);
+        JsonPlace place;
+        const bool json = run.criteria.outputKind == kReportJson;
+        if (json)
+            place = JsonPlaceOf(page.thispage(), change);
         // The row image's place on the log page, when the read-ahead found it.
         const int rowData = row.page == &page ? change.rowData : cRowChangeRecord::kRowDataUnknown;
         KeepPendingRow(TableOfChange(run, xact, object), operation, sequence, kind, row.page, row.row,
-                       row.rowLengthOffset, object, run, place, rowData);
+                       row.rowLengthOffset, object, run, json ? &place : nullptr, rowData);
     } catch (const std::bad_alloc&) {
         DropTransaction(run, &xact);
         CurrentUi().MessageBox(kOutOfMemoryText, "", MsgButtons::Ok, MsgIcon::None);

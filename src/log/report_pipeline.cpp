@@ -16,15 +16,17 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace {
 
 // A pending row in its table's pendingRows: a head of kPendingHead bytes (the kind and the
 // operation letter, a byte each; the row-length offset and the slot, two bytes each; the
 // place among the transaction's rows and the lengths of the row's bytes and of the JSON
-// place, four bytes each; all in the machine's order), then the row's bytes and the JSON
-// output's place of the change.
+// place, four bytes each; all in the machine's order), then the row's bytes and, with the
+// JSON output, the fields of the change's place (a JsonPlace, as it is in memory).
 constexpr std::size_t kPendingHead = 18;
+static_assert(std::is_trivially_copyable_v<JsonPlace>, "a place is kept as its bytes");
 
 struct PendingRow {
     PendingRowKind kind = PendingRowKind::Bytes;
@@ -33,7 +35,7 @@ struct PendingRow {
     int slot = 0;
     uint32_t sequence = 0;
     RowBytes bytes;
-    std::string_view jsonPlace;
+    JsonPlace jsonPlace;  // with the JSON output
 };
 
 template <class T>
@@ -65,7 +67,8 @@ PendingRow Unpack(std::string_view rows, std::size_t& at)
     const uint32_t bytes = Take<uint32_t>(p);
     const uint32_t place = Take<uint32_t>(p);
     row.bytes = RowBytes(reinterpret_cast<const uint8_t*>(p), bytes);
-    row.jsonPlace = std::string_view(p + bytes, place);
+    if (place == sizeof(JsonPlace))
+        std::memcpy(&row.jsonPlace, p + bytes, sizeof(JsonPlace));
     at += kPendingHead + bytes + place;
     return row;
 }
@@ -74,7 +77,7 @@ PendingRow Unpack(std::string_view rows, std::size_t& at)
 
 void KeepPendingRow(cAffectedTable& table, char operation, uint32_t sequence, PendingRowKind kind, const cPage* page,
                     int slot, int rowLengthOffset, const cDbObject& object, const cReportRun& run,
-                    std::string_view jsonPlace, int rowData)
+                    const JsonPlace* jsonPlace, int rowData)
 {
     std::string_view bytes;
     if (kind == PendingRowKind::Bytes) {
@@ -104,10 +107,13 @@ void KeepPendingRow(cAffectedTable& table, char operation, uint32_t sequence, Pe
     at = Put(at, static_cast<int16_t>(slot));
     at = Put(at, sequence);
     at = Put(at, static_cast<uint32_t>(bytes.size()));
-    Put(at, static_cast<uint32_t>(jsonPlace.size()));
+    const std::size_t place = jsonPlace ? sizeof(JsonPlace) : 0;
+    Put(at, static_cast<uint32_t>(place));
     std::string& rows = table.pendingRows;
-    rows.reserve(rows.size() + kPendingHead + bytes.size() + jsonPlace.size());
-    rows.append(head, kPendingHead).append(bytes).append(jsonPlace);
+    rows.reserve(rows.size() + kPendingHead + bytes.size() + place);
+    rows.append(head, kPendingHead).append(bytes);
+    if (jsonPlace)
+        rows.append(reinterpret_cast<const char*>(jsonPlace), sizeof(JsonPlace));
     ++table.pendingCount;
     if (operation == 'I')
         ++table.pendingInserts;
@@ -298,7 +304,8 @@ void cReportPipeline::Decode(Item& item, std::vector<std::pair<const cDbObject*,
             mod.object = table.description;
             bool decoded = false;
             if (json) {
-                values.assign(row.jsonPlace);
+                values.clear();
+                AppendJsonChangePlace(values, row.jsonPlace);
                 ends.assign(1, static_cast<uint32_t>(values.size()));
                 switch (row.kind) {
                 case PendingRowKind::Bytes:

@@ -19,6 +19,7 @@
 
 #include "base/result.h"
 #include "base/message_recorder.h"
+#include "log/json_output.h"
 #include "log/log_record.h"
 #include "log/xact.h"
 
@@ -50,12 +51,12 @@ enum class PendingRowKind : uint8_t {
 // its operation and its place among the transaction's rows, instead of a modification
 // with its texts. page and slot: where the row is (a log page and its record's slot, or an
 // insind's data page); rowLengthOffset: the decoder's for a log page. With the JSON output
-// the change's place goes with it.
+// the change's place goes with it (jsonPlace; null for the other outputs).
 // rowData: where the row begins on a log page when that is known already
 // (cRowChangeRecord::rowData).
 void KeepPendingRow(cAffectedTable& table, char operation, uint32_t sequence, PendingRowKind kind, const cPage* page,
                     int slot, int rowLengthOffset, const cDbObject& object, const cReportRun& run,
-                    std::string_view jsonPlace, int rowData = cRowChangeRecord::kRowDataUnknown);
+                    const JsonPlace* jsonPlace, int rowData = cRowChangeRecord::kRowDataUnknown);
 
 class cReportPipeline {
 public:
