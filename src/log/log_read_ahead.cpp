@@ -1,6 +1,7 @@
 #include "log/log_read_ahead.h"
 
 #include <exception>
+#include <system_error>
 
 namespace {
 
@@ -18,7 +19,11 @@ cLogReadAhead::cLogReadAhead(const cDumpFile& file, const cPageIndex& index, con
         return;
     }
     file_->SetReadAhead(true);
-    thread_ = std::thread([this, first] { Run(first); });
+    try {
+        thread_ = std::thread([this, first] { Run(first); });
+    } catch (const std::system_error&) {
+        over_ = true;  // no thread to be had: the walk reads by itself
+    }
 }
 
 cLogReadAhead::~cLogReadAhead()
