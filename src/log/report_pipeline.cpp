@@ -248,21 +248,36 @@ void cReportPipeline::Work()
         }
         if (more)
             workToDo_.notify_one();
+        std::size_t grown = 0;  // what the decoding added to the item
         if (!stopped_) {
             cThreadUiScope messages(item->during);
             try {
                 Decode(*item, columns);
+                grown = DecodedBytes(*item);
             } catch (const std::bad_alloc&) {
                 item->text.clear();
                 item->outOfMemory = true;
             }
         }
         std::lock_guard lock(mutex_);
+        // Held until the writer is done with it: the pass's thread waits while the items
+        // in flight hold more than their share, decoded or not.
+        item->bytes += grown;
+        bytesInFlight_ += grown;
         item->done = true;
         // The writer waits for the first item only.
         if (!items_.empty() && items_.front().get() == item)
             itemDone_.notify_all();
     }
+}
+
+std::size_t cReportPipeline::DecodedBytes(const Item& item)
+{
+    std::size_t bytes = item.text.size();
+    for (const cAffectedTable& table : item.xact->tables)
+        for (const cMod& mod : table.mods)
+            bytes += mod.values.Bytes();
+    return bytes;
 }
 
 void cReportPipeline::Decode(Item& item, std::vector<std::pair<const cDbObject*, cColumnArray>>& columns)

@@ -96,6 +96,8 @@ private:
     void Work();
     void Write();
     void Decode(Item& item, std::vector<std::pair<const cDbObject*, cColumnArray>>& columns);
+    // The texts of the item's modifications and its output text.
+    static std::size_t DecodedBytes(const Item& item);
     Result WriteItem(Item& item);
 
     cReportRun& run_;

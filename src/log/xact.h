@@ -85,6 +85,8 @@ public:
 
     std::size_t size() const { return block_ ? Get(block_.get()) : 0; }
     bool empty() const { return size() == 0; }
+    // The memory the texts take.
+    std::size_t Bytes() const { return block_ ? kWord * (1 + size()) + Get(block_.get() + kWord * size()) : 0; }
     std::string_view operator[](std::size_t i) const
     {
         const char* chars = block_.get() + kWord * (1 + size());
