@@ -48,8 +48,9 @@ int32_t cPage::prevpage() const { return GetInt4(Buffer() + 8, BigEndianPages())
 int32_t cPage::objid() const { return objid(BigEndianPages()); }
 int32_t cPage::NextInWalk(bool bigEndian) const
 {
+    // A damaged number near the top wraps round (two's complement) instead of overflowing.
     if (objid(bigEndian) == kAllocationObjectId)
-        return GetInt4(Buffer() + 0, bigEndian) + kAllocationUnit;
+        return static_cast<int32_t>(GetUInt4(Buffer() + 0, bigEndian) + static_cast<uint32_t>(kAllocationUnit));
     return GetInt4(Buffer() + 4, bigEndian);
 }
 int32_t cPage::objid(bool bigEndian) const { return GetInt4(Buffer() + 12, bigEndian); }

@@ -7,6 +7,8 @@
 #include "support/page_server_stub.h"
 #include "support/test_state.h"
 
+#include <climits>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +89,31 @@ TEST_F(PageTest, HeaderFieldsInBothByteOrders)
         EXPECT_EQ(page.freeoff(), 1500);
         EXPECT_EQ(page.status(), 0x8001);
         EXPECT_EQ(page.minlen(), 44);
+    }
+}
+
+// Where a walk forwards goes: a page's next page, or after an allocation page the next
+// one; a damaged allocation page number at the top wraps round instead of overflowing.
+TEST_F(PageTest, TheNextPageOfAWalk)
+{
+    struct Case {
+        int32_t thispage, nextpage, objid;
+        int32_t expected;
+    } cases[] = {
+        {1000, 1001, 8, 1001},
+        {1000, 0, 8, 0},
+        {512, 77, 99, 768},
+        {INT32_MAX - 100, 5, 99, INT32_MIN + 155},
+    };
+    for (bool big : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.thispage) + (big ? " big-endian" : " little-endian"));
+            PageBuilder b(big);
+            b.Header(c.thispage, c.nextpage, 0, c.objid);
+            cPage page;
+            std::copy(b.bytes.begin(), b.bytes.end(), page.Buffer());
+            EXPECT_EQ(page.NextInWalk(big), c.expected);
+        }
     }
 }
 
