@@ -612,8 +612,7 @@ Result ReadWalkPage(cReportRun& run, cPage& page, int32_t n, cLogReadAhead* ahea
 {
     parsed = false;
     if (ahead) {
-        // As ReadPage reads the page.
-        if (!CurrentUi().PumpMessages() || CancelFlag())
+        if (!cPage::ReadGoesOn())
             return kStopped;
         if (ahead->Take(n, *LogFile().file, page, records)) {
             CountPageRead();

@@ -70,19 +70,18 @@ std::unique_ptr<cXact> cXactArray::Take(const cXact* xact)
     if (!xact)
         return nullptr;
     const Key key(xact->xactPage, xact->xactRow);
+    const auto first = first_.find(Packed(key));
+    if (first == first_.end())
+        return nullptr;
     Map::iterator it = found_;
     if (it == xacts_.end() || it->second.get() != xact) {
-        const auto first = first_.find(Packed(key));
-        if (first == first_.end())
-            return nullptr;
         it = first->second;
         while (it != xacts_.end() && it->first == key && it->second.get() != xact)
             ++it;
         if (it == xacts_.end() || it->first != key)
             return nullptr;
     }
-    const auto first = first_.find(Packed(key));
-    if (first != first_.end() && first->second == it) {
+    if (first->second == it) {
         const auto next = std::next(it);
         if (next != xacts_.end() && next->first == key)
             first->second = next;

@@ -128,11 +128,14 @@ std::size_t cPage::BytesLeft(const uint8_t* p) const
     return static_cast<std::size_t>(begin + kPageSize - p);
 }
 
+bool cPage::ReadGoesOn()
+{
+    return PumpMessages() && !CancelFlag();
+}
+
 Result cPage::ReadPage(DBPROCESS* connection, const char* database, int32_t n)
 {
-    if (!PumpMessages())
-        return kStopped;
-    if (CancelFlag())
+    if (!ReadGoesOn())
         return kStopped;
     if (LogFileMode() && LogFile().file) {
         if (ReadFromIndex(*LogFile().file, n) == 1) {

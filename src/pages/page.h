@@ -120,6 +120,9 @@ public:
     // index holds but the file no longer gives (cut since the scan) fails with a message
     // (ReportError); it is never taken from the server in its place.
     Result ReadPage(DBPROCESS* connection, const char* database, int32_t n);
+    // What every page read asks first: the messages waiting are handled and Cancel was not
+    // chosen. False: the read is cancelled (3).
+    static bool ReadGoesOn();
 
     // n = -1: the next 2048 bytes of the file, their offset recorded as the file offset
     // (-1 and result 0 when no whole page is left).
