@@ -177,9 +177,11 @@ int FindChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRe
     return 1;
 }
 
-// Decodes the row of a row change into the object's column texts. 1 decoded, 0 not
-// (the texts are empty or what the decoder left), 3 cancelled.
-int DecodeChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change, cDbObject& object)
+// Decodes the row of a row change into the object's column texts, or straight into the
+// modification's values (captured set; rows/row_text.h). 1 decoded, 0 not (the texts are
+// empty or what the decoder left), 3 cancelled.
+int DecodeChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change, cDbObject& object,
+                     cMod& mod, bool& captured)
 {
     if (object.columnsRefused) {
         object.ClearColumnTexts();
@@ -193,6 +195,15 @@ int DecodeChangedRow(cReportRun& run, const cPage& page, int n, const cRowChange
         return found;
     }
     const int count = static_cast<int>(object.ColumnCount());
+    if (const cRowTextPlan* plan = run.rowTextPlans.For(object.columns, count, run.dialect)) {
+        int rowLengthOffset = 0;
+        const RowBytes bytes = PageRowBytes(*row.page, row.row, row.rowLengthOffset, rowLengthOffset, run.dialect);
+        if (!bytes.empty() &&
+            CaptureRowText(mod, run.rowText, plan, run.criteria.outputKind, rowLengthOffset, bytes)) {
+            captured = true;
+            return 1;
+        }
+    }
     return DecodePageRow(count, object.columns, *row.page, row.row, row.rowLengthOffset, run.dialect) == 1 ? 1 : 0;
 }
 
@@ -304,8 +315,9 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
         mod.operation = OperationLetter(change.type, RedoFlag() != 0);
         mod.sequence = static_cast<uint32_t>(xact->ChangeCount());
         const bool json = run.criteria.outputKind == kReportJson;
+        bool captured = false;
         const int decoded = json ? CaptureJsonChange(run, page, n, change, *object, mod)
-                                 : DecodeChangedRow(run, page, n, change, *object);
+                                 : DecodeChangedRow(run, page, n, change, *object, mod, captured);
         if (decoded == 3)
             return 3;
         if (run.unreadPage >= 0)
@@ -318,7 +330,7 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
                 return 3;
             }
         }
-        if (!json) {
+        if (!json && !captured) {
             CaptureValues(mod, object->columns, object->ColumnCount(), run.criteria.outputKind);
             object->ClearColumnTexts();
         }
@@ -489,6 +501,23 @@ void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, in
     }
     const std::string_view text(row, static_cast<std::size_t>(end - row));
     mod.values.Assign(1, [&](std::size_t) { return text; });
+}
+
+bool CaptureRowText(cMod& mod, cRowText& text, const cRowTextPlan* plan, int outputKind, int rowLengthOffset,
+                    RowBytes row)
+{
+    if (!plan || outputKind == kReportStatisticsOnly || outputKind == kReportJson)
+        return false;
+    const bool sql = outputKind == kReportSqlFile;
+    if (!text.Decode(*plan, sql ? RowTextForm::Values : RowTextForm::Report, rowLengthOffset, row))
+        return false;
+    if (sql) {
+        mod.values.AssignPieces(text.Text(), text.Ends());
+    } else {
+        const std::string_view whole = text.Text();
+        mod.values.Assign(1, [&](std::size_t) { return whole; });
+    }
+    return true;
 }
 
 int MarkBadRecord(cReportRun& run, int32_t page, int row, const std::string& message, const char* what,

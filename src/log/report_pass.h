@@ -12,6 +12,7 @@
 #include "pages/page.h"
 #include "pages/recent_pages.h"
 #include "pages/server_dialect.h"
+#include "rows/row_text.h"
 #include "server/catalog.h"
 #include "server/dblib_fwd.h"
 
@@ -75,6 +76,9 @@ public:
     // The value texts of the row being recorded, for the JSON output.
     std::string jsonValues;
     std::vector<uint32_t> jsonEnds;
+    // The direct way from a row's bytes to its values, and the text of the row on it.
+    cRowTextPlans rowTextPlans;
+    cRowText rowText;
 
     // Sees each transaction the pass hands to its output (with the transaction kind
     // all also each one listed as still open at the end), just before it is written.
@@ -139,6 +143,11 @@ long DamagedRecords();
 // output one text per column and one empty text after them; for a report or the
 // screen one text of the columns joined by tabs, "0x" before each non-empty binary value.
 void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, int outputKind);
+// The same values straight from the row's bytes, by the plan of its table (null: none;
+// rows/row_text.h). False when the row is left to DecodeRow and CaptureValues, or the
+// output keeps no such values (JSON, statistics only): the modification is then as it was.
+bool CaptureRowText(cMod& mod, cRowText& text, const cRowTextPlan* plan, int outputKind, int rowLengthOffset,
+                    RowBytes row);
 
 inline constexpr const char kOutOfMemoryText[] =
     "Out of memory.\nThe number of inserts/deletes in this transaction\nexceeds the memory available to process "

@@ -230,7 +230,7 @@ void cReportPipeline::Transaction(std::unique_ptr<cXact> xact, Render render, in
 void cReportPipeline::Work()
 {
     // Each worker keeps its own column arrays, one for each table description it met.
-    std::vector<std::pair<const cDbObject*, cColumnArray>> columns;
+    WorkerRows rows;
     while (true) {
         Item* item = nullptr;
         bool more = false;
@@ -252,7 +252,7 @@ void cReportPipeline::Work()
         if (!stopped_) {
             cThreadUiScope messages(item->during);
             try {
-                Decode(*item, columns);
+                Decode(*item, rows);
                 grown = DecodedBytes(*item);
             } catch (const std::bad_alloc&) {
                 item->text.clear();
@@ -280,8 +280,9 @@ std::size_t cReportPipeline::DecodedBytes(const Item& item)
     return bytes;
 }
 
-void cReportPipeline::Decode(Item& item, std::vector<std::pair<const cDbObject*, cColumnArray>>& columns)
+void cReportPipeline::Decode(Item& item, WorkerRows& worker)
 {
+    auto& columns = worker.columns;
     cXact& x = *item.xact;
     const bool json = run_.criteria.outputKind == kReportJson;
     std::string values;
@@ -341,11 +342,17 @@ void cReportPipeline::Decode(Item& item, std::vector<std::pair<const cDbObject*,
                 }
                 mod.values.AssignPieces(values, ends);
             } else {
-                for (cColumn& column : *own)
-                    column.value.clear();
-                if (row.kind == PendingRowKind::Bytes)
-                    decoded = DecodeRow(count, *own, row.rowLengthOffset, row.bytes, run_.dialect) == 1;
-                CaptureValues(mod, *own, static_cast<std::size_t>(count), run_.criteria.outputKind);
+                if (row.kind == PendingRowKind::Bytes &&
+                    CaptureRowText(mod, worker.text, worker.plans.For(object.columns, count, run_.dialect),
+                                   run_.criteria.outputKind, row.rowLengthOffset, row.bytes)) {
+                    decoded = true;
+                } else {
+                    for (cColumn& column : *own)
+                        column.value.clear();
+                    if (row.kind == PendingRowKind::Bytes)
+                        decoded = DecodeRow(count, *own, row.rowLengthOffset, row.bytes, run_.dialect) == 1;
+                    CaptureValues(mod, *own, static_cast<std::size_t>(count), run_.criteria.outputKind);
+                }
             }
             if (!decoded) {
                 ++item.parseFailures;

@@ -22,6 +22,7 @@
 #include "log/json_output.h"
 #include "log/log_record.h"
 #include "log/xact.h"
+#include "rows/row_text.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -95,7 +96,14 @@ private:
     void EndThreads();
     void Work();
     void Write();
-    void Decode(Item& item, std::vector<std::pair<const cDbObject*, cColumnArray>>& columns);
+    // What a worker decodes rows with: a column array for each table description it met,
+    // and the direct way from a row's bytes to its values.
+    struct WorkerRows {
+        std::vector<std::pair<const cDbObject*, cColumnArray>> columns;
+        cRowTextPlans plans;
+        cRowText text;
+    };
+    void Decode(Item& item, WorkerRows& worker);
     // The texts of the item's modifications and its output text.
     static std::size_t DecodedBytes(const Item& item);
     Result WriteItem(Item& item);

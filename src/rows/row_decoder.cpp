@@ -147,13 +147,29 @@ int DecodeRow(int count, cColumnArray& columns, int rowLengthOffset, RowBytes ro
     return result;
 }
 
+namespace {
+
+int PageRowLengthOffset(const cPage& page, int logRowLengthOffset, bool bigEndian)
+{
+    return page.objid(bigEndian) == kSyslogsObjectId ? logRowLengthOffset : page.minlen(bigEndian);
+}
+
+}  // namespace
+
 int DecodePageRow(int count, cColumnArray& columns, const cPage& page, int rowNumber,
                   int logRowLengthOffset, const ServerDialect& dialect)
 {
     const uint8_t* row = page.RowData(rowNumber, dialect);
     if (!row)
         return 0;
-    const bool big = dialect.bigEndian;
-    const int L = page.objid(big) == kSyslogsObjectId ? logRowLengthOffset : page.minlen(big);
+    const int L = PageRowLengthOffset(page, logRowLengthOffset, dialect.bigEndian);
     return DecodeRow(count, columns, L, RowBytesOf(page, row), dialect);
+}
+
+RowBytes PageRowBytes(const cPage& page, int rowNumber, int logRowLengthOffset, int& rowLengthOffset,
+                      const ServerDialect& dialect)
+{
+    const uint8_t* row = page.RowData(rowNumber, dialect);
+    rowLengthOffset = PageRowLengthOffset(page, logRowLengthOffset, dialect.bigEndian);
+    return row ? RowBytesOf(page, row) : RowBytes();
 }

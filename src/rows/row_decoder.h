@@ -94,3 +94,7 @@ std::size_t RowExtent(std::size_t fixedExtent, int rowLengthOffset, RowBytes row
 // page (objid 8), where the caller's is used. 0 when there is no such row.
 int DecodePageRow(int count, cColumnArray& columns, const cPage& page, int rowNumber,
                   int logRowLengthOffset, const ServerDialect& dialect = CurrentDialect());
+// The bytes DecodePageRow decodes (empty when there is no such row), and the row-length
+// offset it decodes them with.
+RowBytes PageRowBytes(const cPage& page, int rowNumber, int logRowLengthOffset, int& rowLengthOffset,
+                      const ServerDialect& dialect);

@@ -1,0 +1,405 @@
+#include "rows/row_text.h"
+
+#include "base/report_text.h"
+#include "pages/byte_order.h"
+#include "rows/renderers.h"
+#include "server/conversion_probe.h"
+#include "server/value_format.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using namespace dbtype;
+using Plan = cRowTextPlan;
+using Kind = Plan::Kind;
+using Order = Plan::Order;
+
+// The renderers' conversion target holds 1024 bytes, its last one a terminator.
+constexpr std::size_t kConvertCapacity = 1023;
+// The most one value's text takes in either form: a tab, then a char value of 256 bytes
+// in the report form (every byte an escape), or "0x" and 512 hexadecimal digits, or a
+// conversion's whole target.
+constexpr std::size_t kValueRoom = 1 + std::max<std::size_t>(ReportTextBound(kScratchSize), kConvertCapacity + 1) + 16;
+
+// A number or date type: its size and how its bytes are put in machine order.
+struct NumberType {
+    uint8_t type;
+    uint8_t size;
+    Order order;
+};
+constexpr NumberType kNumberTypes[] = {
+    {kTinyInt, 1, Order::None},       {kSmallInt, 2, Order::Int2},  {kInt, 4, Order::Int4},
+    {kMoney, 8, Order::LongPair},     {kSmallMoney, 4, Order::Int4}, {kFloat, 8, Order::Float},
+    {kReal, 4, Order::Real},          {kSmallDateTime, 4, Order::ShortPair},
+    {kDateTime, 8, Order::LongPair},
+};
+
+const NumberType* NumberTypeOf(uint8_t type)
+{
+    for (const NumberType& t : kNumberTypes)
+        if (t.type == type)
+            return &t;
+    return nullptr;
+}
+
+void PutInOrder(uint8_t* bytes, Order order, bool bigEndian)
+{
+    switch (order) {
+    case Order::None: break;
+    case Order::Int2: SwapInt2(bytes, bigEndian); break;
+    case Order::Int4: SwapInt4(bytes, bigEndian); break;
+    case Order::ShortPair: SwapShortPair(bytes, bigEndian); break;
+    case Order::LongPair: SwapLongPair(bytes, bigEndian); break;
+    case Order::Float: ReverseFloat(bytes, bigEndian); break;
+    case Order::Real: ReverseReal(bytes, bigEndian); break;
+    }
+}
+
+bool IsNumericType(uint8_t type) { return type == kDecimalN || type == kNumericN; }
+
+// A decimal or numeric column whose value the formatter reads from the bytes the row
+// gives it (the precision's bytes fit the column's length).
+bool NumericQualifies(const cColumn& column)
+{
+    if (!OwnConversion(column.type) || WillConvertToChar(column.type) == 0 || column.length < 1 ||
+        column.length > kScratchSize - 2)
+        return false;
+    const uint8_t head[2] = {column.prec, column.scale};
+    return value_format::FixedSourceSize(column.type, head) <= 2u + column.length;
+}
+
+std::optional<Plan::Step> FixedStep(const cColumn& column)
+{
+    const uint8_t type = column.type;
+    Plan::Step step{Kind::FixedCopied, type, Order::None, column.length, column.offset};
+    if (column.offset < 0)
+        return std::nullopt;
+    switch (type) {
+    case kBit:
+        step.kind = Kind::FixedBit;
+        return step;
+    case kImage:
+    case kText:
+        if (!OwnConversion(kInt) || column.length < 1)
+            return std::nullopt;
+        step.kind = Kind::FixedPointer;
+        step.type = kInt;
+        step.image = type == kImage;
+        return step;
+    case kChar:
+    case kBinary:
+        if (!OwnConversion(type) || column.length < 1)
+            return std::nullopt;
+        step.kind = type == kChar ? Kind::FixedChar : Kind::FixedBinary;
+        return step;
+    case kTinyInt:
+        if (!OwnConversion(type) || column.length != 1)
+            return std::nullopt;
+        step.kind = Kind::FixedInPlace;
+        return step;
+    default:
+        break;
+    }
+    if (IsNumericType(type)) {
+        if (!NumericQualifies(column))
+            return std::nullopt;
+        step.kind = Kind::FixedNumeric;
+        step.prec = column.prec;
+        step.scale = column.scale;
+        return step;
+    }
+    const NumberType* number = NumberTypeOf(type);
+    if (!number || !OwnConversion(type) || WillConvertToChar(type) == 0 || column.length != number->size)
+        return std::nullopt;
+    step.order = number->order;
+    step.size = number->size;
+    return step;
+}
+
+std::optional<Plan::Step> VariableStep(const cColumn& column)
+{
+    const uint8_t type = column.type;
+    Plan::Step step{Kind::VarNumber, type, Order::None, column.length, static_cast<int16_t>(-column.offset)};
+    if (column.offset >= 0)
+        return std::nullopt;
+    switch (type) {
+    case kImage:
+    case kText:
+        if (!OwnConversion(kInt) || column.length < 1)
+            return std::nullopt;
+        step.kind = Kind::VarPointer;
+        step.type = kInt;
+        step.image = type == kImage;
+        return step;
+    case kChar:
+    case kBinary:
+        if (!OwnConversion(type))
+            return std::nullopt;
+        step.kind = type == kChar ? Kind::VarChar : Kind::VarBinary;
+        return step;
+    default:
+        break;
+    }
+    if (IsNumericType(type)) {
+        if (!NumericQualifies(column))
+            return std::nullopt;
+        step.kind = Kind::VarNumeric;
+        step.prec = column.prec;
+        step.scale = column.scale;
+        return step;
+    }
+    const NumberType* number = NumberTypeOf(type);
+    if (!number || !OwnConversion(type) || WillConvertToChar(type) == 0)
+        return std::nullopt;
+    step.order = number->order;
+    step.size = number->size;
+    return step;
+}
+
+// The bytes of a fixed column inside the row, or null.
+const uint8_t* FixedBytesOf(RowBytes row, int offset, std::size_t count)
+{
+    if (offset < 0 || static_cast<std::size_t>(offset) + count > row.size())
+        return nullptr;
+    return row.data() + offset;
+}
+
+// A conversion by the formatter into at, as the renderers' target takes it; negative
+// when the value is not the formatter's or the conversion fails.
+int Format(int type, const uint8_t* source, std::size_t length, int targetLength, char* at)
+{
+    const int r =
+        value_format::FormatValue(type, source, static_cast<int32_t>(length), targetLength, at, kConvertCapacity);
+    return r == value_format::kNotOwn ? -1 : r;
+}
+
+// A number's text at at, of r characters: the renderers take its commas out, which no
+// text of the formatter holds; one that did is left to them.
+char* NumberEnd(char* at, int r)
+{
+    if (r < 1 || std::memchr(at, ',', static_cast<std::size_t>(r)))
+        return nullptr;
+    return at + r;
+}
+
+// The client library's numeric layout (NumericImage) of a value of `available` bytes.
+char* FormatNumeric(const Plan::Step& step, const uint8_t* source, std::size_t available, char* at)
+{
+    uint8_t image[kScratchSize];
+    image[0] = step.prec;
+    image[1] = step.scale;
+    const std::size_t copied = std::min<std::size_t>(step.length, available);
+    std::memcpy(image + 2, source, copied);
+    std::memset(image + 2 + copied, 0, step.length - copied);
+    return NumberEnd(at, Format(step.type, image, step.length, -1, at));
+}
+
+// A page pointer: its first (at most) 4 bytes as an int, and the pointer's suffix.
+char* FormatPointer(const Plan::Step& step, const uint8_t* source, std::size_t available, bool bigEndian, char* at)
+{
+    uint8_t bytes[4] = {0, 0, 0, 0};
+    std::memcpy(bytes, source, std::min<std::size_t>(available, 4));
+    SwapInt4(bytes, bigEndian);
+    char* end = NumberEnd(at, Format(kInt, bytes, step.length, -1, at));
+    if (!end)
+        return nullptr;
+    const std::string_view suffix = step.image ? " :image ptr" : " :text ptr";
+    return std::copy(suffix.begin(), suffix.end(), end);
+}
+
+// A number or date of its type's size: copied, put in machine order, converted.
+char* FormatNumber(const Plan::Step& step, const uint8_t* source, std::size_t length, bool bigEndian, char* at)
+{
+    uint8_t bytes[8];
+    std::memcpy(bytes, source, step.size);
+    PutInOrder(bytes, step.order, bigEndian);
+    return NumberEnd(at, Format(step.type, bytes, length, -1, at));
+}
+
+bool IsTrimmedSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A char value (no NUL byte in it): in the report form escaped, else as it is. A fixed
+// value loses its trailing white space but its first character; a value that converts
+// to nothing is one blank.
+char* FormatChar(const uint8_t* source, std::size_t length, int targetLength, bool fixed, RowTextForm form, char* at)
+{
+    if (length > kScratchSize || std::memchr(source, 0, length))
+        return nullptr;
+    char local[kConvertCapacity + 1];
+    char* const text = form == RowTextForm::Report ? local : at;
+    const int r = Format(kChar, source, length, targetLength, text);
+    if (r < 0)
+        return nullptr;
+    std::size_t n = static_cast<std::size_t>(r);
+    if (n == 0) {
+        text[0] = ' ';
+        n = 1;
+    } else if (fixed) {
+        while (n > 1 && IsTrimmedSpace(text[n - 1]))
+            --n;
+    }
+    if (form == RowTextForm::Report)
+        return WriteReportText(at, std::string_view(text, n));
+    return at + n;
+}
+
+// A binary value as hexadecimal digits, "0x" before them in the report form.
+char* FormatBinary(const uint8_t* source, std::size_t length, RowTextForm form, char* at)
+{
+    if (length > kScratchSize)
+        return nullptr;
+    if (form == RowTextForm::Report) {
+        *at++ = '0';
+        *at++ = 'x';
+    }
+    const int r = Format(kBinary, source, length, -1, at);
+    return r < 1 ? nullptr : at + r;
+}
+
+}  // namespace
+
+std::optional<cRowTextPlan> cRowTextPlan::For(const cColumnArray& columns, int count, const ServerDialect& dialect)
+{
+    cRowTextPlan plan;
+    plan.bigEndian_ = dialect.bigEndian;
+    plan.charTargetLength_ = dialect.microsoft ? -1 : -2;
+    const int columnCount = std::min<int>(count, static_cast<int>(columns.size()));
+    for (int i = 0; i < columnCount; ++i) {
+        const cColumn& column = columns[static_cast<std::size_t>(i)];
+        const std::optional<Step> step = column.variable ? VariableStep(column) : FixedStep(column);
+        if (!step)
+            return std::nullopt;
+        plan.anyVariable_ = plan.anyVariable_ || column.variable;
+        plan.steps_.push_back(*step);
+    }
+    return plan;
+}
+
+char* cRowText::Room()
+{
+    if (capacity_ - size_ < kValueRoom) {
+        const std::size_t capacity = std::max(2 * capacity_, size_ + 4 * kValueRoom);
+        auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+        std::copy_n(buffer_.get(), size_, buffer.get());
+        buffer_ = std::move(buffer);
+        capacity_ = capacity;
+    }
+    return buffer_.get() + size_;
+}
+
+bool cRowText::Fail()
+{
+    size_ = 0;
+    ends_.clear();
+    return false;
+}
+
+bool cRowText::Decode(const cRowTextPlan& plan, RowTextForm form, int rowLengthOffset, RowBytes row)
+{
+    size_ = 0;
+    ends_.clear();
+    if (row.empty())
+        return Fail();
+    const bool big = plan.BigEndian();
+    const int n = row[0];
+    cVarEntries entries;  // entries 0 to n are set by LocateVarColumns
+    if (n > 0 && LocateVarColumns(rowLengthOffset, row, entries, nullptr, big) == -1)
+        return Fail();
+
+    const bool report = form == RowTextForm::Report;
+    int bitCounter = 0;
+    bool first = true;
+    for (const Plan::Step& step : plan.Steps()) {
+        char* at = Room();
+        if (report && !first)
+            *at++ = '\t';
+        first = false;
+        char* end = at;
+        const uint8_t* source = nullptr;
+        switch (step.kind) {
+        case Kind::FixedCopied:
+            if ((source = FixedBytesOf(row, step.place, step.size)))
+                end = FormatNumber(step, source, step.length, big, at);
+            break;
+        case Kind::FixedInPlace:
+            if ((source = FixedBytesOf(row, step.place, 1)))
+                end = NumberEnd(at, Format(step.type, source, 1, -1, at));
+            break;
+        case Kind::FixedBit:
+            if ((source = FixedBytesOf(row, step.place, 1))) {
+                *end++ = (source[0] & (1u << (bitCounter % 8))) ? '1' : '0';
+                ++bitCounter;
+            }
+            break;
+        case Kind::FixedChar:
+            if ((source = FixedBytesOf(row, step.place, step.length)))
+                end = FormatChar(source, step.length, plan.CharTargetLength(), true, form, at);
+            break;
+        case Kind::FixedBinary:
+            if ((source = FixedBytesOf(row, step.place, step.length)))
+                end = FormatBinary(source, step.length, form, at);
+            break;
+        case Kind::FixedNumeric:
+            if ((source = FixedBytesOf(row, step.place, step.length)))
+                end = FormatNumeric(step, source, step.length, at);
+            break;
+        case Kind::FixedPointer:
+            if ((source = FixedBytesOf(row, step.place, 4)))
+                end = FormatPointer(step, source, 4, big, at);
+            break;
+        default: {
+            // A variable column: NULL when the row holds none for it or its value is empty.
+            source = row.data();
+            if (step.place > n)
+                break;
+            const cVarEntry& entry = entries[static_cast<std::size_t>(step.place - 1)];
+            const auto length = static_cast<std::size_t>(entry.length);
+            if (length == 0)
+                break;
+            switch (step.kind) {
+            case Kind::VarNumber:
+                end = length == step.size ? FormatNumber(step, entry.start, length, big, at) : nullptr;
+                break;
+            case Kind::VarChar:
+                end = FormatChar(entry.start, length, -1, false, form, at);
+                break;
+            case Kind::VarBinary:
+                end = FormatBinary(entry.start, length, form, at);
+                break;
+            case Kind::VarNumeric:
+                end = FormatNumeric(step, entry.start, length, at);
+                break;
+            default:  // Kind::VarPointer
+                end = FormatPointer(step, entry.start, length, big, at);
+                break;
+            }
+        }
+        }
+        if (!source || !end)
+            return Fail();
+        size_ = static_cast<std::size_t>(end - buffer_.get());
+        if (!report)
+            ends_.push_back(static_cast<uint32_t>(size_));
+    }
+    if (!report)
+        ends_.push_back(static_cast<uint32_t>(size_));  // the empty text after the values
+    return true;
+}
+
+const cRowTextPlan* cRowTextPlans::For(const cColumnArray& columns, int count, const ServerDialect& dialect)
+{
+    if (lastColumns_ != &columns) {
+        last_ = &plans_[&columns];
+        lastColumns_ = &columns;
+    }
+    if (last_->count != count) {
+        last_->plan = cRowTextPlan::For(columns, count, dialect);
+        last_->count = count;
+    }
+    return last_->plan ? &*last_->plan : nullptr;
+}

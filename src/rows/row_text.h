@@ -1,0 +1,124 @@
+// The direct way from a changed row's bytes to the text a transaction keeps of it: every
+// column's value is formatted straight into the row's text, in the form the output keeps,
+// with no value text per column, no conversion target and no second pass over the values.
+//
+//   report   the values joined by tabs, each in the report form (base/report_text.h),
+//            "0x" before a binary value that is not NULL: what CaptureValues makes of the
+//            renderers' texts
+//   values   the values one after the other, with where each ends (one text per column,
+//            empty for NULL): the texts the SQL writer checks and quotes
+//
+// It takes the ordinary rows of ordinary tables only, and gives them the texts DecodeRow's
+// renderers give byte for byte:
+//   - a table (a row text plan) qualifies when each of its columns is a bit, or a text or
+//     image pointer, or of a type that takes the program's own conversions with the client
+//     library in use (server/conversion_probe.h), fixed columns at an offset in the row
+//     and of the length the formatter reads whole (int 4 bytes, datetime 8, a decimal of
+//     the bytes its precision takes, ...);
+//   - a row qualifies when it is decodable, every fixed column lies inside it, every value
+//     converts (none is left to the library or fails), a variable number or date holds
+//     the bytes of its type, and no char value holds a NUL byte or more than 256 bytes.
+// Anything else is left to DecodeRow (Decode returns false): it shows what the renderers
+// show for it ("*", "BAD", the pieces of a char value around its NUL bytes, the messages
+// of a row that does not decode).
+#pragma once
+
+#include "pages/server_dialect.h"
+#include "rows/row_decoder.h"
+#include "server/column.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <string_view>
+#include <vector>
+
+enum class RowTextForm { Report, Values };
+
+// How the first count columns of a table's rows are formatted, decided once for the table
+// (its columns, the server's dialect and the conversion routes of the library in use).
+class cRowTextPlan {
+public:
+    // Nothing when a column does not qualify: the table's rows take DecodeRow.
+    static std::optional<cRowTextPlan> For(const cColumnArray& columns, int count, const ServerDialect& dialect);
+
+    enum class Kind : uint8_t {
+        FixedCopied,   // a fixed number or date: copied, put in machine order, converted
+        FixedInPlace,  // tinyint: converted where it is
+        FixedBit,
+        FixedChar,
+        FixedBinary,
+        FixedNumeric,
+        FixedPointer,  // a text or image column's page pointer
+        VarNumber,     // a variable number or date of its type's size
+        VarChar,
+        VarBinary,
+        VarNumeric,
+        VarPointer,
+    };
+    enum class Order : uint8_t { None, Int2, Int4, ShortPair, LongPair, Float, Real };
+    struct Step {
+        Kind kind;
+        uint8_t type;        // the type converted (int for a pointer)
+        Order order;         // of a fixed number or date; a variable one's follows from its length
+        uint8_t length;      // the column's declared length (the source length converted)
+        int16_t place;       // a fixed column's offset in the row; a variable one's number k
+        uint8_t prec = 0;
+        uint8_t scale = 0;
+        uint8_t size = 0;    // bytes of a fixed number or date; of a variable one's value
+        bool image = false;  // a pointer's suffix: " :image ptr", else " :text ptr"
+    };
+
+    const std::vector<Step>& Steps() const { return steps_; }
+    bool BigEndian() const { return bigEndian_; }
+    int CharTargetLength() const { return charTargetLength_; }
+    // The row's var-column table is needed: a column is variable.
+    bool AnyVariable() const { return anyVariable_; }
+
+private:
+    std::vector<Step> steps_;
+    bool bigEndian_ = true;
+    bool anyVariable_ = false;
+    int charTargetLength_ = -2;  // fixed char: -1 on a Microsoft server (its library trims)
+};
+
+// The text of one row at a time; the storage stays from one row to the next.
+class cRowText {
+public:
+    // The row's text in place of the last one; false when the row is left to DecodeRow
+    // (the text is then empty).
+    bool Decode(const cRowTextPlan& plan, RowTextForm form, int rowLengthOffset, RowBytes row);
+
+    std::string_view Text() const { return {buffer_.get(), size_}; }
+    // Values form: where each value ends, one end a column.
+    const std::vector<uint32_t>& Ends() const { return ends_; }
+
+private:
+    // Room for one more value's text (any value's, in either form) at the end.
+    char* Room();
+    bool Fail();
+
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
+    std::vector<uint32_t> ends_;
+};
+
+// The plans of the tables a pass meets, each made once (the columns of a table and the
+// conversion routes do not change while a pass runs). A table is named by its column
+// array, which stays where it is for the pass.
+class cRowTextPlans {
+public:
+    // Null when the table's rows take DecodeRow.
+    const cRowTextPlan* For(const cColumnArray& columns, int count, const ServerDialect& dialect);
+
+private:
+    struct Entry {
+        int count = -1;
+        std::optional<cRowTextPlan> plan;
+    };
+    std::unordered_map<const cColumnArray*, Entry> plans_;
+    const cColumnArray* lastColumns_ = nullptr;  // the entry found last
+    Entry* last_ = nullptr;
+};
