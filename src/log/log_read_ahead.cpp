@@ -40,7 +40,9 @@ cLogReadAhead::~cLogReadAhead()
 std::unique_ptr<cLogReadAhead::Ahead> cLogReadAhead::Room()
 {
     std::unique_lock lock(mutex_);
+    aheadWaits_ = true;
     changed_.wait(lock, [&] { return stop_ || !spare_.empty() || made_ < kPages; });
+    aheadWaits_ = false;
     if (stop_)
         return nullptr;
     if (!spare_.empty()) {
@@ -108,6 +110,7 @@ void cLogReadAhead::Run(int32_t n)
 
 void cLogReadAhead::Exchange(bool wait)
 {
+    bool wake = wait;
     {
         std::unique_lock lock(mutex_);
         for (std::size_t i = 0; i < next_; ++i)
@@ -123,8 +126,12 @@ void cLogReadAhead::Exchange(bool wait)
         for (std::unique_ptr<Ahead>& ahead : ready_)
             taken_.push_back(std::move(ahead));
         ready_.clear();
+        // A thread that waits for room is woken for many pages at a time: each wake-up
+        // costs this thread a system call.
+        wake = wake || (aheadWaits_ && spare_.size() >= kPages / 4);
     }
-    changed_.notify_all();
+    if (wake)
+        changed_.notify_all();
 }
 
 bool cLogReadAhead::Take(int32_t n, cDumpFile& file, cPage& page, std::vector<cParsedRecord>& records)

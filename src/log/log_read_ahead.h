@@ -69,6 +69,7 @@ private:
     bool stop_ = false;       // the walk is done with the read-ahead
     bool ended_ = false;      // the thread read its last page
     bool walkWaits_ = false;  // for a page to be read
+    bool aheadWaits_ = false; // the thread, for room: woken once a quarter of kPages is free
     std::thread thread_;
 
     // The walk's side: the pages it holds (taken from ready_), of which the first next_

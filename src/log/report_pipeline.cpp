@@ -185,6 +185,7 @@ void cReportPipeline::Publish()
     if (batch_.empty())
         return;
     bool handedOver = false;
+    bool writerMayGoOn = false;
     {
         std::unique_lock lock(mutex_);
         roomMade_.wait(lock, [&] { return stopped_ || bytesInFlight_ < byteLimit_ || items_.empty(); });
@@ -193,6 +194,9 @@ void cReportPipeline::Publish()
                 items_.push_back(std::move(item));
             bytesInFlight_ += batchBytes_;
             handedOver = true;
+            // A text needs no worker: the writer, when it waits for the first item, may
+            // go on with it at once.
+            writerMayGoOn = writerWaits_ && items_.front()->done;
         }
     }
     batch_.clear();
@@ -201,7 +205,8 @@ void cReportPipeline::Publish()
         // One worker is woken here, and each worker that takes an item wakes the next
         // while items are left: this thread does not wait for every wake-up.
         workToDo_.notify_one();
-        itemDone_.notify_all();
+        if (writerMayGoOn)
+            itemDone_.notify_all();
     }
 }
 
@@ -391,7 +396,9 @@ void cReportPipeline::Write()
         std::unique_ptr<Item> item;
         {
             std::unique_lock lock(mutex_);
+            writerWaits_ = true;
             itemDone_.wait(lock, [&] { return (!items_.empty() && items_.front()->done) || (finished_ && items_.empty()); });
+            writerWaits_ = false;
             if (items_.empty())
                 return;
             item = std::move(items_.front());

@@ -122,6 +122,7 @@ private:
     std::size_t bytesInFlight_ = 0;
     std::size_t byteLimit_;
     bool finished_ = false;
+    bool writerWaits_ = false;  // for the first item to be done
     // Read by the pass's thread for every record: on a cache line that the others'
     // locking does not touch (what follows changes only when the pipeline stops).
     alignas(64) std::atomic<bool> stopped_ = false;
