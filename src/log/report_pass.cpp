@@ -509,10 +509,11 @@ bool CaptureRowText(cMod& mod, cRowText& text, const cRowTextPlan* plan, int out
     if (!plan || outputKind == kReportStatisticsOnly || outputKind == kReportJson)
         return false;
     const bool sql = outputKind == kReportSqlFile;
-    if (!text.Decode(*plan, sql ? RowTextForm::Values : RowTextForm::Report, rowLengthOffset, row))
+    if (!text.Decode(*plan, sql ? RowTextForm::Sql : RowTextForm::Report, rowLengthOffset, row))
         return false;
     if (sql) {
         mod.values.AssignPieces(text.Text(), text.Ends());
+        mod.literals = true;
     } else {
         const std::string_view whole = text.Text();
         mod.values.Assign(1, [&](std::size_t) { return whole; });

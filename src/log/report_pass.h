@@ -144,8 +144,9 @@ long DamagedRecords();
 // screen one text of the columns joined by tabs, "0x" before each non-empty binary value.
 void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, int outputKind);
 // The same values straight from the row's bytes, by the plan of its table (null: none;
-// rows/row_text.h). False when the row is left to DecodeRow and CaptureValues, or the
-// output keeps no such values (JSON, statistics only): the modification is then as it was.
+// rows/row_text.h); for SQL output each value as its SQL literal (cMod::literals). False
+// when the row is left to DecodeRow and CaptureValues, or the output keeps no such values
+// (JSON, statistics only): the modification is then as it was.
 bool CaptureRowText(cMod& mod, cRowText& text, const cRowTextPlan* plan, int outputKind, int rowLengthOffset,
                     RowBytes row);
 

@@ -4,7 +4,7 @@
 #include "server/column.h"
 #include "base/errors.h"
 #include "base/message_recorder.h"
-#include "base/text_scan.h"
+#include "base/sql_literal.h"
 
 #include <algorithm>
 #include <array>
@@ -43,103 +43,6 @@ bool IsQuotedType(uint8_t type)
 
 bool IsBinaryType(uint8_t type) { return type == dbtype::kBinary || type == dbtype::kVarBinary; }
 
-// Runs of ordinary bytes (a tab among them) go into double-quoted literals with inner
-// quotes doubled, and each control byte is char(N); the pieces are joined with " + ".
-// No piece is an empty literal: the servers read "" as one blank, in a concatenation
-// too, so "a" + "" + char(10) would restore "a \n". A value that starts, ends or is
-// made of control bytes starts, ends or is made of char(N) pieces.
-void AppendQuoted(std::string& out, std::string_view text)
-{
-    if (text.empty()) {
-        out += "\"\"";
-        return;
-    }
-    const auto special = [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return (u < 0x20 && c != '\t') || u == 0x7f || c == '"';
-    };
-    // A word with a tab in it is looked at byte by byte.
-    const auto mayHold = [](std::uint64_t word) {
-        using namespace text_scan;
-        return BytesBelow(word, 0x20) | BytesEqual(word, 0x7f) | BytesEqual(word, '"');
-    };
-    bool inLiteral = false;
-    bool anyPiece = false;
-    const auto nextPiece = [&] {
-        if (anyPiece)
-            out += " + ";
-        anyPiece = true;
-    };
-    const auto openLiteral = [&] {
-        if (!inLiteral) {
-            nextPiece();
-            out += '"';
-            inLiteral = true;
-        }
-    };
-    const auto closeLiteral = [&] {
-        if (inLiteral) {
-            out += '"';
-            inLiteral = false;
-        }
-    };
-    while (!text.empty()) {
-        const auto at = text_scan::FindSpecial(text, mayHold, special);
-        if (at != text.begin()) {
-            openLiteral();
-            out.append(text.begin(), at);
-        }
-        if (at == text.end())
-            break;
-        if (*at == '"') {
-            openLiteral();
-            out += "\"\"";
-        } else {
-            closeLiteral();
-            nextPiece();
-            char code[16];
-            std::snprintf(code, sizeof code, "char(%d)", static_cast<unsigned char>(*at));
-            out += code;
-        }
-        text.remove_prefix(static_cast<std::size_t>(at - text.begin()) + 1);
-    }
-    closeLiteral();
-}
-
-// A number as the libraries write one: an optional sign, digits with at most one '.'
-// (at least one digit), and an optional exponent: e or E, an optional sign, digits.
-// The words a float can hold (nan, inf, -nan) are no numbers: written bare into a
-// statement, the server would read them as column names.
-bool IsNumberText(std::string_view text)
-{
-    std::size_t i = 0;
-    const auto digits = [&] {
-        const std::size_t from = i;
-        while (i < text.size() && IsDigit(static_cast<unsigned char>(text[i])))
-            ++i;
-        return i - from;
-    };
-    const auto sign = [&] {
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-    };
-    sign();
-    std::size_t mantissa = digits();
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        sign();
-        if (digits() == 0)
-            return false;
-    }
-    return i == text.size();
-}
-
 // The texts of numbers, of a number the library cannot convert, and of text and image
 // pointers (a number and the pointer's suffix).
 bool IsPlainValue(std::string_view text)
@@ -152,7 +55,7 @@ bool IsPlainValue(std::string_view text)
             break;
         }
     }
-    return IsNumberText(text);
+    return sql_literal::IsNumber(text);
 }
 
 }  // namespace
@@ -192,7 +95,7 @@ bool AppendSqlValue(std::string& out, uint8_t type, std::string_view text)
 void AppendCheckedSqlValue(std::string& out, uint8_t type, std::string_view text)
 {
     if (IsQuotedType(type)) {
-        AppendQuoted(out, text);
+        sql_literal::AppendQuoted(out, text);
     } else {
         if (IsBinaryType(type))
             out += "0x";

@@ -92,7 +92,18 @@ std::optional<Refusal> CheckMod(const cMod& mod, const std::string& database, st
         if (checked)
             *checked = {&table, count};
     }
+    if (mod.literals)
+        return std::nullopt;  // checked where they were made
     return CheckValues(table.name, table.columns, count, row, [&](std::size_t i) { return mod.values[i]; });
+}
+
+// A checked value of the modification in its SQL form.
+void AppendModValue(std::string& out, const cMod& mod, std::size_t i)
+{
+    if (mod.literals)
+        out += mod.values[i];
+    else
+        AppendCheckedSqlValue(out, mod.object->columns[i].type, mod.values[i]);
 }
 
 std::string Target(const char* verb, const std::string& database, const std::string& table)
@@ -114,7 +125,7 @@ void AppendDeleteStatement(std::string& out, const cMod& mod, const std::string&
             out += "\nAND\n";
         first = false;
         out.append(table.columns[i].name).append(" = ");
-        AppendCheckedSqlValue(out, table.columns[i].type, mod.values[i]);
+        AppendModValue(out, mod, i);
     }
     out += '\n';
 }
@@ -191,13 +202,11 @@ private:
 void AppendInsertStatement(std::string& out, const cMod& mod, const std::string& database,
                            InsertHeads* heads = nullptr)
 {
-    const cDbObject& table = *mod.object;
     if (heads)
         out += heads->For(mod);
     else
         AppendInsertHead(out, mod, database);
-    EachValued(mod, ModColumnCount(mod), out,
-               [&](std::size_t i) { AppendCheckedSqlValue(out, table.columns[i].type, mod.values[i]); });
+    EachValued(mod, ModColumnCount(mod), out, [&](std::size_t i) { AppendModValue(out, mod, i); });
     out += ")\n";
 }
 

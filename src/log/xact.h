@@ -115,6 +115,9 @@ public:
     // SQL output: one text per column in column order, then one empty text. Report and
     // screen output: a single text holding the whole row.
     cModValues values;
+    // SQL output: the values are written as they are, each the SQL literal of its value
+    // already (made where the row was decoded), instead of being checked and quoted.
+    bool literals = false;
     char operation = 'I';                          // see OperationLetter
     bool parseError = false;                       // its row image did not decode
     uint32_t sequence = 0;                         // its place among the transaction's rows, in log order

@@ -1,6 +1,7 @@
 #include "rows/row_text.h"
 
 #include "base/report_text.h"
+#include "base/sql_literal.h"
 #include "pages/byte_order.h"
 #include "rows/renderers.h"
 #include "server/conversion_probe.h"
@@ -19,9 +20,10 @@ using Order = Plan::Order;
 // The renderers' conversion target holds 1024 bytes, its last one a terminator.
 constexpr std::size_t kConvertCapacity = 1023;
 // The most one value's text takes in either form: a tab, then a char value of 256 bytes
-// in the report form (every byte an escape), or "0x" and 512 hexadecimal digits, or a
-// conversion's whole target.
-constexpr std::size_t kValueRoom = 1 + std::max<std::size_t>(ReportTextBound(kScratchSize), kConvertCapacity + 1) + 16;
+// quoted (every byte a char(N)) or in the report form (every byte an escape), or "0x" and
+// 512 hexadecimal digits, or a conversion's whole target between quotes.
+constexpr std::size_t kValueRoom =
+    1 + std::max({sql_literal::QuotedBound(kScratchSize), ReportTextBound(kScratchSize), kConvertCapacity + 1}) + 16;
 
 // A number or date type: its size and how its bytes are put in machine order.
 struct NumberType {
@@ -209,13 +211,29 @@ char* FormatPointer(const Plan::Step& step, const uint8_t* source, std::size_t a
     return std::copy(suffix.begin(), suffix.end(), end);
 }
 
-// A number or date of its type's size: copied, put in machine order, converted.
-char* FormatNumber(const Plan::Step& step, const uint8_t* source, std::size_t length, bool bigEndian, char* at)
+bool IsDateType(uint8_t type) { return type == kDateTime || type == kSmallDateTime; }
+bool IsFloatType(uint8_t type) { return type == kFloat || type == kReal; }
+
+// A number or date of its type's size: copied, put in machine order, converted. In the
+// sql form a date goes between double quotes (its text holds neither a quote nor a
+// control byte) and a float must be a number.
+char* FormatNumber(const Plan::Step& step, const uint8_t* source, std::size_t length, bool bigEndian,
+                   RowTextForm form, char* at)
 {
     uint8_t bytes[8];
     std::memcpy(bytes, source, step.size);
     PutInOrder(bytes, step.order, bigEndian);
-    return NumberEnd(at, Format(step.type, bytes, length, -1, at));
+    const bool sql = form == RowTextForm::Sql;
+    const bool quoted = sql && IsDateType(step.type);
+    if (quoted)
+        *at++ = '"';
+    const int r = Format(step.type, bytes, length, -1, at);
+    char* end = NumberEnd(at, r);
+    if (!end || (sql && IsFloatType(step.type) && !sql_literal::IsNumber(std::string_view(at, end))))
+        return nullptr;
+    if (quoted)
+        *end++ = '"';
+    return end;
 }
 
 bool IsTrimmedSpace(char c)
@@ -223,15 +241,14 @@ bool IsTrimmedSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// A char value (no NUL byte in it): in the report form escaped, else as it is. A fixed
-// value loses its trailing white space but its first character; a value that converts
-// to nothing is one blank.
+// A char value (no NUL byte in it): in the report form escaped, in the sql form quoted.
+// A fixed value loses its trailing white space but its first character; a value that
+// converts to nothing is one blank.
 char* FormatChar(const uint8_t* source, std::size_t length, int targetLength, bool fixed, RowTextForm form, char* at)
 {
     if (length > kScratchSize || std::memchr(source, 0, length))
         return nullptr;
-    char local[kConvertCapacity + 1];
-    char* const text = form == RowTextForm::Report ? local : at;
+    char text[kConvertCapacity + 1];
     const int r = Format(kChar, source, length, targetLength, text);
     if (r < 0)
         return nullptr;
@@ -245,18 +262,18 @@ char* FormatChar(const uint8_t* source, std::size_t length, int targetLength, bo
     }
     if (form == RowTextForm::Report)
         return WriteReportText(at, std::string_view(text, n));
-    return at + n;
+    sql_literal::BufferOut out{at};
+    sql_literal::AppendQuoted(out, std::string_view(text, n));
+    return out.at;
 }
 
-// A binary value as hexadecimal digits, "0x" before them in the report form.
-char* FormatBinary(const uint8_t* source, std::size_t length, RowTextForm form, char* at)
+// A binary value: "0x" and its bytes as hexadecimal digits.
+char* FormatBinary(const uint8_t* source, std::size_t length, char* at)
 {
     if (length > kScratchSize)
         return nullptr;
-    if (form == RowTextForm::Report) {
-        *at++ = '0';
-        *at++ = 'x';
-    }
+    *at++ = '0';
+    *at++ = 'x';
     const int r = Format(kBinary, source, length, -1, at);
     return r < 1 ? nullptr : at + r;
 }
@@ -324,7 +341,7 @@ bool cRowText::Decode(const cRowTextPlan& plan, RowTextForm form, int rowLengthO
         switch (step.kind) {
         case Kind::FixedCopied:
             if ((source = FixedBytesOf(row, step.place, step.size)))
-                end = FormatNumber(step, source, step.length, big, at);
+                end = FormatNumber(step, source, step.length, big, form, at);
             break;
         case Kind::FixedInPlace:
             if ((source = FixedBytesOf(row, step.place, 1)))
@@ -342,7 +359,7 @@ bool cRowText::Decode(const cRowTextPlan& plan, RowTextForm form, int rowLengthO
             break;
         case Kind::FixedBinary:
             if ((source = FixedBytesOf(row, step.place, step.length)))
-                end = FormatBinary(source, step.length, form, at);
+                end = FormatBinary(source, step.length, at);
             break;
         case Kind::FixedNumeric:
             if ((source = FixedBytesOf(row, step.place, step.length)))
@@ -363,13 +380,13 @@ bool cRowText::Decode(const cRowTextPlan& plan, RowTextForm form, int rowLengthO
                 break;
             switch (step.kind) {
             case Kind::VarNumber:
-                end = length == step.size ? FormatNumber(step, entry.start, length, big, at) : nullptr;
+                end = length == step.size ? FormatNumber(step, entry.start, length, big, form, at) : nullptr;
                 break;
             case Kind::VarChar:
                 end = FormatChar(entry.start, length, -1, false, form, at);
                 break;
             case Kind::VarBinary:
-                end = FormatBinary(entry.start, length, form, at);
+                end = FormatBinary(entry.start, length, at);
                 break;
             case Kind::VarNumeric:
                 end = FormatNumeric(step, entry.start, length, at);

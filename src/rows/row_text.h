@@ -5,8 +5,11 @@
 //   report   the values joined by tabs, each in the report form (base/report_text.h),
 //            "0x" before a binary value that is not NULL: what CaptureValues makes of the
 //            renderers' texts
-//   values   the values one after the other, with where each ends (one text per column,
-//            empty for NULL): the texts the SQL writer checks and quotes
+//   sql      the values one after the other, with where each ends (one text per column,
+//            empty for NULL), each as the SQL writer writes it (log/sql_text.h): a number
+//            as it is, a char, datetime or smalldatetime value quoted, a binary value
+//            after "0x"; a float that is no number (nan, inf) is left to DecodeRow, and so
+//            to the writer's refusal
 //
 // It takes the ordinary rows of ordinary tables only, and gives them the texts DecodeRow's
 // renderers give byte for byte:
@@ -34,7 +37,7 @@
 #include <string_view>
 #include <vector>
 
-enum class RowTextForm { Report, Values };
+enum class RowTextForm { Report, Sql };
 
 // How the first count columns of a table's rows are formatted, decided once for the table
 // (its columns, the server's dialect and the conversion routes of the library in use).
@@ -91,7 +94,8 @@ public:
     bool Decode(const cRowTextPlan& plan, RowTextForm form, int rowLengthOffset, RowBytes row);
 
     std::string_view Text() const { return {buffer_.get(), size_}; }
-    // Values form: where each value ends, one end a column.
+    // The sql form: where each value ends, one end a column and one more for the empty
+    // text after them.
     const std::vector<uint32_t>& Ends() const { return ends_; }
 
 private:

@@ -1,11 +1,13 @@
 // The direct way from a row's bytes to a modification's values against the renderers'
-// way (DecodeRow, then CaptureValues): over random tables of every column kind and random
-// rows (odd lengths, NUL and control bytes, dates outside the years the formatter knows,
+// way (DecodeRow, then CaptureValues, and for SQL the writer's check and quoting of each
+// value): over random tables of every column kind and random rows (odd lengths, NUL and
+// control bytes, dates outside the years the formatter knows, floats that are no numbers,
 // rows cut short or with a damaged offset table), whatever the direct way takes must hold
-// the very texts the renderers give, in the report form and in the one for SQL, through
-// each client library and in either byte order.
+// the very texts the renderers and the writer give, in the report form and in the SQL
+// literals, through each client library and in either byte order.
 #include "log/report_criteria.h"
 #include "log/report_pass.h"
+#include "log/sql_text.h"
 #include "rows/row_decoder.h"
 #include "rows/row_text.h"
 #include "unit/rows/conversion_library.h"
@@ -195,6 +197,21 @@ std::vector<std::string> Texts(const cMod& mod)
     return texts;
 }
 
+// What the SQL writer writes of the renderers' texts: each value's literal (empty for
+// NULL), or nothing when it refuses one.
+std::optional<std::vector<std::string>> Literals(const cMod& mod, const cColumnArray& columns)
+{
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < mod.values.size(); ++i) {
+        std::string literal;
+        if (!mod.values[i].empty() &&
+            (i >= columns.size() || !AppendSqlValue(literal, columns[i].type, mod.values[i])))
+            return std::nullopt;
+        texts.push_back(literal);
+    }
+    return texts;
+}
+
 TEST_P(RowTextCaptureTest, WhatTheDirectWayTakesItGivesAsTheRenderersDo)
 {
     RandomRows random(GetParam().bigEndian, 20261219u + static_cast<uint32_t>(GetParam().library));
@@ -223,7 +240,15 @@ TEST_P(RowTextCaptureTest, WhatTheDirectWayTakesItGivesAsTheRenderersDo)
                 }
                 ++taken;
                 ASSERT_EQ(ok, 1) << "table " << t << " row " << r;
-                ASSERT_EQ(Texts(direct), Texts(expected)) << "table " << t << " row " << r << " kind " << kind;
+                if (kind == kReportFile) {
+                    EXPECT_FALSE(direct.literals);
+                    ASSERT_EQ(Texts(direct), Texts(expected)) << "table " << t << " row " << r;
+                } else {
+                    EXPECT_TRUE(direct.literals);
+                    const auto literals = Literals(expected, columns);
+                    ASSERT_TRUE(literals) << "table " << t << " row " << r << ": a value the writer refuses";
+                    ASSERT_EQ(Texts(direct), *literals) << "table " << t << " row " << r;
+                }
             }
         }
     }
