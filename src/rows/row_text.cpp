@@ -177,13 +177,11 @@ int Format(int type, const uint8_t* source, std::size_t length, int targetLength
     return r == value_format::kNotOwn ? -1 : r;
 }
 
-// A number's text at at, of r characters: the renderers take its commas out, which no
-// text of the formatter holds; one that did is left to them.
+// A number's text at at, of r characters. (The renderers take the commas out of the
+// library's number texts; the formatter's hold none: value_format.h.)
 char* NumberEnd(char* at, int r)
 {
-    if (r < 1 || std::memchr(at, ',', static_cast<std::size_t>(r)))
-        return nullptr;
-    return at + r;
+    return r < 1 ? nullptr : at + r;
 }
 
 // The client library's numeric layout (NumericImage) of a value of `available` bytes.
