@@ -72,88 +72,54 @@ bool NumericQualifies(const cColumn& column)
     return value_format::FixedSourceSize(column.type, head) <= 2u + column.length;
 }
 
-std::optional<Plan::Step> FixedStep(const cColumn& column)
+// How a column's values are formatted, or nothing when the column does not qualify.
+std::optional<Plan::Step> StepOf(const cColumn& column)
 {
-    const uint8_t type = column.type;
-    Plan::Step step{Kind::FixedCopied, type, Order::None, column.length, column.offset};
-    if (column.offset < 0)
+    const bool variable = column.variable != 0;
+    if (variable != (column.offset < 0))
         return std::nullopt;
+    const uint8_t type = column.type;
+    Plan::Step step{variable ? Kind::VarNumber : Kind::FixedCopied, type, Order::None, column.length,
+                    static_cast<int16_t>(variable ? -column.offset : column.offset)};
+    const auto as = [&](Kind fixed, Kind var) {
+        step.kind = variable ? var : fixed;
+        return step;
+    };
     switch (type) {
     case kBit:
-        step.kind = Kind::FixedBit;
-        return step;
+        if (variable)
+            return std::nullopt;
+        return as(Kind::FixedBit, Kind::FixedBit);
     case kImage:
     case kText:
         if (!OwnConversion(kInt) || column.length < 1)
             return std::nullopt;
-        step.kind = Kind::FixedPointer;
         step.type = kInt;
         step.image = type == kImage;
-        return step;
+        return as(Kind::FixedPointer, Kind::VarPointer);
     case kChar:
     case kBinary:
-        if (!OwnConversion(type) || column.length < 1)
+        if (!OwnConversion(type) || (!variable && column.length < 1))
             return std::nullopt;
-        step.kind = type == kChar ? Kind::FixedChar : Kind::FixedBinary;
-        return step;
+        return type == kChar ? as(Kind::FixedChar, Kind::VarChar) : as(Kind::FixedBinary, Kind::VarBinary);
     case kTinyInt:
+        if (variable)
+            break;  // a variable number
         if (!OwnConversion(type) || column.length != 1)
             return std::nullopt;
-        step.kind = Kind::FixedInPlace;
-        return step;
+        return as(Kind::FixedInPlace, Kind::FixedInPlace);
     default:
         break;
     }
     if (IsNumericType(type)) {
         if (!NumericQualifies(column))
             return std::nullopt;
-        step.kind = Kind::FixedNumeric;
         step.prec = column.prec;
         step.scale = column.scale;
-        return step;
+        return as(Kind::FixedNumeric, Kind::VarNumeric);
     }
     const NumberType* number = NumberTypeOf(type);
-    if (!number || !OwnConversion(type) || WillConvertToChar(type) == 0 || column.length != number->size)
-        return std::nullopt;
-    step.order = number->order;
-    step.size = number->size;
-    return step;
-}
-
-std::optional<Plan::Step> VariableStep(const cColumn& column)
-{
-    const uint8_t type = column.type;
-    Plan::Step step{Kind::VarNumber, type, Order::None, column.length, static_cast<int16_t>(-column.offset)};
-    if (column.offset >= 0)
-        return std::nullopt;
-    switch (type) {
-    case kImage:
-    case kText:
-        if (!OwnConversion(kInt) || column.length < 1)
-            return std::nullopt;
-        step.kind = Kind::VarPointer;
-        step.type = kInt;
-        step.image = type == kImage;
-        return step;
-    case kChar:
-    case kBinary:
-        if (!OwnConversion(type))
-            return std::nullopt;
-        step.kind = type == kChar ? Kind::VarChar : Kind::VarBinary;
-        return step;
-    default:
-        break;
-    }
-    if (IsNumericType(type)) {
-        if (!NumericQualifies(column))
-            return std::nullopt;
-        step.kind = Kind::VarNumeric;
-        step.prec = column.prec;
-        step.scale = column.scale;
-        return step;
-    }
-    const NumberType* number = NumberTypeOf(type);
-    if (!number || !OwnConversion(type) || WillConvertToChar(type) == 0)
+    if (!number || !OwnConversion(type) || WillConvertToChar(type) == 0 || (!variable && column.length != number->size))
         return std::nullopt;
     step.order = number->order;
     step.size = number->size;
@@ -286,7 +252,7 @@ std::optional<cRowTextPlan> cRowTextPlan::For(const cColumnArray& columns, int c
     const int columnCount = std::min<int>(count, static_cast<int>(columns.size()));
     for (int i = 0; i < columnCount; ++i) {
         const cColumn& column = columns[static_cast<std::size_t>(i)];
-        const std::optional<Step> step = column.variable ? VariableStep(column) : FixedStep(column);
+        const std::optional<Step> step = StepOf(column);
         if (!step)
             return std::nullopt;
         plan.anyVariable_ = plan.anyVariable_ || column.variable;

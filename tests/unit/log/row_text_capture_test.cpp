@@ -23,16 +23,6 @@ namespace {
 
 using namespace dbtype;
 
-struct Config {
-    Library library;
-    bool bigEndian;
-};
-
-std::string ConfigName(const ::testing::TestParamInfo<Config>& info)
-{
-    return std::string(LibraryName(info.param.library)) + (info.param.bigEndian ? "BigEndian" : "LittleEndian");
-}
-
 // A column kind: its normalized type, and the declared length it is given (0: random).
 struct ColumnKind {
     uint8_t type;
@@ -172,20 +162,15 @@ private:
     std::mt19937 random_;
 };
 
-class RowTextCaptureTest : public CoreTest, public ::testing::WithParamInterface<Config> {
+class RowTextCaptureTest : public LibraryConfigTest {
 protected:
     void SetUp() override
     {
-        CoreTest::SetUp();
-        ASSERT_TRUE(LoadConversionLibrary(GetParam().library, sybaseSlot, microsoftSlot))
-            << LibraryName(GetParam().library);
-        SetBigEndianPages(GetParam().bigEndian);
+        LibraryConfigTest::SetUp();
         dialect.bigEndian = GetParam().bigEndian;
         dialect.microsoft = IsMicrosoft(GetParam().library);
     }
 
-    std::optional<ScopedEnv> sybaseSlot;
-    std::optional<ScopedEnv> microsoftSlot;
     ServerDialect dialect;
 };
 
@@ -277,10 +262,10 @@ TEST_P(RowTextCaptureTest, TablesTheFormatterCannotTakeHaveNoPlan)
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, RowTextCaptureTest,
-                         ::testing::Values(Config{Library::FreeTds, false}, Config{Library::FreeTds, true},
-                                           Config{Library::ImageSybase, true},
-                                           Config{Library::ImageMicrosoft, false}),
-                         ConfigName);
+                         ::testing::Values(LibraryConfig{Library::FreeTds, false}, LibraryConfig{Library::FreeTds, true},
+                                           LibraryConfig{Library::ImageSybase, true},
+                                           LibraryConfig{Library::ImageMicrosoft, false}),
+                         LibraryConfigName);
 
 }  // namespace
 }  // namespace rows_test

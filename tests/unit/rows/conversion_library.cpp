@@ -45,4 +45,9 @@ bool LoadConversionLibrary(Library library, std::optional<ScopedEnv>& sybaseSlot
     return true;
 }
 
+std::string LibraryConfigName(const ::testing::TestParamInfo<LibraryConfig>& info)
+{
+    return std::string(LibraryName(info.param.library)) + (info.param.bigEndian ? "BigEndian" : "LittleEndian");
+}
+
 }  // namespace rows_test

@@ -112,29 +112,7 @@ std::string Expected(const SampleColumn& c)
     return {};
 }
 
-struct Config {
-    Library library;
-    bool bigEndian;
-};
-
-std::string ConfigName(const ::testing::TestParamInfo<Config>& info)
-{
-    return std::string(LibraryName(info.param.library)) + (info.param.bigEndian ? "BigEndian" : "LittleEndian");
-}
-
-class RenderValuesTest : public CoreTest, public ::testing::WithParamInterface<Config> {
-protected:
-    void SetUp() override
-    {
-        CoreTest::SetUp();
-        ASSERT_TRUE(LoadConversionLibrary(GetParam().library, sybaseSlot, microsoftSlot))
-            << LibraryName(GetParam().library);
-        SetBigEndianPages(GetParam().bigEndian);
-    }
-
-    std::optional<ScopedEnv> sybaseSlot;
-    std::optional<ScopedEnv> microsoftSlot;
-};
+using RenderValuesTest = LibraryConfigTest;
 
 TEST_P(RenderValuesTest, EveryDatatypeFixedAndVariable)
 {
@@ -229,11 +207,12 @@ TEST_P(RenderValuesTest, KnownTexts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, RenderValuesTest,
-                         ::testing::Values(Config{Library::FreeTds, true}, Config{Library::FreeTds, false},
-                                           Config{Library::ImageSybase, true}, Config{Library::ImageSybase, false},
-                                           Config{Library::ImageMicrosoft, true},
-                                           Config{Library::ImageMicrosoft, false}),
-                         ConfigName);
+                         ::testing::Values(LibraryConfig{Library::FreeTds, true}, LibraryConfig{Library::FreeTds, false},
+                                           LibraryConfig{Library::ImageSybase, true},
+                                           LibraryConfig{Library::ImageSybase, false},
+                                           LibraryConfig{Library::ImageMicrosoft, true},
+                                           LibraryConfig{Library::ImageMicrosoft, false}),
+                         LibraryConfigName);
 
 }  // namespace
 }  // namespace rows_test
