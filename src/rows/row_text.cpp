@@ -255,7 +255,6 @@ std::optional<cRowTextPlan> cRowTextPlan::For(const cColumnArray& columns, int c
         const std::optional<Step> step = StepOf(column);
         if (!step)
             return std::nullopt;
-        plan.anyVariable_ = plan.anyVariable_ || column.variable;
         plan.steps_.push_back(*step);
     }
     return plan;

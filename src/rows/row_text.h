@@ -76,13 +76,10 @@ public:
     const std::vector<Step>& Steps() const { return steps_; }
     bool BigEndian() const { return bigEndian_; }
     int CharTargetLength() const { return charTargetLength_; }
-    // The row's var-column table is needed: a column is variable.
-    bool AnyVariable() const { return anyVariable_; }
 
 private:
     std::vector<Step> steps_;
     bool bigEndian_ = true;
-    bool anyVariable_ = false;
     int charTargetLength_ = -2;  // fixed char: -1 on a Microsoft server (its library trims)
 };
 
