@@ -237,7 +237,7 @@ TEST_P(RowTextCaptureTest, WhatTheDirectWayTakesItGivesAsTheRenderersDo)
             }
         }
     }
-    // Both ways were gone through, most rows the direct one.
+    // Both ways were gone through, each for many rows.
     EXPECT_GT(tablesWithPlans, 30);
     EXPECT_GT(taken, 2000);
     EXPECT_GT(left, 1000);
