@@ -24,7 +24,8 @@
 //                                  digits with one optional '.', an optional exponent),
 //                                  "<NUM>", or the text and image pointer texts; a float
 //                                  that is not finite (nan, inf) is no number
-// A value outside those forms is refused like a name.
+// A value outside those forms is refused like a name. The quoted form and the number check
+// are base/sql_literal.h's, which the direct row path (rows/row_text.h) also writes with.
 //
 // Texts inside comments (transaction and user names) have every byte outside printable
 // ASCII written as \xNN and every "/" next to a "*" as \x2f, so that a comment can
