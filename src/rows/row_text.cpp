@@ -76,7 +76,9 @@ bool NumericQualifies(const cColumn& column)
 std::optional<Plan::Step> StepOf(const cColumn& column)
 {
     const bool variable = column.variable != 0;
-    if (variable != (column.offset < 0))
+    // Variable column k (offset -k) of a row with at most 255 of them: a greater k is NULL
+    // in every row, as DecodeRow shows it.
+    if (variable != (column.offset < 0) || column.offset < -255)
         return std::nullopt;
     const uint8_t type = column.type;
     Plan::Step step{variable ? Kind::VarNumber : Kind::FixedCopied, type, Order::None, column.length,

@@ -246,11 +246,13 @@ TEST_P(RowTextCaptureTest, WhatTheDirectWayTakesItGivesAsTheRenderersDo)
 TEST_P(RowTextCaptureTest, TablesTheFormatterCannotTakeHaveNoPlan)
 {
     // A variable intn of a length NormalizeType keeps, a fixed int of 2 bytes, a numeric
-    // whose precision takes more bytes than the column holds.
+    // whose precision takes more bytes than the column holds, a variable column past the
+    // 255 a row can hold (a damaged catalog's).
     const std::vector<cColumn> refused = {
         cColumn("a", kIntN, 3, -1, 0, 0, 1),
         cColumn("b", kInt, 2, 2, 0, 0, 1),
         cColumn("c", kNumericN, 3, 2, 30, 2, 1),
+        cColumn("d", kInt, 4, -32768, 0, 0, 1),
     };
     for (const cColumn& column : refused) {
         cColumnArray columns;
