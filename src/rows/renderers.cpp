@@ -219,9 +219,15 @@ std::size_t CopyColumnBytes(cScratch& scratch, const uint8_t* source, std::size_
 
 void NumericImage(cScratch& scratch, const uint8_t* source, std::size_t available, const cColumn& column)
 {
-    scratch[0] = column.prec;
-    scratch[1] = column.scale;
-    std::size_t count = column.length;
+    NumericImage(scratch, source, available, column.prec, column.scale, column.length);
+}
+
+void NumericImage(cScratch& scratch, const uint8_t* source, std::size_t available, uint8_t prec, uint8_t scale,
+                  std::size_t length)
+{
+    scratch[0] = prec;
+    scratch[1] = scale;
+    std::size_t count = length;
     if (count > kScratchSize - 2) {
         ReportError("%s", "Column too long (allign overrun)");
         count = kScratchSize - 2;

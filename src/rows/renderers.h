@@ -34,6 +34,9 @@ std::size_t CopyColumnBytes(cScratch& scratch, const uint8_t* source, std::size_
 // its scale byte, then the column's length in bytes of the value (sign byte and
 // magnitude), taken from source (at most available bytes of it; the rest zero).
 void NumericImage(cScratch& scratch, const uint8_t* source, std::size_t available, const cColumn& column);
+// The same for a precision, scale and length given as they are.
+void NumericImage(cScratch& scratch, const uint8_t* source, std::size_t available, uint8_t prec, uint8_t scale,
+                  std::size_t length);
 
 // Removes every ',' from the text.
 void StripCommas(std::string& text);

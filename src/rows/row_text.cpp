@@ -15,7 +15,6 @@ namespace {
 using namespace dbtype;
 using Plan = cRowTextPlan;
 using Kind = Plan::Kind;
-using Order = Plan::Order;
 
 // The renderers' conversion target holds 1024 bytes, its last one a terminator.
 constexpr std::size_t kConvertCapacity = 1023;
@@ -29,13 +28,13 @@ constexpr std::size_t kValueRoom =
 struct NumberType {
     uint8_t type;
     uint8_t size;
-    Order order;
+    Plan::ByteOrderFix order;  // null: a single byte
 };
 constexpr NumberType kNumberTypes[] = {
-    {kTinyInt, 1, Order::None},       {kSmallInt, 2, Order::Int2},  {kInt, 4, Order::Int4},
-    {kMoney, 8, Order::LongPair},     {kSmallMoney, 4, Order::Int4}, {kFloat, 8, Order::Float},
-    {kReal, 4, Order::Real},          {kSmallDateTime, 4, Order::ShortPair},
-    {kDateTime, 8, Order::LongPair},
+    {kTinyInt, 1, nullptr},           {kSmallInt, 2, SwapInt2},   {kInt, 4, SwapInt4},
+    {kMoney, 8, SwapLongPair},        {kSmallMoney, 4, SwapInt4}, {kFloat, 8, ReverseFloat},
+    {kReal, 4, ReverseReal},          {kSmallDateTime, 4, SwapShortPair},
+    {kDateTime, 8, SwapLongPair},
 };
 
 const NumberType* NumberTypeOf(uint8_t type)
@@ -44,19 +43,6 @@ const NumberType* NumberTypeOf(uint8_t type)
         if (t.type == type)
             return &t;
     return nullptr;
-}
-
-void PutInOrder(uint8_t* bytes, Order order, bool bigEndian)
-{
-    switch (order) {
-    case Order::None: break;
-    case Order::Int2: SwapInt2(bytes, bigEndian); break;
-    case Order::Int4: SwapInt4(bytes, bigEndian); break;
-    case Order::ShortPair: SwapShortPair(bytes, bigEndian); break;
-    case Order::LongPair: SwapLongPair(bytes, bigEndian); break;
-    case Order::Float: ReverseFloat(bytes, bigEndian); break;
-    case Order::Real: ReverseReal(bytes, bigEndian); break;
-    }
 }
 
 bool IsNumericType(uint8_t type) { return type == kDecimalN || type == kNumericN; }
@@ -81,7 +67,7 @@ std::optional<Plan::Step> StepOf(const cColumn& column)
     if (variable != (column.offset < 0) || column.offset < -255)
         return std::nullopt;
     const uint8_t type = column.type;
-    Plan::Step step{variable ? Kind::VarNumber : Kind::FixedCopied, type, Order::None, column.length,
+    Plan::Step step{variable ? Kind::VarNumber : Kind::FixedCopied, type, nullptr, column.length,
                     static_cast<int16_t>(variable ? -column.offset : column.offset)};
     const auto as = [&](Kind fixed, Kind var) {
         step.kind = variable ? var : fixed;
@@ -152,16 +138,12 @@ char* NumberEnd(char* at, int r)
     return r < 1 ? nullptr : at + r;
 }
 
-// The client library's numeric layout (NumericImage) of a value of `available` bytes.
+// A decimal or numeric value of `available` bytes in the client library's numeric layout.
 char* FormatNumeric(const Plan::Step& step, const uint8_t* source, std::size_t available, char* at)
 {
-    uint8_t image[kScratchSize];
-    image[0] = step.prec;
-    image[1] = step.scale;
-    const std::size_t copied = std::min<std::size_t>(step.length, available);
-    std::memcpy(image + 2, source, copied);
-    std::memset(image + 2 + copied, 0, step.length - copied);
-    return NumberEnd(at, Format(step.type, image, step.length, -1, at));
+    cScratch image;
+    NumericImage(image, source, available, step.prec, step.scale, step.length);
+    return NumberEnd(at, Format(step.type, image.data(), step.length, -1, at));
 }
 
 // A page pointer: its first (at most) 4 bytes as an int, and the pointer's suffix.
@@ -188,7 +170,8 @@ char* FormatNumber(const Plan::Step& step, const uint8_t* source, std::size_t le
 {
     uint8_t bytes[8];
     std::memcpy(bytes, source, step.size);
-    PutInOrder(bytes, step.order, bigEndian);
+    if (step.order)
+        step.order(bytes, bigEndian);
     const bool sql = form == RowTextForm::Sql;
     const bool quoted = sql && IsDateType(step.type);
     if (quoted)

@@ -60,11 +60,12 @@ public:
         VarNumeric,
         VarPointer,
     };
-    enum class Order : uint8_t { None, Int2, Int4, ShortPair, LongPair, Float, Real };
+    // Puts a number's or date's bytes into the machine's order (pages/byte_order.h).
+    using ByteOrderFix = int (*)(uint8_t*, bool bigEndian);
     struct Step {
         Kind kind;
         uint8_t type;        // the type converted (int for a pointer)
-        Order order;         // of a fixed number or date; a variable one's follows from its length
+        ByteOrderFix order;  // of a number or date (null: one byte)
         uint8_t length;      // the column's declared length (the source length converted)
         int16_t place;       // a fixed column's offset in the row; a variable one's number k
         uint8_t prec = 0;
