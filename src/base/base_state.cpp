@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct BaseState {
     PreferenceFlags preferences;
     uint32_t busyBits = 0;
     std::vector<ProgressCounter> progressCounters;
-    bool cancelFlag = false;
+    std::atomic<bool> cancelFlag = false;  // set by an interrupt while threads read pages
     std::vector<std::string> argumentList;
     std::function<void(int)> exitHook;
     std::function<void()> connectionShutdown;

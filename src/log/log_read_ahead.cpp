@@ -1,5 +1,7 @@
 #include "log/log_read_ahead.h"
 
+#include "log/record_types.h"
+
 #include <exception>
 #include <system_error>
 
@@ -11,8 +13,8 @@ constexpr std::size_t kBatch = cLogReadAhead::kPages / 8;
 }  // namespace
 
 cLogReadAhead::cLogReadAhead(const cDumpFile& file, const cPageIndex& index, const ServerDialect& dialect,
-                             int32_t first)
-    : file_(file.Duplicate()), index_(index), dialect_(dialect)
+                             int32_t first, Records records)
+    : file_(file.Duplicate()), index_(index), dialect_(dialect), records_(records)
 {
     if (!file_) {
         over_ = true;
@@ -79,7 +81,20 @@ void cLogReadAhead::Run(int32_t n)
             ahead->number = n;
             ahead->offset = at->second;
             ahead->records.clear();
-            if (ahead->page.objid(big) == kSyslogsObjectId) {
+            if (records_ == Records::WalkLooksAt && ahead->page.objid(big) == kSyslogsObjectId) {
+                const cPage& page = ahead->page;
+                const int slots = page.SlotCount(big);
+                for (int slot = 0; slot < slots; ++slot) {
+                    // The kinds the walk looks at, read from the header as the parse does.
+                    const uint8_t* record = page.RowPointer(slot, big);
+                    if (!record || page.BytesLeft(record) < 16)
+                        continue;
+                    const AssemblyRole role = RecordType(record[2]).role;
+                    if (role == AssemblyRole::BeginsTransaction || role == AssemblyRole::EndsTransaction ||
+                        role == AssemblyRole::InsertsRowFromPage)
+                        ahead->records.push_back(ParseLogRecord(page, slot, dialect_));
+                }
+            } else if (ahead->page.objid(big) == kSyslogsObjectId) {
                 const int slots = ahead->page.SlotCount(big);
                 ahead->records.reserve(static_cast<std::size_t>(slots));
                 for (int slot = 0; slot < slots; ++slot) {

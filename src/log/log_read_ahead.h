@@ -31,13 +31,18 @@ public:
     // Starts at page first of the open file; index and the file stay as they are until
     // the read-ahead is gone. A file that cannot be duplicated gives no read-ahead (Take
     // is then always false).
-    cLogReadAhead(const cDumpFile& file, const cPageIndex& index, const ServerDialect& dialect, int32_t first);
+    // What it parses of a log page: every slot's record (one a slot), or only the
+    // records that the walk of a pass split by transaction looks at itself (beginxact,
+    // endxact and insind, in slot order; report_shards.h).
+    enum class Records { EverySlot, WalkLooksAt };
+    cLogReadAhead(const cDumpFile& file, const cPageIndex& index, const ServerDialect& dialect, int32_t first,
+                  Records records = Records::EverySlot);
     ~cLogReadAhead();
     cLogReadAhead(const cLogReadAhead&) = delete;
     cLogReadAhead& operator=(const cLogReadAhead&) = delete;
 
     // Page n, when it is the next page read ahead and `file` (the walk's) still holds it:
-    // its bytes go into page and its records, one a slot (SlotCount), into records; page
+    // its bytes go into page and its records (as the read-ahead parses them) into records; page
     // and records give their old contents back. False: n is for the walk to read; the
     // read-ahead has ended.
     bool Take(int32_t n, cDumpFile& file, cPage& page, std::vector<cParsedRecord>& records);
@@ -60,6 +65,7 @@ private:
     std::unique_ptr<cDumpFile> file_;
     const cPageIndex& index_;
     const ServerDialect dialect_;
+    const Records records_;
 
     std::mutex mutex_;
     std::condition_variable changed_;

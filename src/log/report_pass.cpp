@@ -7,6 +7,7 @@
 #include "log/log_record.h"
 #include "log/log_statistics.h"
 #include "log/report_pipeline.h"
+#include "log/report_shards.h"
 #include "log/report_state.h"
 #include "log/screen_output.h"
 #include "log/visited_pages.h"
@@ -68,7 +69,8 @@ constexpr const char kFieldsLeaveText[] = "its fields leave the page";
 // begin stands).
 int HandleBegin(cReportRun& run, const cPage& page, int n, const cBeginXactRecord& b)
 {
-    ReportPassState().outOfMemory = false;
+    if (!run.shardCounts)
+        ReportPassState().outOfMemory = false;
     if (IsBefore(b.start, run.criteria.start) || b.UserIndex(run.criteria.users) < 0)
         return 1;
     if (run.xacts.Find(b.xactPage, b.xactRow)) {
@@ -156,20 +158,17 @@ int FindChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRe
     if (change.type == logtype::kInsind) {
         const auto* insind = static_cast<const cInsindRecord*>(&change);  // the view of its kind
         const cPage* data = nullptr;
-        const Result read =
-            run.DataPages().Read(run.connection, SharedBlock().database.c_str(), insind->DataPage(), data);
-        if (read == kStopped)
-            return 3;
-        if (read != kDone) {
-            // A page of the database that cannot be read is a failed read, not a bad
-            // row: the pass stops. A page number outside the database is a damaged
-            // record: its row did not decode. The database's own size, also while the
-            // log is read from a dump file, whose page count says nothing of data pages.
-            const int32_t pages = DatabaseDescriptor().databasePages;
-            if (insind->DataPage() >= 0 && (pages <= 0 || insind->DataPage() < pages))
-                run.unreadPage = insind->DataPage();
-            return 0;
+        int read;
+        if (run.preread && run.preread->slot == n) {
+            // Read by the walk of a pass split by transaction, in its place.
+            read = run.preread->result;
+            data = &run.preread->page;
+            run.unreadPage = run.preread->unreadPage;
+        } else {
+            read = ReadInsindPage(run, *insind, data);
         }
+        if (read != 1)
+            return read;
         found = {data, insind->DataRow(), 0};
         return 1;
     }
@@ -325,7 +324,9 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
         if (decoded == 0) {
             xact->parseError = true;
             mod.parseError = true;
-            if (CountRowParseError() == kStopped) {
+            if (run.shardCounts) {
+                ++run.shardCounts->parseFailures;  // the writer counts it, in order
+            } else if (CountRowParseError() == kStopped) {
                 object->ClearColumnTexts();
                 return 3;
             }
@@ -338,9 +339,11 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
     } catch (const std::bad_alloc&) {
         object->ClearColumnTexts();
         DropTransaction(run, xact);
-        ReportPassState().outOfMemory = true;
+        if (!run.shardCounts)
+            ReportPassState().outOfMemory = true;
         CurrentUi().MessageBox(kOutOfMemoryText, "", MsgButtons::Ok, MsgIcon::None);
-        ReportPassState().outOfMemory = false;
+        if (!run.shardCounts)
+            ReportPassState().outOfMemory = false;
         return 3;
     }
     return 1;
@@ -399,6 +402,26 @@ Result ListUnclosed(cReportRun& run)
 
 }  // namespace
 
+int ReadInsindPage(cReportRun& run, const cInsindRecord& insind, const cPage*& data)
+{
+    std::unique_lock<std::mutex> reads;
+    if (run.pageReads)
+        reads = std::unique_lock(*run.pageReads);
+    const Result read = run.DataPages().Read(run.connection, SharedBlock().database.c_str(), insind.DataPage(), data);
+    if (read == kStopped)
+        return 3;
+    if (read == kDone)
+        return 1;
+    // A page of the database that cannot be read is a failed read, not a bad row: the
+    // pass stops. A page number outside the database is a damaged record: its row did
+    // not decode. The database's own size, also while the log is read from a dump file,
+    // whose page count says nothing of data pages.
+    const int32_t pages = DatabaseDescriptor().databasePages;
+    if (insind.DataPage() >= 0 && (pages <= 0 || insind.DataPage() < pages))
+        run.unreadPage = insind.DataPage();
+    return 0;
+}
+
 Result CountRowParseError()
 {
     ReportState& state = ReportPassState();
@@ -426,14 +449,14 @@ cReportRun::cReportRun(DBPROCESS* connection, cOutputFile* file, cDbObjectArray&
 
 bool cReportRun::OutputFailed() const
 {
-    if (pipeline && !pipeline->Stopped())
+    if ((pipeline && !pipeline->Stopped()) || (shards && !shards->Stopped()))
         return false;
     return file && file->Failed();
 }
 
 bool cReportRun::Stopped() const
 {
-    return unreadPage >= 0 || (pipeline ? pipeline->Stopped() : OutputFailed());
+    return unreadPage >= 0 || (pipeline ? pipeline->Stopped() : shards ? shards->Stopped() : OutputFailed());
 }
 
 cDbObject* cReportRun::UserTable(int32_t doampg)
@@ -524,8 +547,11 @@ bool CaptureRowText(cMod& mod, cRowText& text, const cRowTextPlan* plan, int out
 int MarkBadRecord(cReportRun& run, int32_t page, int row, const std::string& message, const char* what,
                   bool listing)
 {
-    if (!run.pipeline)
-        ++ReportPassState().damagedRecords;  // with a pipeline the writer counts it
+    // With a pipeline, or split by transaction, the writer counts it.
+    if (run.shardCounts)
+        ++run.shardCounts->damaged;
+    else if (!run.pipeline && !run.shards)
+        ++ReportPassState().damagedRecords;
     ReportErrorText(message);
     const std::string mark = (row >= 0 ? Text("BAD LOG RECORD: page %ld, row %ld: ", page, row)
                                        : Text("BAD LOG PAGE: page %ld: ", page)) +
@@ -535,6 +561,8 @@ int MarkBadRecord(cReportRun& run, int32_t page, int row, const std::string& mes
         // Nothing is written but the statistics.
         if (run.pipeline)
             run.pipeline->Text(std::string(), 1);
+        else if (run.shards)
+            run.shards->Text(std::string(), 1);
         return 0;
     }
     if (run.criteria.outputKind == kReportJson) {
@@ -555,6 +583,8 @@ int MarkBadRecord(cReportRun& run, int32_t page, int row, const std::string& mes
         text = mark + "\n\n";
     if (run.pipeline)
         run.pipeline->Text(std::move(text), 1);
+    else if (run.shards)
+        run.shards->Text(std::move(text), 1);
     else if (run.file)
         run.file->Write(text);
     else
@@ -662,9 +692,12 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
     int32_t& current = SharedBlock().currentPage;
     // With a pipeline the records of a dump file's pages are parsed on a thread of their
     // own, ahead of the walk.
+    // (Split by transaction, the shards parse the records of their own transactions.)
     std::unique_ptr<cLogReadAhead> ahead;
-    if (run.pipeline && LogFileMode() && LogFile().file)
-        ahead = std::make_unique<cLogReadAhead>(*LogFile().file, PageIndex(), run.dialect, current);
+    if ((run.pipeline || run.shards) && LogFileMode() && LogFile().file)
+        ahead = std::make_unique<cLogReadAhead>(
+            *LogFile().file, PageIndex(), run.dialect, current,
+            run.shards ? cLogReadAhead::Records::WalkLooksAt : cLogReadAhead::Records::EverySlot);
     std::vector<cParsedRecord> records;
     bool parsed = false;
     if (LogFileMode() && LogFile().brokenStart >= 0 && LogFile().brokenStart == current)
@@ -679,7 +712,12 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
             result = kFailed;
             break;
         }
+        std::unique_lock<std::mutex> reads;
+        if (run.shards)
+            reads = std::unique_lock(run.shards->PageReads());
         const Result read = ReadWalkPage(run, page, current, ahead.get(), records, parsed);
+        if (reads)
+            reads.unlock();
         if (read != kDone) {
             if (read == kFailed)
                 ReportError("Failed to read page %ld\nThe report stops here.\n", static_cast<long>(current));
@@ -690,6 +728,9 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
         if (page.objid() != kSyslogsObjectId) {
             MarkBadRecord(run, current, -1, "Non-log page found in log page chain\n",
                           Text("not a log page (object %ld): its rows are skipped", page.objid()).c_str(), listing);
+        } else if (run.shards) {
+            if (!run.shards->Page(page, parsed ? &records : nullptr))
+                break;  // the pass stops at a record of this page
         } else if (ProcessLogPage(run, page, listing, parsed ? &records : nullptr) == 3) {
             result = kStopped;
             break;
@@ -720,6 +761,8 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
     if (run.pipeline) {
         if (result == kDone && !run.Stopped())
             HandOverOpen(run, run.criteria.transactionKind == kAllTransactions);
+    } else if (run.shards) {
+        // The shards hold the open transactions until the output has caught up.
     } else if (result == kDone && !run.OutputFailed() && run.criteria.transactionKind == kAllTransactions) {
         result = ListUnclosed(run);
     }
@@ -730,11 +773,45 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
 }
 
 
-// A report into a file with more than one job runs with a pipeline (report_pipeline.h);
-// the listing, the screen and a recovery run on one thread.
+// A report into a file with more than one job runs split by transaction
+// (report_shards.h), or with a pipeline (report_pipeline.h) when something looks at the
+// pass as it goes (its statistics, onWritten); the listing, the screen and a recovery
+// run on one thread.
 bool UsesPipeline(const cReportRun& run, bool listing)
 {
     return run.jobs > 1 && !listing && run.file;
+}
+
+bool UsesShards(const cReportRun& run, bool listing)
+{
+    return UsesPipeline(run, listing) && !run.statistics && !run.onWritten &&
+           run.criteria.outputKind != kReportStatisticsOnly;
+}
+
+Result WalkWithShards(cReportRun& run)
+{
+    // The shards convert without asking the library anything that it would decide on
+    // their threads.
+    PrepareConversionsForThreads();
+    cMessageRecorder messages(&CurrentUi());
+    Result result;
+    {
+        cReportShards shards(run, run.jobs, messages);
+        run.shards = &shards;
+        struct Detach {
+            cReportRun& run;
+            ~Detach() { run.shards = nullptr; }
+        } detach{run};
+        {
+            cThreadUiScope scope(messages);
+            result = WalkFromTheStart(run, false);
+        }
+        result = shards.Finish(result, run.xacts);
+    }
+    messages.Replay(ReportRefusedSql);
+    if (result == kDone && !run.OutputFailed() && run.criteria.transactionKind == kAllTransactions)
+        result = ListUnclosed(run);
+    return result;
 }
 
 Result WalkTheLog(cReportRun& run, bool listing)
@@ -748,6 +825,8 @@ Result WalkTheLog(cReportRun& run, bool listing)
         RaiseError(kErrInvalidCondition, 0, "printaudit");
         return kFailed;
     }
+    if (UsesShards(run, listing))
+        return WalkWithShards(run);
     if (!UsesPipeline(run, listing))
         return WalkFromTheStart(run, listing);
 

@@ -18,12 +18,32 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 class cLogStatistics;
 class cReportPipeline;
+class cReportShards;
+
+// What the record handler leaves to the writer of a pass split by transaction
+// (report_shards.h), which counts it in the order of the log: the bad records and the
+// row images that did not decode at the record in hand.
+struct ShardCounts {
+    long damaged = 0;
+    long parseFailures = 0;
+};
+
+// The data page of an insind record, read for a shard by the walk of such a pass (which
+// reads every page in the order one thread reads them): ReadInsindPage's result, the
+// page that stops the pass (or -1), and the page read.
+struct PrereadPage {
+    int slot = -1;  // the record's on its log page
+    int result = 1;
+    int32_t unreadPage = -1;
+    cPage page;
+};
 
 // What one pass works with: the connection, the output (a file, or the screen when
 // there is none), the catalog objects and server users it looks names up in, the
@@ -71,6 +91,14 @@ public:
     // listing, the screen or a recovery), with the transactions decoded by that many
     // workers.
     int jobs = 1;
+    // The walk's side of a pass split by transaction, while one runs (null otherwise).
+    cReportShards* shards = nullptr;
+    // On a shard of such a pass: its counts for the writer, and the lock that its page
+    // reads take (null otherwise).
+    ShardCounts* shardCounts = nullptr;
+    std::mutex* pageReads = nullptr;
+    // The data page read for the record in hand, when the walk read it (null: none).
+    const PrereadPage* preread = nullptr;
     // Counts the log and the transactions the pass accepts, when given (--stats).
     cLogStatistics* statistics = nullptr;
     // The value texts of the row being recorded, for the JSON output.
@@ -105,6 +133,12 @@ private:
 // listed last. 1 done, 0 failed (no first log page, a page that cannot be read, a log
 // chain that comes back to a page, an output that cannot be written), 3 stopped.
 Result ReportPass(cReportRun& run, bool listing);
+
+// The data page of an insind record, through the run's recent pages (under pageReads
+// when given): 1 read, 0 not (run.unreadPage names it when the pass must stop, a page of
+// the database that cannot be read; a page outside the database is a damaged record),
+// 3 cancelled.
+int ReadInsindPage(cReportRun& run, const cInsindRecord& insind, const cPage*& data);
 
 // Every slot of a log page (0 .. SlotCount() - 1) through the record handler (or the
 // filtered listing); stops at the first 3, or when the run stops (Stopped). The last

@@ -1,0 +1,474 @@
+#include "log/report_shards.h"
+
+#include "base/errors.h"
+#include "base/ui.h"
+#include "log/output_file.h"
+#include "log/record_types.h"
+#include "log/report_criteria.h"
+#include "log/report_state.h"
+#include "log/sql_text.h"
+#include "pages/byte_order.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+struct cReportShards::Shard {
+    int index = 0;
+    cDbObjectArray objects;
+    cSuserArray users;
+    cXactArray xacts;
+    std::string text;  // what the record in hand wrote
+    cOutputFile file{text};
+    ShardCounts counts;
+    cMessageRecorder messages;
+    std::unique_ptr<cReportRun> run;
+    Queue items;  // handed over, not yet written (under mutex_)
+    // Every later item of the shard has a key at least this (kEndKey: the shard is done).
+    alignas(64) std::atomic<uint64_t> progress = 0;
+    std::thread thread;
+
+    explicit Shard(Ui* pumps) : messages(pumps) {}
+};
+
+cReportShards::cReportShards(cReportRun& run, int shards, cMessageRecorder& readerMessages)
+    : run_(run), readerMessages_(readerMessages), ring_(kPages)
+{
+    const int count = std::max(shards, 1);
+    for (int i = 0; i < count; ++i) {
+        auto shard = std::make_unique<Shard>(&CurrentUi());
+        shard->index = i;
+        for (std::size_t k = 0; k < run.objects.size(); ++k)
+            shard->objects.Add(run.objects[k]);
+        shard->users = run.users;
+        shard->run = std::make_unique<cReportRun>(run.connection, &shard->file, shard->objects, shard->users,
+                                                  shard->xacts, run.criteria);
+        shard->run->shardCounts = &shard->counts;
+        shard->run->pageReads = &pageReads_;
+        shards_.push_back(std::move(shard));
+    }
+    writer_ = std::thread([this] { Write(); });
+    for (auto& shard : shards_)
+        shard->thread = std::thread([this, s = shard.get()] { RunShard(*s); });
+}
+
+cReportShards::~cReportShards()
+{
+    if (!writer_.joinable())
+        return;
+    // Left without Finish (an exception on the pass's thread): the threads end without
+    // writing more.
+    StopAll(kStopped);
+    walkEnded_ = true;
+    for (auto& shard : shards_)
+        shard->thread.join();
+    writer_.join();
+}
+
+const cReportShards::Queue& cReportShards::QueueOf(int producer) const
+{
+    return producer == kWalk ? walkItems_ : shards_[static_cast<std::size_t>(producer)]->items;
+}
+
+const std::atomic<uint64_t>& cReportShards::ProgressOf(int producer) const
+{
+    return producer == kWalk ? walkProgress_ : shards_[static_cast<std::size_t>(producer)]->progress;
+}
+
+uint64_t cReportShards::Bound(int producer) const
+{
+    const Queue& queue = QueueOf(producer);
+    const uint64_t progress = ProgressOf(producer).load();
+    return queue.empty() ? progress : std::min(queue.front()->key, progress);
+}
+
+uint64_t cReportShards::Frontier(int* holder) const
+{
+    uint64_t frontier = Bound(kWalk);
+    int at = kWalk;
+    for (int s = 0; s < static_cast<int>(shards_.size()); ++s) {
+        const uint64_t bound = Bound(s);
+        if (bound < frontier) {
+            frontier = bound;
+            at = s;
+        }
+    }
+    if (holder)
+        *holder = at;
+    return frontier;
+}
+
+void cReportShards::Moved(int producer, uint64_t bound)
+{
+    const bool writer = writerWaits_ && writerWaitsFor_ == producer && bound > writerNeeds_;
+    const bool walk = walkWaits_ && walkWaitsFor_ == producer && bound >= walkNeeds_;
+    if (!writer && !walk)
+        return;
+    { std::lock_guard lock(mutex_); }  // the waiting thread is in its wait, or sees the new bound
+    if (writer)
+        itemsReady_.notify_one();
+    if (walk)
+        roomMade_.notify_one();
+}
+
+void cReportShards::StopAll(Result result)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopped_) {
+            stopResult_ = result;
+            stopped_ = true;
+        }
+    }
+    pagesReady_.notify_all();
+    roomMade_.notify_all();
+    itemsReady_.notify_all();
+}
+
+// ---- the walk's side -------------------------------------------------------------
+
+void cReportShards::PushWalkItem(uint64_t key)
+{
+    if (walkText_.empty() && walkDamaged_ == 0 && readerMessages_.empty())
+        return;
+    auto item = std::make_unique<Item>();
+    item->key = key;
+    readerMessages_.MoveTo(item->messages);
+    item->text = std::move(walkText_);
+    item->damaged = walkDamaged_;
+    walkText_.clear();
+    walkDamaged_ = 0;
+    {
+        std::lock_guard lock(mutex_);
+        walkItems_.push_back(std::move(item));
+    }
+    Moved(kWalk, key + 1);
+}
+
+void cReportShards::Text(std::string text, long damaged)
+{
+    walkText_ += text;
+    walkDamaged_ += damaged;
+}
+
+bool cReportShards::ReadDataPages(const cPage& page, uint64_t ordinal, Slot& slot,
+                                  const std::vector<cParsedRecord>* records)
+{
+    slot.readCount = 0;
+    if (records) {
+        for (const cParsedRecord& parsed : *records)
+            if (const cLogRecord* header = parsed.Header(); header && !LookAt(parsed, header->slot, ordinal, slot))
+                return false;
+        return true;
+    }
+    const bool big = run_.dialect.bigEndian;
+    const int slots = page.SlotCount(big);
+    for (int n = 0; n < slots; ++n) {
+        // The kinds it looks at, read from the header as the parse does.
+        const uint8_t* record = page.RowPointer(n, big);
+        if (!record || page.BytesLeft(record) < 16)
+            continue;
+        const AssemblyRole role = RecordType(record[2]).role;
+        if ((role == AssemblyRole::BeginsTransaction || role == AssemblyRole::EndsTransaction ||
+             role == AssemblyRole::InsertsRowFromPage) &&
+            !LookAt(ParseLogRecord(page, n, run_.dialect), n, ordinal, slot))
+            return false;
+    }
+    return true;
+}
+
+bool cReportShards::LookAt(const cParsedRecord& parsed, int n, uint64_t ordinal, Slot& slot)
+{
+    // The assembly's own tests, in its order: a record it handles (whole, not bad), a
+    // begin that the criteria take and that opens no open transaction again, an end that
+    // closes one, an insind of a user table of an open transaction whose columns are
+    // not refused.
+    if (!parsed.ok())
+        return true;
+    const cLogRecord& header = *parsed.Header();
+    const uint64_t xactid = (static_cast<uint64_t>(static_cast<uint32_t>(header.xactPage)) << 16) |
+                            static_cast<uint16_t>(header.xactRow);
+    if (const auto* b = parsed.As<cBeginXactRecord>()) {
+        if (!IsBefore(b->start, run_.criteria.start) && b->UserIndex(run_.criteria.users) >= 0)
+            open_.insert(xactid);
+        return true;
+    }
+    if (parsed.As<cEndXactRecord>()) {
+        open_.erase(xactid);
+        return true;
+    }
+    const auto* insind = parsed.As<cInsindRecord>();
+    const cDbObject* object = insind ? run_.UserTable(insind->doampg) : nullptr;
+    if (!object || !open_.count(xactid) || object->columnsRefused)
+        return true;
+    if (slot.readCount == slot.reads.size())
+        slot.reads.emplace_back();
+    PrereadPage& read = slot.reads[slot.readCount++];
+    read.slot = n;
+    const cPage* data = nullptr;
+    read.result = ReadInsindPage(run_, *insind, data);
+    read.unreadPage = run_.unreadPage;
+    run_.unreadPage = -1;  // the shard stops there, in its place in the output
+    if (read.result == 1)
+        std::memcpy(read.page.Buffer(), data->Buffer(), kPageSize);
+    // The read's messages go before the record's own.
+    PushWalkItem(WalkKey(ordinal, n));
+    return read.result != 3 && read.unreadPage < 0;
+}
+
+bool cReportShards::Page(const cPage& page, const std::vector<cParsedRecord>* records)
+{
+    if (stopped_)
+        return false;
+    const uint64_t ordinal = published_.load();
+    if (ordinal >= roomUntil_) {
+        // The slot goes back once every shard is done with its page and the output is
+        // past it; the walk waits for a few slots at a time.
+        const uint64_t needs = (ordinal - kPages + kWalkWakePages) << 16;
+        std::unique_lock lock(mutex_);
+        int holder = kWalk;
+        uint64_t frontier = Frontier(&holder);
+        while (!stopped_ && frontier < ((ordinal - kPages + 1) << 16)) {
+            walkNeeds_ = needs;
+            walkWaitsFor_ = holder;
+            walkWaits_ = true;
+            frontier = Frontier(&holder);
+            if (frontier >= needs)
+                break;
+            roomMade_.wait(lock);
+            frontier = Frontier(&holder);
+        }
+        walkWaits_ = false;
+        if (stopped_)
+            return false;
+        roomUntil_ = (frontier >> 16) + kPages;
+    }
+    // The walk's marks and messages since the last page go before this page's records.
+    PushWalkItem(WalkKey(ordinal, -1));
+    Slot& slot = ring_[ordinal % kPages];
+    const bool goesOn = ReadDataPages(page, ordinal, slot, records);
+    std::memcpy(slot.page.Buffer(), page.Buffer(), kPageSize);
+    walkProgress_ = WalkKey(ordinal + 1, -1);
+    published_ = ordinal + 1;
+    if (ordinal + 1 >= shardsWakeAt_) {
+        {
+            std::lock_guard lock(mutex_);
+            shardsWakeAt_ = kEndKey;
+        }
+        pagesReady_.notify_all();
+    }
+    Moved(kWalk, WalkKey(ordinal + 1, -1));
+    return goesOn;
+}
+
+Result cReportShards::Finish(Result walkResult, cXactArray& open)
+{
+    PushWalkItem(WalkKey(published_.load(), -1));
+    walkProgress_ = kEndKey;
+    {
+        std::lock_guard lock(mutex_);
+        walkEnded_ = true;
+    }
+    pagesReady_.notify_all();
+    Moved(kWalk, kEndKey);
+    for (auto& shard : shards_)
+        shard->thread.join();
+    writer_.join();
+    if (stopped_)
+        return stopResult_;
+    if (walkResult == kDone) {
+        for (auto& shard : shards_) {
+            while (!shard->xacts.empty())
+                open.Insert(shard->xacts.Take(&*shard->xacts.begin()));
+        }
+    }
+    return walkResult;
+}
+
+// ---- the shards ------------------------------------------------------------------
+
+int cReportShards::ShardOf(const cPage& page, int slot) const
+{
+    // As ParseLogRecord reads the header: a slot without a record, or whose 16 bytes of
+    // header leave the page, has none (and no transaction).
+    const bool big = run_.dialect.bigEndian;
+    const uint8_t* record = page.RowPointer(slot, big);
+    if (!record || page.BytesLeft(record) < 16)
+        return 0;
+    const uint64_t xactid = (static_cast<uint64_t>(static_cast<uint32_t>(GetInt4(record + 4, big))) << 16) |
+                            static_cast<uint16_t>(GetInt2(record + 8, big));
+    return static_cast<int>(((xactid * 0x9E3779B97F4A7C15ull) >> 32) % shards_.size());
+}
+
+bool cReportShards::HandOver(Shard& shard, uint64_t key, Stop stop, int32_t unreadPage)
+{
+    if (shard.text.empty() && shard.messages.empty() && shard.counts.damaged == 0 &&
+        shard.counts.parseFailures == 0 && stop == Stop::None)
+        return false;
+    auto item = std::make_unique<Item>();
+    item->key = key;
+    shard.messages.MoveTo(item->messages);
+    item->text = std::move(shard.text);
+    shard.text.clear();
+    item->damaged = shard.counts.damaged;
+    item->parseFailures = shard.counts.parseFailures;
+    shard.counts = ShardCounts{};
+    item->stop = stop;
+    item->unreadPage = unreadPage;
+    {
+        std::lock_guard lock(mutex_);
+        shard.items.push_back(std::move(item));
+    }
+    Moved(shard.index, key);
+    return stop != Stop::None;
+}
+
+void cReportShards::ProcessPage(Shard& shard, const Slot& slot, uint64_t ordinal)
+{
+    cReportRun& run = *shard.run;
+    const cPage& page = slot.page;
+    const int slots = page.SlotCount(run.dialect.bigEndian);
+    std::size_t read = 0;  // the next of the page's data pages
+    for (int n = 0; n < slots; ++n) {
+        while (read < slot.readCount && slot.reads[read].slot < n)
+            ++read;
+        if (ShardOf(page, n) != shard.index)
+            continue;
+        run.preread = read < slot.readCount && slot.reads[read].slot == n ? &slot.reads[read] : nullptr;
+        Stop stop = Stop::None;
+        try {
+            const int result = HandleParsedRecord(run, page, n, ParseLogRecord(page, n, run.dialect));
+            if (run.unreadPage >= 0)
+                stop = Stop::UnreadPage;
+            else if (result == 3)
+                stop = Stop::Stopped;
+        } catch (const std::bad_alloc&) {
+            shard.xacts.Clear();
+            stop = Stop::OutOfMemory;
+        }
+        if (HandOver(shard, ShardKey(ordinal, n), stop, run.unreadPage)) {
+            shard.progress = kEndKey;  // nothing of it is written past its stop
+            return;
+        }
+    }
+}
+
+void cReportShards::RunShard(Shard& shard)
+{
+    cThreadUiScope scope(shard.messages);
+    uint64_t ordinal = 0;
+    while (!stopped_ && shard.progress != kEndKey) {
+        if (ordinal >= published_) {
+            std::unique_lock lock(mutex_);
+            // Shards that wait ask for the same counts (a whole batch of pages more),
+            // and are woken together.
+            const uint64_t wanted = (ordinal / kShardWakePages + 1) * kShardWakePages;
+            // The walk wakes every waiting shard once the lowest count asked is handed
+            // over: a shard that wakes too early asks again.
+            while (!stopped_ && !walkEnded_ && published_ < wanted) {
+                if (wanted < shardsWakeAt_)
+                    shardsWakeAt_ = wanted;
+                if (published_ >= wanted)
+                    break;
+                pagesReady_.wait(lock);
+            }
+            if (!stopped_ && walkEnded_ && ordinal >= published_)
+                break;
+            continue;
+        }
+        ProcessPage(shard, ring_[ordinal % kPages], ordinal);
+        shard.run->preread = nullptr;
+        if (shard.progress == kEndKey)
+            break;
+        ++ordinal;
+        shard.progress = ShardKey(ordinal, -1);
+        Moved(shard.index, ShardKey(ordinal, -1));
+    }
+    shard.progress = kEndKey;
+    Moved(shard.index, kEndKey);
+}
+
+// ---- the writer ------------------------------------------------------------------
+
+int cReportShards::Writable(int& blocker) const
+{
+    // The producer of the lowest key among the queued items, when every other
+    // producer's bound is past it.
+    int first = kNone;
+    uint64_t firstKey = kEndKey;
+    for (int p = kWalk; p < static_cast<int>(shards_.size()); ++p) {
+        const Queue& queue = QueueOf(p);
+        if (!queue.empty() && queue.front()->key < firstKey) {
+            firstKey = queue.front()->key;
+            first = p;
+        }
+    }
+    blocker = kWalk;
+    uint64_t lowest = kEndKey;
+    for (int p = kWalk; p < static_cast<int>(shards_.size()); ++p) {
+        if (p == first)
+            continue;
+        const uint64_t bound = Bound(p);
+        if (bound < lowest) {
+            lowest = bound;
+            blocker = p;
+        }
+    }
+    return first != kNone && firstKey < lowest ? first : kNone;
+}
+
+Result cReportShards::WriteItem(Item& item)
+{
+    item.messages.Replay(ReportRefusedSql);
+    if (item.stop == Stop::OutOfMemory) {
+        CurrentUi().MessageBox(kOutOfMemoryText, "", MsgButtons::Ok, MsgIcon::None);
+        return kStopped;
+    }
+    ReportPassState().damagedRecords += item.damaged;
+    for (long i = 0; i < item.parseFailures; ++i)
+        if (CountRowParseError() == kStopped)
+            return kStopped;
+    if (!item.text.empty() && run_.file)
+        run_.file->Write(item.text);
+    if (item.stop == Stop::UnreadPage) {
+        ReportError("Failed to read page %ld\nThe report stops here.\n", static_cast<long>(item.unreadPage));
+        return kFailed;
+    }
+    return item.stop == Stop::Stopped ? kStopped : kDone;
+}
+
+void cReportShards::Write()
+{
+    std::unique_lock lock(mutex_);
+    while (!stopped_) {
+        int blocker = kWalk;
+        const int producer = Writable(blocker);
+        if (producer == kNone) {
+            if (Frontier() == kEndKey)
+                break;  // every producer is done and every item written
+            // Waits for the producer that holds the output back to go on a little (it
+            // wakes this thread once it is past what is asked here).
+            writerNeeds_ = std::min(kEndKey - 1, Bound(blocker) + (kWriterWakePages << 16));
+            writerWaitsFor_ = blocker;
+            writerWaits_ = true;
+            if (!stopped_ && Writable(blocker) == kNone && Frontier() != kEndKey && writerWaitsFor_ == blocker)
+                itemsReady_.wait(lock);
+            writerWaits_ = false;
+            continue;
+        }
+        Queue& queue = QueueOf(producer);
+        std::unique_ptr<Item> item = std::move(queue.front());
+        queue.pop_front();
+        lock.unlock();
+        const Result result = WriteItem(*item);
+        item.reset();
+        if (result != kDone || (run_.file && run_.file->Failed())) {
+            // Only this thread writes the file: a failed write stops the pass here.
+            StopAll(result);
+            return;
+        }
+        lock.lock();
+        if (walkWaits_ && Frontier() >= walkNeeds_)
+            roomMade_.notify_one();
+    }
+}

@@ -1,0 +1,176 @@
+// The report pass on several threads, split by transaction (the report tool's --jobs N
+// over a file output): the pass's own thread walks the log as one thread does and hands
+// each log page it reads to a ring that every shard thread reads. Shard s handles the
+// records whose xactid falls to it (all records of a transaction fall to one shard; a
+// slot without a readable header falls to shard 0) with the record handler of one
+// thread, on catalog lists, transactions and caches of its own: it decodes the rows as
+// they come and writes the text of each transaction that ends into memory. A writer
+// thread takes those texts in the order of their records in the log (the page's place in
+// the walk, then the slot) and writes them to the output; so the output is byte for byte
+// that of one thread.
+//
+// What one thread does at a record is done at that record's place in the order: a
+// shard records its messages, its bad records and the rows that did not decode with the
+// text of the record, and the writer shows, counts (the question of more than 20 errors)
+// and writes them in the log's order. A stop that one thread makes at a record (a data
+// page that cannot be read, memory that ran out, a Cancel) stops the writer at that
+// record; what later records made is not written. The pass's thread stops reading once
+// the writer stopped. A page goes back to the ring when every shard is done with it and
+// its records' texts are written: the pass reads at most kPages pages ahead of the
+// output.
+//
+// Page reads take one lock (pageReads): the log pages of the walk and the data pages of
+// insind records go through the same connection, dump file and progress count.
+#pragma once
+
+#include "base/message_recorder.h"
+#include "base/result.h"
+#include "log/report_pass.h"
+#include "log/xact.h"
+#include "pages/page.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+class cReportShards {
+public:
+    // Pages between the walk and the output, at most.
+    static constexpr std::size_t kPages = 1024;
+
+    // Starts the shards (each with copies of the run's catalog objects and users, loaded
+    // already) and the writer. readerMessages: the recorder of the pass's own thread.
+    cReportShards(cReportRun& run, int shards, cMessageRecorder& readerMessages);
+    ~cReportShards();
+    cReportShards(const cReportShards&) = delete;
+    cReportShards& operator=(const cReportShards&) = delete;
+
+    // The walk's next log page (copied), with the data pages of its insind records that
+    // the assembly reads (read here, in the order one thread reads them): waits while the
+    // ring is full. False when the pass stops at a record of the page (a data page that
+    // cannot be read, a Cancel): the walk reads no further.
+    // records: the page's beginxact, endxact and insind records, parsed already
+    // (cLogReadAhead::Records::WalkLooksAt); null: found and parsed here.
+    bool Page(const cPage& page, const std::vector<cParsedRecord>* records = nullptr);
+    // A text of the walk's own (the mark of a bad page) before the next page's records.
+    void Text(std::string text, long damaged);
+    // The writer stopped (a failed write, a stop at a record, a cancelled question).
+    bool Stopped() const { return stopped_; }
+    // The walk ended with walkResult: waits until every shard is done and every text is
+    // written, then ends the threads. The result of the pass so far: that of a stop the
+    // writer made, else walkResult. When it is kDone the transactions still open are in
+    // open, in xactid order.
+    Result Finish(Result walkResult, cXactArray& open);
+    // The lock that page reads take while the pass runs.
+    std::mutex& PageReads() { return pageReads_; }
+
+private:
+    // How an item stops the pass.
+    enum class Stop : uint8_t { None, Stopped, UnreadPage, OutOfMemory };
+    struct Item {
+        uint64_t key = 0;  // its record's place (KeyOf); the walk's own: (page << 16)
+        cMessageRecorder messages;
+        std::string text;
+        long damaged = 0;
+        long parseFailures = 0;
+        Stop stop = Stop::None;
+        int32_t unreadPage = -1;
+    };
+    using Queue = std::deque<std::unique_ptr<Item>>;
+    struct Shard;
+    // The producers of items: the walk (kWalk) and the shards (0 ..).
+    static constexpr int kWalk = -1;
+    static constexpr int kNone = -2;
+
+    // An item's key: the place of its page among the pages handed over, then its slot
+    // (-1 before the page's records), then the walk's before the shard's.
+    static uint64_t WalkKey(uint64_t ordinal, int slot)
+    {
+        return (ordinal << 16) | (static_cast<uint64_t>(slot + 1) << 2);
+    }
+    static uint64_t ShardKey(uint64_t ordinal, int slot) { return WalkKey(ordinal, slot) | 1; }
+    struct Slot {
+        cPage page;
+        std::vector<PrereadPage> reads;  // the first readCount are this page's
+        std::size_t readCount = 0;
+    };
+    // The data pages that the records of the page read (into slot): false when the pass
+    // stops at one of them.
+    bool ReadDataPages(const cPage& page, uint64_t ordinal, Slot& slot, const std::vector<cParsedRecord>* records);
+    // One such record (parsed from slot n): false when the pass stops at it.
+    bool LookAt(const cParsedRecord& parsed, int n, uint64_t ordinal, Slot& slot);
+    static constexpr uint64_t kEndKey = ~uint64_t{0};
+    // Pages a waiting shard lets the walk hand over before it looks again; pages the
+    // output must move on before a waiting walk looks again; how far a waiting writer
+    // lets the producer it waits for go on before it looks again.
+    static constexpr uint64_t kShardWakePages = 64;
+    static constexpr uint64_t kWalkWakePages = kPages / 8;
+    static constexpr uint64_t kWriterWakePages = 32;
+
+    void RunShard(Shard& shard);
+    void ProcessPage(Shard& shard, const Slot& slot, uint64_t ordinal);
+    int ShardOf(const cPage& page, int slot) const;
+    // Hands the shard's item for the record at key over when it holds anything; true
+    // when it stops the shard.
+    bool HandOver(Shard& shard, uint64_t key, Stop stop, int32_t unreadPage);
+    void PushWalkItem(uint64_t key);
+    // The lowest key a producer may still hand over (its queued items included), and
+    // the whole pass's: the lowest of them (which producer holds it back in holder).
+    uint64_t Bound(int producer) const;
+    uint64_t Frontier(int* holder = nullptr) const;
+    void Write();
+    // The producer whose first item can be written (no producer can hand over one
+    // before it), or kNone (blocker: the producer whose bound holds the output back).
+    int Writable(int& blocker) const;
+    Result WriteItem(Item& item);
+    void StopAll(Result result);
+    // A producer's bound moved to at least bound: wakes the writer or the walk when they
+    // wait for this producer to pass that far.
+    void Moved(int producer, uint64_t bound);
+    Queue& QueueOf(int producer) { return const_cast<Queue&>(std::as_const(*this).QueueOf(producer)); }
+    const Queue& QueueOf(int producer) const;
+    const std::atomic<uint64_t>& ProgressOf(int producer) const;
+
+    cReportRun& run_;
+    cMessageRecorder& readerMessages_;
+    std::mutex pageReads_;
+    std::vector<std::unique_ptr<Shard>> shards_;
+    std::vector<Slot> ring_;
+    // The walk's: the transactions the assembly holds open (their xactids), as the
+    // record handler opens and ends them.
+    std::unordered_set<uint64_t> open_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable pagesReady_;  // shards wait for pages
+    std::condition_variable roomMade_;    // the walk waits for a free slot
+    std::condition_variable itemsReady_;  // the writer waits
+    std::atomic<uint64_t> published_ = 0;  // pages handed over so far
+    std::atomic<bool> walkEnded_ = false;
+    std::atomic<uint64_t> shardsWakeAt_ = kEndKey;  // the page count that a waiting shard needs
+    std::atomic<bool> walkWaits_ = false;
+    std::atomic<uint64_t> walkNeeds_ = 0;        // the frontier the waiting walk needs
+    std::atomic<int> walkWaitsFor_ = kWalk;
+    std::atomic<bool> writerWaits_ = false;
+    std::atomic<uint64_t> writerNeeds_ = kEndKey;  // the bound the waiting writer needs
+    std::atomic<int> writerWaitsFor_ = kWalk;
+    std::atomic<bool> stopped_ = false;
+    Result stopResult_ = kDone;
+    uint64_t roomUntil_ = kPages;  // the walk's: pages it may hand over without looking
+
+    // The walk's items (marks of bad pages, its messages), in order, and what goes into
+    // its next one.
+    Queue walkItems_;
+    std::atomic<uint64_t> walkProgress_ = 0;
+    std::string walkText_;
+    long walkDamaged_ = 0;
+
+    std::thread writer_;
+};
