@@ -38,8 +38,7 @@ cReportShards::cReportShards(cReportRun& run, int shards, cMessageRecorder& read
     for (int i = 0; i < count; ++i) {
         auto shard = std::make_unique<Shard>(&CurrentUi());
         shard->index = i;
-        for (std::size_t k = 0; k < run.objects.size(); ++k)
-            shard->objects.Add(run.objects[k]);
+        shard->objects = run.objects;
         shard->users = run.users;
         shard->run = std::make_unique<cReportRun>(run.connection, &shard->file, shard->objects, shard->users,
                                                   shard->xacts, run.criteria);

@@ -55,6 +55,20 @@ cDbObject* cDbObjectArray::Found(std::size_t index)
     return entries_[index].get();
 }
 
+cDbObjectArray::cDbObjectArray(const cDbObjectArray& other) : cursor(other.cursor)
+{
+    entries_.reserve(other.entries_.size());
+    for (const auto& entry : other.entries_)
+        entries_.push_back(std::make_unique<cDbObject>(*entry));
+}
+
+cDbObjectArray& cDbObjectArray::operator=(const cDbObjectArray& other)
+{
+    if (this != &other)
+        *this = cDbObjectArray(other);
+    return *this;
+}
+
 cDbObject& cDbObjectArray::Add(cDbObject entry)
 {
     auto position = entries_.begin() + static_cast<std::ptrdiff_t>(FirstOfId(entry.id));

@@ -70,6 +70,14 @@ inline int CatalogIndexId(uint8_t indid)
 
 class cDbObjectArray {
 public:
+    cDbObjectArray() = default;
+    // A copy holds copies of the entries, in the same order (Add would put entries of
+    // one id in the other order).
+    cDbObjectArray(const cDbObjectArray& other);
+    cDbObjectArray& operator=(const cDbObjectArray& other);
+    cDbObjectArray(cDbObjectArray&&) noexcept = default;
+    cDbObjectArray& operator=(cDbObjectArray&&) noexcept = default;
+
     // Sorted insert; the entry added.
     cDbObject& Add(cDbObject entry);
     void Clear();

@@ -467,6 +467,48 @@ TEST_P(ReportPassTest, RowsThatDoNotDecode)
     LogFile().mode = false;
 }
 
+// On several threads the rows that do not decode are counted where one thread counts
+// them, row by row: cancelled at the 21st, the pass has written what ended before that
+// row and nothing that ended after it, though another transaction ends before the one
+// whose rows did not decode.
+TEST_P(ReportPassTest, SeveralJobsStopAtTheQuestionWhereOneThreadAsksIt)
+{
+    const int32_t d = kJan2nd1997;
+    NewPage(kLogFirst);
+    const XactId bad = Begin(10, d, T(9, 0, 0), "bad_rows");
+    const XactId first = Begin(11, d, T(9, 0, 1), "first");
+    Change(4, first, kOrders, OrdersRow(Big(), 1, "a", std::nullopt));
+    for (int i = 0; i < 10; ++i)
+        Change(4, bad, kOrders, BadOrdersRow(Big()));
+    End(first, d, T(9, 0, 2), 2);
+    const XactId second = Begin(11, d, T(9, 1, 0), "second");
+    Change(4, second, kOrders, OrdersRow(Big(), 2, "b", std::nullopt));
+    for (int i = 0; i < 12; ++i)
+        Change(4, bad, kOrders, BadOrdersRow(Big()));
+    End(second, d, T(9, 1, 1), 2);
+    End(bad, d, T(9, 1, 2), 2);
+    ASSERT_TRUE(Open());
+    LogFile().mode = true;  // the question is asked over a dump file
+    CurrentPage().firstLogPage = kLogFirst;
+    PassOutcome one;
+    for (const int jobs : {1, 4}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        ReportPassState().parseErrors = 0;
+        ui.answers.push_back(MsgAnswer::Cancel);
+        const PassOutcome outcome = RunPassOn(FileRequest(kReportFile, kCommittedOnly), jobs,
+                                              dir_.path() / ("jobs" + std::to_string(jobs) + ".txt"), ui);
+        EXPECT_EQ(outcome.result, 3);
+        EXPECT_NE(outcome.text.find("trans name: first\n"), std::string::npos) << outcome;
+        EXPECT_EQ(outcome.text.find("second"), std::string::npos) << outcome;
+        EXPECT_EQ(outcome.messages, std::vector<std::string>{": " + std::string(kParseErrorQuestion)});
+        if (jobs == 1)
+            one = outcome;
+        else
+            EXPECT_EQ(outcome, one);
+    }
+    LogFile().mode = false;
+}
+
 TEST_P(ReportPassTest, BadRecordsAreReportedAndThePassGoesOn)
 {
     const int32_t d = kJan2nd1997;

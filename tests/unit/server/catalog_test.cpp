@@ -50,6 +50,26 @@ TEST(CatalogTest, ObjectsAscendByIdAndOneIdEndsWithTheTable)
     EXPECT_EQ(objects[4].indexId, 3);
 }
 
+// A copy of the list (each thread of a pass split by transaction looks names up in its
+// own) keeps the entries of one id in their order, and owns its entries.
+TEST(CatalogTest, ACopyKeepsTheOrderAndOwnsItsEntries)
+{
+    cDbObjectArray objects;
+    LoadAsTheQueryDelivers(objects);
+    const std::vector<std::pair<int32_t, int16_t>> order = Order(objects);
+    cDbObjectArray copy(objects);
+    EXPECT_EQ(Order(copy), order);
+    ASSERT_NE(copy.FindByOamPage(2002), nullptr);
+    EXPECT_EQ(copy.FindByOamPage(2002)->indexId, objects.FindByOamPage(2002)->indexId);
+    copy[3].name = "renamed";
+    EXPECT_EQ(objects[3].name, "customer");
+    cDbObjectArray assigned;
+    assigned.Add(Entry(7, 0, "gone"));
+    assigned = objects;
+    EXPECT_EQ(Order(assigned), order);
+    EXPECT_EQ(assigned.FindByName("gone"), nullptr);
+}
+
 TEST(CatalogTest, FindById)
 {
     cDbObjectArray objects;
