@@ -332,7 +332,7 @@ std::string ReportToolUsage()
            "               --recover, --page, --stats; to standard output unless -o FILE)\n"
            "    --progress progress on standard error\n"
            "    --jobs N   threads of a report into a file (default: the machine's cores)\n"
-           "    --library-conversions  every column value converted by the client library\n"
+           "    --library-conversions  every column value and log date converted by the client library\n"
            "    -h, --help this text; --version the version\n"
            "  The password comes from $TESSAROK_PASSWORD, or one line of standard input with\n"
            "  --password-stdin; never from an argument.\n"

@@ -6,6 +6,7 @@
 #include "log/screen_output.h"
 #include "log/sql_writer.h"
 #include "server/connection.h"
+#include "server/log_dates.h"
 #include "base/report_text.h"
 #include "base/shared_block.h"
 
@@ -72,7 +73,7 @@ std::string ScreenStatus(const cXact& x)
 std::string Duration(DBPROCESS* connection, const dblib::DateTime& start, const dblib::DateTime& end)
 {
     DateRecord s{}, e{};
-    if (CrackDate(connection, s, start) != dblib::kSucceed || CrackDate(connection, e, end) != dblib::kSucceed)
+    if (CrackLogDate(connection, s, start) != dblib::kSucceed || CrackLogDate(connection, e, end) != dblib::kSucceed)
         return "invalid";
     int borrow = 0;
     int ms = e.millisecond - s.millisecond;

@@ -3,6 +3,7 @@
 #include "pages/page.h"
 #include "server/catalog.h"
 #include "server/connection.h"
+#include "server/log_dates.h"
 #include "base/document.h"
 #include "base/format_text.h"
 #include "base/text_sink.h"
@@ -13,9 +14,6 @@
 #include <cstdio>
 
 namespace {
-
-constexpr int kCharType = 47;      // SYBCHAR
-constexpr int kDateTimeType = 61;  // SYBDATETIME
 
 void AppendFormat(std::string& out, const char* format, ...) TK_PRINTF(2, 3);
 void AppendFormat(std::string& out, const char* format, ...)
@@ -32,7 +30,7 @@ const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 std::string MicrosoftDate(DBPROCESS* connection, const dblib::DateTime& datetime)
 {
     DateRecord d{};
-    if (CrackDate(connection, d, datetime) != dblib::kSucceed || d.month < 0 || d.month > 11)
+    if (CrackLogDate(connection, d, datetime) != dblib::kSucceed || d.month < 0 || d.month > 11)
         return "invalid";
     const char* suffix = d.hour < 12 ? "AM" : "PM";
     int hour = d.hour == 0 ? 12 : d.hour > 12 ? d.hour - 12 : d.hour;
@@ -40,18 +38,6 @@ std::string MicrosoftDate(DBPROCESS* connection, const dblib::DateTime& datetime
     AppendFormat(out, "%s %d %d %d:%02d:%02d:%03d%s", kMonths[d.month], d.day, d.year, hour, d.minute,
                  d.second, d.millisecond, suffix);
     return out;
-}
-
-std::string LibraryDate(DBPROCESS* connection, const dblib::DateTime& datetime)
-{
-    // A datetime's text is about 26 characters; the buffer leaves the library room.
-    dblib::BYTE text[128] = {};
-    const dblib::DBINT n = dblib::dbconvert(connection, kDateTimeType, reinterpret_cast<const dblib::BYTE*>(&datetime),
-                                            sizeof datetime, kCharType, text, -1);
-    text[sizeof text - 1] = 0;
-    if (n < 0)
-        return {};
-    return reinterpret_cast<const char*>(text);
 }
 
 // The name field of an object: padded in the page listing.
@@ -117,7 +103,7 @@ void RecordLinePrefix(const cLogRecord& record, std::string* target)
 
 std::string FormatLogDate(DBPROCESS* connection, const dblib::DateTime& datetime, bool microsoftServer)
 {
-    return microsoftServer ? MicrosoftDate(connection, datetime) : LibraryDate(connection, datetime);
+    return microsoftServer ? MicrosoftDate(connection, datetime) : LogDateText(connection, datetime);
 }
 
 void AppendRecordDetail(DBPROCESS* connection, const cParsedRecord& record, cDbObjectArray& objects,

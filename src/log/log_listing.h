@@ -25,8 +25,10 @@ void RecordLinePrefix(const cLogRecord& record, std::string* target);
 
 // A datetime as the listings show it. Microsoft servers: "%s %d %d %d:%02d:%02d:%03d%s"
 // (month name, day, year, hour on a 12-hour clock, minutes, seconds, milliseconds, AM or
-// PM) from CrackDate, or "invalid" when it cannot be cracked. Other servers: the client
-// library's conversion of the datetime to character text, whatever it produces.
+// PM) from the date's record, or "invalid" when it cannot be cracked. Other servers: the
+// client library's conversion of the datetime to character text, whatever it produces.
+// The record and the text are the library's, or the program's own where the connection's
+// route is proven to give the same (server/log_dates.h).
 std::string FormatLogDate(DBPROCESS* connection, const dblib::DateTime& datetime,
                           bool microsoftServer = ServerIsMicrosoft());
 

@@ -18,6 +18,7 @@
 #include "rows/json_values.h"
 #include "rows/row_decoder.h"
 #include "server/conversion_probe.h"
+#include "server/log_dates.h"
 #include "base/document.h"
 #include "base/json_writer.h"
 #include "base/message_recorder.h"
@@ -825,6 +826,9 @@ Result WalkTheLog(cReportRun& run, bool listing)
         RaiseError(kErrInvalidCondition, 0, "printaudit");
         return kFailed;
     }
+    // The route of the log's dates with the pass's connection, decided on this thread:
+    // the workers only read it.
+    DecideDateRoute(run.connection);
     if (UsesShards(run, listing))
         return WalkWithShards(run);
     if (!UsesPipeline(run, listing))

@@ -343,6 +343,7 @@ bool LoadClientLibrary()
         b.handle = LibraryHandle(handle);
         b.exports = ExportCache{};  // a new library may come back at an old handle's address
         b.conversionRoutes = ConversionRoutes{};
+        b.dateRoute = DateRoute{};
         b.microsoftLibrary = slot == LibrarySlot::Microsoft;
         b.libraryPath = path;
         // FreeTDS's DB-Library cracks dates into its own twelve-integer record.
@@ -358,6 +359,7 @@ void UnloadClientLibrary()
     Binding().handle.get_deleter() = LibraryCloser{};
     Binding().exports = ExportCache{};
     Binding().conversionRoutes = ConversionRoutes{};
+    Binding().dateRoute = DateRoute{};
     Binding().twelveIntDateRecord = false;
 }
 

@@ -114,6 +114,8 @@ struct DateRecord {
     int32_t second;
     int32_t millisecond;
     int32_t timeZone;     // always 0 from the Microsoft library
+
+    bool operator==(const DateRecord&) const = default;
 };
 
 // A dlopen handle that is closed when it goes. The handlers that the library held
@@ -162,6 +164,15 @@ private:
     }
 };
 
+// Whether the log's dates are converted and cracked by the program itself with the loaded
+// library (server/log_dates.h): decided for one connection at a time, forgotten when a
+// library is loaded or unloaded.
+struct DateRoute {
+    bool decided = false;
+    DBPROCESS* connection = nullptr;  // the connection the probe ran with
+    bool own = false;
+};
+
 // The program-wide binding state.
 struct BindingState {
     LibraryHandle handle;          // the loaded client library; null before loading and after unloading
@@ -174,6 +185,7 @@ struct BindingState {
     ExportCache exports;           // the wrappers' lookups in the loaded library
     bool libraryConversions = false;   // every column value through the library's dbconvert
     ConversionRoutes conversionRoutes; // for the loaded library
+    DateRoute dateRoute;               // for the loaded library and one connection
     // Held around each of the library's conversions (dbconvert, dbconvert_ps,
     // dbwillconvert, dbdatecrack): a report pass that decodes on several threads calls the
     // library from one of them at a time.

@@ -65,6 +65,20 @@ bool OwnConversion(int type);
 // dbwillconvert(type, char) of the loaded library, asked once per type and library.
 int WillConvertToChar(int type);
 
+// While it lives, the library's errors are reported to no one: a value the library refuses
+// during a probe must not show a message box in the middle of a pass. The handler it
+// replaced comes back when it goes.
+class QuietLibraryErrors {
+public:
+    QuietLibraryErrors();
+    ~QuietLibraryErrors();
+    QuietLibraryErrors(const QuietLibraryErrors&) = delete;
+    QuietLibraryErrors& operator=(const QuietLibraryErrors&) = delete;
+
+private:
+    dblib::ErrorHandler previous_;
+};
+
 // Which types take the own path with the library in use, for a version text:
 // "Own conversions: int, money; through the client library: datetime and every other type".
 std::string ConversionRouteText();

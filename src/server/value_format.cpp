@@ -69,14 +69,8 @@ char* Floating(char* p, double v, int precision)
     return std::to_chars(p, p + 32, v, std::chars_format::general, precision).ptr;
 }
 
-struct CivilDate {
-    int year;
-    unsigned month;  // 1 - 12
-    unsigned day;    // 1 - 31
-};
-
 // The Gregorian date of a day counted from 1900-01-01.
-CivilDate DateOfDay(int32_t day)
+void DateOfDay(int32_t day, DateTimeParts& parts)
 {
     // Days from 0000-03-01, in 400-year eras of 146097 days; the day in range is positive.
     const int64_t z = int64_t{day} + 693901;
@@ -87,31 +81,31 @@ CivilDate DateOfDay(int32_t day)
     const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 = March
     const unsigned dayOfMonth = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
     const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-    const int year = static_cast<int>(era * 400 + yearOfEra) + (month <= 2 ? 1 : 0);
-    return {year, month, dayOfMonth};
+    parts.year = static_cast<int>(era * 400 + yearOfEra) + (month <= 2 ? 1 : 0);
+    parts.month = month;
+    parts.day = dayOfMonth;
 }
 
 // "%b %e %Y %l:%M:%S:%z%p". The hour counts on past 23 (no carry into the date): %l
 // shows it on a 12-hour dial, %p says PM for any hour past 11.
-char* Date(char* p, int32_t day, uint32_t hours, unsigned minutes, unsigned seconds, unsigned milliseconds)
+char* Date(char* p, const DateTimeParts& parts)
 {
-    const CivilDate date = DateOfDay(day);
-    std::memcpy(p, kMonths[date.month - 1], 3);
+    std::memcpy(p, kMonths[parts.month - 1], 3);
     p += 3;
     *p++ = ' ';
-    p = TwoDigits(p, date.day, ' ');
+    p = TwoDigits(p, parts.day, ' ');
     *p++ = ' ';
-    p = Digits(p, static_cast<uint64_t>(date.year));
+    p = Digits(p, static_cast<uint64_t>(parts.year));
     *p++ = ' ';
-    p = TwoDigits(p, (hours + 11) % 12 + 1, ' ');
+    p = TwoDigits(p, (parts.hour + 11) % 12 + 1, ' ');
     *p++ = ':';
-    p = TwoDigits(p, minutes, '0');
+    p = TwoDigits(p, parts.minute, '0');
     *p++ = ':';
-    p = TwoDigits(p, seconds, '0');
+    p = TwoDigits(p, parts.second, '0');
     *p++ = ':';
-    *p++ = static_cast<char>('0' + milliseconds / 100);
-    p = TwoDigits(p, milliseconds % 100, '0');
-    *p++ = hours > 11 ? 'P' : 'A';
+    *p++ = static_cast<char>('0' + parts.millisecond / 100);
+    p = TwoDigits(p, parts.millisecond % 100, '0');
+    *p++ = parts.hour > 11 ? 'P' : 'A';
     *p++ = 'M';
     return p;
 }
@@ -119,21 +113,21 @@ char* Date(char* p, int32_t day, uint32_t hours, unsigned minutes, unsigned seco
 // datetime: days, then 1/300-second ticks (read as unsigned, as FreeTDS does).
 char* DateTime(char* p, const uint8_t* source)
 {
-    const auto day = Load<int32_t>(source);
-    if (day < kFirstDay || day > kLastDay)
+    DateTimeParts parts;
+    if (!SplitDateTime(Load<int32_t>(source), Load<uint32_t>(source + 4), parts))
         return nullptr;
-    const auto ticks = Load<uint32_t>(source + 4);
-    const unsigned milliseconds = (ticks % kTicksPerSecond * 1000 + 150) / kTicksPerSecond;
-    const uint32_t seconds = ticks / kTicksPerSecond;
-    return Date(p, day, seconds / 3600, seconds / 60 % 60, seconds % 60, milliseconds);
+    return Date(p, parts);
 }
 
 // smalldatetime: unsigned days and minutes, 2 bytes each.
 char* SmallDateTime(char* p, const uint8_t* source)
 {
-    const auto day = Load<uint16_t>(source);
     const auto minutes = Load<uint16_t>(source + 2);
-    return Date(p, day, minutes / 60u, minutes % 60u, 0, 0);
+    DateTimeParts parts{};
+    DateOfDay(Load<uint16_t>(source), parts);
+    parts.hour = minutes / 60u;
+    parts.minute = minutes % 60u;
+    return Date(p, parts);
 }
 
 // The decimal digits of a big-endian magnitude of at most 32 bytes.
@@ -248,6 +242,19 @@ int Hex(const uint8_t* source, std::size_t length, char* target, std::size_t cap
 }
 
 }  // namespace
+
+bool SplitDateTime(int32_t day, uint32_t ticks, DateTimeParts& parts)
+{
+    if (day < kFirstDay || day > kLastDay)
+        return false;
+    DateOfDay(day, parts);
+    const uint32_t seconds = ticks / kTicksPerSecond;
+    parts.hour = seconds / 3600;
+    parts.minute = seconds / 60 % 60;
+    parts.second = seconds % 60;
+    parts.millisecond = (ticks % kTicksPerSecond * 1000 + 150) / kTicksPerSecond;
+    return true;
+}
 
 bool Formats(int type)
 {

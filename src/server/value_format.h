@@ -60,6 +60,22 @@ std::size_t FixedSourceSize(int type, const uint8_t* source);
 int FormatValue(int type, const uint8_t* source, int32_t sourceLength, int targetLength, char* target,
                 std::size_t capacity);
 
+// A datetime value taken apart as FreeTDS's text shows it.
+struct DateTimeParts {
+    int year;
+    unsigned month;        // 1 - 12
+    unsigned day;          // 1 - 31
+    unsigned hour;         // counts on past 23: ticks past one day are not carried into the date
+    unsigned minute;
+    unsigned second;
+    unsigned millisecond;  // (ticks % 300 * 1000 + 150) / 300: 0 - 997
+};
+
+// Takes apart a datetime of `day` days from 1900-01-01 and `ticks` 1/300-second ticks
+// (the 4 bytes read as unsigned, as FreeTDS reads them). False, and nothing set, for a day
+// outside 1753-01-01 .. 9999-12-31: those are left to the library.
+bool SplitDateTime(int32_t day, uint32_t ticks, DateTimeParts& parts);
+
 // A money amount (ten-thousandths) as "[-]UNITS.FFFF" at p, which has room for 22 bytes;
 // the end of the text.
 char* MoneyDigits(char* p, int64_t tenThousandths);

@@ -3,6 +3,8 @@
 #include "support/test_paths.h"
 
 #include <dlfcn.h>
+#include <sybfront.h>
+#include <sybdb.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -90,4 +92,16 @@ std::optional<std::vector<uint8_t>> FreeTdsDateTime(const std::string& text)
     if (r <= 0)
         return std::nullopt;
     return target;
+}
+
+std::optional<FreeTdsDateRecord> FreeTdsDateCrack(int32_t days, int32_t ticks)
+{
+    using CrackFn = RETCODE(DBPROCESS*, DBDATEREC*, DBDATETIME*);
+    static auto* dbdatecrack = Export<CrackFn>("dbdatecrack");
+    DBDATETIME datetime{days, static_cast<DBINT>(ticks)};
+    DBDATEREC r{};
+    if (dbdatecrack(nullptr, &r, &datetime) != SUCCEED)
+        return std::nullopt;
+    return FreeTdsDateRecord{r.dateyear,   r.quarter,    r.datemonth,  r.datedmonth,  r.datedyear,   r.week,
+                             r.datedweek,  r.datehour,   r.dateminute, r.datesecond,  r.datemsecond, r.datetzone};
 }

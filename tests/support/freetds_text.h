@@ -1,6 +1,6 @@
 // FreeTDS's own conversions to char of values in host byte order: the texts the client
 // libraries make (FreeTDS's libsybdb.so.5, and the image server, which converts through
-// it). Tests compare what the program shows with these.
+// it), and its date crack. Tests compare what the program shows with these.
 #pragma once
 
 #include <cstdint>
@@ -24,3 +24,21 @@ int32_t FreeTdsConvert(int type, const uint8_t* source, int32_t length, int targ
 // dbconvert of a text to datetime (61): the 8 bytes in host order (days, then 1/300 s
 // ticks); nullopt when it fails.
 std::optional<std::vector<uint8_t>> FreeTdsDateTime(const std::string& text);
+// FreeTDS's date record (its DBDATEREC), field by field.
+struct FreeTdsDateRecord {
+    int32_t year;
+    int32_t quarter;      // 0 - 3
+    int32_t month;        // 0 - 11
+    int32_t dayOfMonth;
+    int32_t dayOfYear;
+    int32_t week;         // left alone by FreeTDS: 0 here
+    int32_t weekday;      // 0 - 6, 0 = Sunday
+    int32_t hour;
+    int32_t minute;
+    int32_t second;
+    int32_t millisecond;
+    int32_t timeZone;
+};
+// dbdatecrack of a datetime (days since 1900-01-01, 1/300-second ticks); nullopt when it
+// does not succeed.
+std::optional<FreeTdsDateRecord> FreeTdsDateCrack(int32_t days, int32_t ticks);

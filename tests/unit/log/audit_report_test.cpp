@@ -1,12 +1,16 @@
 // The audit report's layouts (report file, text pane, unclosed block) and durations,
 // compared with texts written out here. Dates are FreeTDS's ("Jan  2 1997 10:00:00:000AM")
-// on a Sybase server and the program's own on a Microsoft server.
+// on a Sybase server and the program's own on a Microsoft server, alike by the library's
+// route and by the own (server/log_dates.h); each connection's dates take its own route.
 #include "log/audit_report.h"
+#include "log/log_listing.h"
 #include "log/output_file.h"
 #include "log/report_criteria.h"
 #include "log/screen_output.h"
+#include "server/log_dates.h"
 #include "base/document.h"
 #include "unit/log/report_test_support.h"
+#include "unit/server/variant_library.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,22 @@ protected:
         EXPECT_TRUE(file->Close());
         return Slurp(File("report.rpt"));
     }
+
+    // The checks with the library's dates (no route decided), then with the own (the route
+    // decided, and proven, for the connection).
+    template <typename Check>
+    void OnBothRoutes(Check check)
+    {
+        {
+            SCOPED_TRACE("the library's dates");
+            ASSERT_FALSE(OwnDates(Connection()));
+            check();
+        }
+        SCOPED_TRACE("the own dates");
+        DecideDateRoute(Connection());
+        ASSERT_TRUE(OwnDates(Connection()));
+        check();
+    }
 };
 
 const char kHead[] =
@@ -78,8 +98,10 @@ TEST_F(AuditReportTest, ReportFileByStatusAndTransactionKind)
         {'X', 7, kCommittedOnly, ""},
         {'X', 7, kAllTransactions, std::string(kHead) + "\nStatus: Unrecognized Outcome. Status Code 7" + kTables},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Written(Sample(c.status, c.code), c.kind), c.expected) << c.status << " kind " << c.kind;
+    OnBothRoutes([&] {
+        for (const Case& c : cases)
+            EXPECT_EQ(Written(Sample(c.status, c.code), c.kind), c.expected) << c.status << " kind " << c.kind;
+    });
 }
 
 TEST_F(AuditReportTest, OpenTransactionHasNoEndAndNothingAfterDuration)
@@ -104,12 +126,14 @@ TEST_F(AuditReportTest, MicrosoftDatesInTheProgramsOwnForm)
     x.startTime = Ticks(0, 5, 0, 0);
     x.endDate = kJan2nd1997 + 1;
     x.endTime = Ticks(13, 5, 0, 10);
-    const std::string text = Written(x, kCommittedOnly);
-    EXPECT_EQ(text.substr(0, text.find("trans name")),
-              "trans_id: 1234, 5\n"
-              "trans start date time: Jan 2 1997 12:05:00:000AM\n"
-              "trans\tend date time: Jan 3 1997 1:05:00:010PM\n");
-    EXPECT_NE(text.find("\nduration more than a day\n"), std::string::npos) << text;
+    OnBothRoutes([&] {
+        const std::string text = Written(x, kCommittedOnly);
+        EXPECT_EQ(text.substr(0, text.find("trans name")),
+                  "trans_id: 1234, 5\n"
+                  "trans start date time: Jan 2 1997 12:05:00:000AM\n"
+                  "trans\tend date time: Jan 3 1997 1:05:00:010PM\n");
+        EXPECT_NE(text.find("\nduration more than a day\n"), std::string::npos) << text;
+    });
 }
 
 TEST_F(AuditReportTest, Durations)
@@ -131,15 +155,63 @@ TEST_F(AuditReportTest, Durations)
         {d, Ticks(10, 59, 59, 990), d, Ticks(11, 0, 0, 0), "0:0:10"},
         {d, Ticks(10, 30, 0, 0), d, Ticks(11, 29, 59, 990), "59:59:990"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Duration(Connection(), {c.startDay, c.startTicks}, {c.endDay, c.endTicks}), c.expected)
-            << c.expected;
+    OnBothRoutes([&] {
+        for (const Case& c : cases)
+            EXPECT_EQ(Duration(Connection(), {c.startDay, c.startTicks}, {c.endDay, c.endTicks}), c.expected)
+                << c.expected;
+    });
 }
 
 TEST(DurationWithoutLibraryTest, DatesThatCannotBeCrackedGiveInvalid)
 {
     ResetProgramState();
     EXPECT_EQ(Duration(nullptr, {kJan2nd1997, 0}, {kJan2nd1997, 300}), "invalid");
+}
+
+// The variant library (unit/server/variant_library.h) gives other texts and milliseconds
+// of half a second for dates of 1977, a year the probe set does not hold: proven all the
+// same, it leaves the dates and durations of a connection the route is decided for to the
+// own path, those of another to its own.
+class LogDatesByConnectionTest : public CoreTest {
+protected:
+    VariantLibrary variant;
+};
+
+TEST_F(LogDatesByConnectionTest, EachConnectionsDatesTakeItsRoute)
+{
+    variant.Set(61, "1977", "1976");
+    variant.SetCrack(10, 500, 400);
+    variant.CrackYear(1977);
+    ScopedEnv sybaseSlot("TESSAROK_SYBDB", variant.Path());
+    ScopedEnv microsoftSlot("TESSAROK_NTWDB", std::string(kMissingLibrary));
+    ASSERT_NE(GetLibraryVersion(), nullptr);
+    DBPROCESS* const first = reinterpret_cast<DBPROCESS*>(uintptr_t{0x1000});
+    DBPROCESS* const second = reinterpret_cast<DBPROCESS*>(uintptr_t{0x2000});
+    const int32_t june15th1977 = 28289;
+    const dblib::DateTime start{june15th1977, Ticks(10, 0, 0, 0)};
+    const dblib::DateTime end{june15th1977, Ticks(10, 0, 2, 500)};
+    struct Expected {
+        const char* text;
+        const char* microsoftText;
+        const char* duration;
+    };
+    const Expected own{"Jun 15 1977 10:00:02:500AM", "Jun 15 1977 10:00:02:500AM", "0:2:500"};
+    const Expected library{"Jun 15 1976 10:00:02:500AM", "Jun 15 1977 10:00:02:400AM", "0:2:400"};
+    auto check = [&](DBPROCESS* connection, const Expected& e) {
+        EXPECT_EQ(FormatLogDate(connection, end, false), e.text);
+        EXPECT_EQ(FormatLogDate(connection, end, true), e.microsoftText);
+        EXPECT_EQ(Duration(connection, start, end), e.duration);
+    };
+    check(first, library);
+    check(second, library);
+    DecideDateRoute(second);
+    ASSERT_TRUE(OwnDates(second));
+    check(second, own);
+    check(first, library);
+    DecideDateRoute(first);
+    ASSERT_TRUE(OwnDates(first));
+    check(first, own);
+    check(second, library);
 }
 
 TEST_F(AuditReportTest, ScreenLayoutByStatusAndTransactionKind)

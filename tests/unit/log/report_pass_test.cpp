@@ -5,6 +5,8 @@
 #include "log/report_state.h"
 #include "log/run_report.h"
 #include "pages/dump_file.h"
+#include "server/conversion_probe.h"
+#include "server/log_dates.h"
 #include "base/document.h"
 #include "unit/log/audit_image.h"
 #include "unit/log/failing_allocation.h"
@@ -136,6 +138,29 @@ TEST_P(ReportPassTest, SeveralJobsWriteWhatOneThreadWrites)
     }
     EXPECT_EQ(RunPassOn(FileRequest(kReportFile, kAllTransactions), 4, dir_.path() / "four.txt", ui).text,
               AllTransactions());
+}
+
+// A pass decides the route of the log's dates for its connection on its own thread, with
+// one job and with several (whose workers only read it); with library conversions forced
+// the dates are the library's. The texts are the same either way.
+TEST_P(ReportPassTest, APassDecidesTheRouteOfItsDatesForItsConnection)
+{
+    SampleLog();
+    ASSERT_TRUE(Open());
+    ASSERT_NE(Connection(), nullptr);
+    for (bool forced : {false, true}) {
+        if (forced)
+            ForceLibraryConversions();
+        for (int jobs : {1, 4}) {
+            SCOPED_TRACE(std::string(forced ? "forced, " : "") + "jobs " + std::to_string(jobs));
+            Binding().dateRoute = DateRoute{};
+            EXPECT_EQ(RunPassOn(FileRequest(kReportFile, kAllTransactions), jobs, dir_.path() / "out.txt", ui).text,
+                      AllTransactions());
+            EXPECT_TRUE(Binding().dateRoute.decided);
+            EXPECT_EQ(Binding().dateRoute.connection, Connection());
+            EXPECT_EQ(OwnDates(Connection()), !forced);
+        }
+    }
 }
 
 TEST_P(ReportPassTest, UndoAndRedoScripts)

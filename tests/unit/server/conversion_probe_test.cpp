@@ -10,12 +10,10 @@
 #include "server/conversion_probe.h"
 #include "base/profile.h"
 #include "unit/rows/conversion_library.h"
-
-#include <dlfcn.h>
+#include "unit/server/variant_library.h"
 
 #include <array>
 #include <cstring>
-#include <stdexcept>
 
 namespace {
 
@@ -35,31 +33,6 @@ std::string Converted(int type, const void* value, int32_t length, int targetLen
                                          target.data(), target.size());
     return t.result < 0 ? "(failed)" : std::string(target.data(), t.length);
 }
-
-// The test's own handle on the variant library (variant_dblib.c), kept open for the test,
-// so that the binding layer loads this very instance.
-class VariantLibrary {
-public:
-    VariantLibrary() : handle_(dlopen(TESSAROK_VARIANT_DBLIB, RTLD_NOW | RTLD_LOCAL))
-    {
-        if (!handle_)
-            throw std::runtime_error("cannot open " TESSAROK_VARIANT_DBLIB);
-        Set(0, "", "");
-    }
-    ~VariantLibrary() { dlclose(handle_); }
-    VariantLibrary(const VariantLibrary&) = delete;
-    VariantLibrary& operator=(const VariantLibrary&) = delete;
-
-    std::string Path() const { return TESSAROK_VARIANT_DBLIB; }
-    // The char texts of `type` have their first `from` replaced by `to`.
-    void Set(int type, const char* from, const char* to)
-    {
-        reinterpret_cast<void (*)(int, const char*, const char*)>(dlsym(handle_, "variant_set"))(type, from, to);
-    }
-
-private:
-    void* handle_;
-};
 
 class ConversionProbeTest : public CoreTest {
 protected:

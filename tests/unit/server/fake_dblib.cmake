@@ -11,7 +11,8 @@ foreach(flavour sybase microsoft)
     target_compile_definitions(fake-dblib-${flavour} PRIVATE FAKE_MICROSOFT)
   endif()
 endforeach()
-# variant_dblib.c: FreeTDS's conversions but for one datatype (the conversion probe's tests).
+# variant_dblib.c: FreeTDS's conversions and date crack but for one datatype or field (the
+# tests of the conversion probe and of the log dates' route).
 add_library(variant-dblib SHARED ${CMAKE_CURRENT_LIST_DIR}/variant_dblib.c)
 set_target_properties(variant-dblib PROPERTIES
     C_VISIBILITY_PRESET hidden
