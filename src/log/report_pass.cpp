@@ -163,7 +163,7 @@ int FindChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRe
         if (run.preread && run.preread->slot == n) {
             // Read by the walk of a pass split by transaction, in its place.
             read = run.preread->result;
-            data = &run.preread->page;
+            data = run.preread->page;
             run.unreadPage = run.preread->unreadPage;
         } else {
             read = ReadInsindPage(run, *insind, data);

@@ -37,12 +37,12 @@ struct ShardCounts {
 
 // The data page of an insind record, read for a shard by the walk of such a pass (which
 // reads every page in the order one thread reads them): ReadInsindPage's result, the
-// page that stops the pass (or -1), and the page read.
+// page that stops the pass (or -1), and the page read (held by the walk).
 struct PrereadPage {
     int slot = -1;  // the record's on its log page
     int result = 1;
     int32_t unreadPage = -1;
-    cPage page;
+    const cPage* page = nullptr;
 };
 
 // What one pass works with: the connection, the output (a file, or the screen when

@@ -32,7 +32,7 @@ struct cReportShards::Shard {
 };
 
 cReportShards::cReportShards(cReportRun& run, int shards, cMessageRecorder& readerMessages)
-    : run_(run), readerMessages_(readerMessages), ring_(kPages)
+    : run_(run), readerMessages_(readerMessages), ring_(kPages), dataPages_(kDataPages)
 {
     const int count = std::max(shards, 1);
     for (int i = 0; i < count; ++i) {
@@ -200,19 +200,49 @@ bool cReportShards::LookAt(const cParsedRecord& parsed, int n, uint64_t ordinal,
     const cDbObject* object = insind ? run_.UserTable(insind->doampg) : nullptr;
     if (!object || !open_.count(xactid) || object->columnsRefused)
         return true;
+    DataPage& kept = dataPages_[nextDataPage_++ % kDataPages];
+    if (kept.used && kept.ordinal >= pagesDone_ && !AwaitPagesDone(kept.ordinal + 1, kept.ordinal + 1 + kWalkWakePages))
+        return false;
+    kept.ordinal = ordinal;
+    kept.used = true;
     if (slot.readCount == slot.reads.size())
         slot.reads.emplace_back();
     PrereadPage& read = slot.reads[slot.readCount++];
     read.slot = n;
+    read.page = &kept.page;
     const cPage* data = nullptr;
     read.result = ReadInsindPage(run_, *insind, data);
     read.unreadPage = run_.unreadPage;
     run_.unreadPage = -1;  // the shard stops there, in its place in the output
     if (read.result == 1)
-        std::memcpy(read.page.Buffer(), data->Buffer(), kPageSize);
+        std::memcpy(kept.page.Buffer(), data->Buffer(), kPageSize);
     // The read's messages go before the record's own.
     PushWalkItem(WalkKey(ordinal, n));
     return read.result != 3 && read.unreadPage < 0;
+}
+
+bool cReportShards::AwaitPagesDone(uint64_t ordinal, uint64_t wanted)
+{
+    // The output cannot pass the pages not handed over yet: the walk asks no more.
+    wanted = std::min(wanted, published_.load());
+    const uint64_t done = WalkKey(ordinal, -1);
+    std::unique_lock lock(mutex_);
+    int holder = kWalk;
+    uint64_t frontier = Frontier(&holder);
+    while (!stopped_ && frontier < done) {
+        walkNeeds_ = WalkKey(wanted, -1);
+        walkWaitsFor_ = holder;
+        walkWaits_ = true;
+        frontier = Frontier(&holder);
+        if (frontier >= done)
+            break;
+        roomMade_.wait(lock);
+        frontier = Frontier(&holder);
+    }
+    walkWaits_ = false;
+    pagesDone_ = frontier >> 16;
+    roomUntil_ = pagesDone_ + kPages;
+    return !stopped_;
 }
 
 bool cReportShards::Page(const cPage& page, const std::vector<cParsedRecord>* records)
@@ -220,28 +250,10 @@ bool cReportShards::Page(const cPage& page, const std::vector<cParsedRecord>* re
     if (stopped_)
         return false;
     const uint64_t ordinal = published_.load();
-    if (ordinal >= roomUntil_) {
-        // The slot goes back once every shard is done with its page and the output is
-        // past it; the walk waits for a few slots at a time.
-        const uint64_t needs = (ordinal - kPages + kWalkWakePages) << 16;
-        std::unique_lock lock(mutex_);
-        int holder = kWalk;
-        uint64_t frontier = Frontier(&holder);
-        while (!stopped_ && frontier < ((ordinal - kPages + 1) << 16)) {
-            walkNeeds_ = needs;
-            walkWaitsFor_ = holder;
-            walkWaits_ = true;
-            frontier = Frontier(&holder);
-            if (frontier >= needs)
-                break;
-            roomMade_.wait(lock);
-            frontier = Frontier(&holder);
-        }
-        walkWaits_ = false;
-        if (stopped_)
-            return false;
-        roomUntil_ = (frontier >> 16) + kPages;
-    }
+    // The slot goes back once every shard is done with its page and the output is past
+    // it; the walk waits for a few slots at a time.
+    if (ordinal >= roomUntil_ && !AwaitPagesDone(ordinal - kPages + 1, ordinal - kPages + kWalkWakePages))
+        return false;
     // The walk's marks and messages since the last page go before this page's records.
     PushWalkItem(WalkKey(ordinal, -1));
     Slot& slot = ring_[ordinal % kPages];
@@ -296,7 +308,8 @@ int cReportShards::ShardOf(const cPage& page, int slot) const
         return 0;
     const uint64_t xactid = (static_cast<uint64_t>(static_cast<uint32_t>(GetInt4(record + 4, big))) << 16) |
                             static_cast<uint16_t>(GetInt2(record + 8, big));
-    return static_cast<int>(((xactid * 0x9E3779B97F4A7C15ull) >> 32) % shards_.size());
+    const uint64_t mixed = (xactid * 0x9E3779B97F4A7C15ull) >> 32;  // 32 well-mixed bits
+    return static_cast<int>((mixed * shards_.size()) >> 32);
 }
 
 bool cReportShards::HandOver(Shard& shard, uint64_t key, Stop stop, int32_t unreadPage)

@@ -102,6 +102,17 @@ private:
         std::vector<PrereadPage> reads;  // the first readCount are this page's
         std::size_t readCount = 0;
     };
+    // The data pages read go round a ring of their own, each held until the log page
+    // whose record read it goes back.
+    static constexpr std::size_t kDataPages = 1024;
+    struct DataPage {
+        cPage page;
+        uint64_t ordinal = 0;  // of the log page it was read for
+        bool used = false;
+    };
+    // Waits until the output is past every page before the given one (wanted: a few
+    // more); false when the pass stopped.
+    bool AwaitPagesDone(uint64_t ordinal, uint64_t wanted);
     // The data pages that the records of the page read (into slot): false when the pass
     // stops at one of them.
     bool ReadDataPages(const cPage& page, uint64_t ordinal, Slot& slot, const std::vector<cParsedRecord>* records);
@@ -144,6 +155,8 @@ private:
     std::mutex pageReads_;
     std::vector<std::unique_ptr<Shard>> shards_;
     std::vector<Slot> ring_;
+    std::vector<DataPage> dataPages_;
+    std::size_t nextDataPage_ = 0;
     // The walk's: the transactions the assembly holds open (their xactids), as the
     // record handler opens and ends them.
     std::unordered_set<uint64_t> open_;
@@ -163,7 +176,10 @@ private:
     std::atomic<int> writerWaitsFor_ = kWalk;
     std::atomic<bool> stopped_ = false;
     Result stopResult_ = kDone;
-    uint64_t roomUntil_ = kPages;  // the walk's: pages it may hand over without looking
+    // The walk's: the pages the output was past when it looked last, and the pages it
+    // may hand over without looking again.
+    uint64_t pagesDone_ = 0;
+    uint64_t roomUntil_ = kPages;
 
     // The walk's items (marks of bad pages, its messages), in order, and what goes into
     // its next one.
