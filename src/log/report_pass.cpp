@@ -687,7 +687,8 @@ Result ReadWalkPage(cReportRun& run, cPage& page, int32_t n, cLogReadAhead* ahea
 // The walk of the log from its first page (FindLogStart) to its last.
 Result WalkFromTheStart(cReportRun& run, bool listing)
 {
-    cPage& page = CurrentPage();
+    // Split by transaction, the walk reads each page straight into the shards' ring.
+    cPage* page = &CurrentPage();
     cVisitedPages visited;
     const cReadAheadScope readAhead(LogFileMode() ? LogFile().file.get() : nullptr);
     int32_t& current = SharedBlock().currentPage;
@@ -714,9 +715,13 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
             break;
         }
         std::unique_lock<std::mutex> reads;
-        if (run.shards)
+        if (run.shards) {
+            page = run.shards->PageToFill();
+            if (!page)
+                break;  // the writer stopped
             reads = std::unique_lock(run.shards->PageReads());
-        const Result read = ReadWalkPage(run, page, current, ahead.get(), records, parsed);
+        }
+        const Result read = ReadWalkPage(run, *page, current, ahead.get(), records, parsed);
         if (reads)
             reads.unlock();
         if (read != kDone) {
@@ -726,13 +731,13 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
             break;
         }
         ShowPageLinks();
-        if (page.objid() != kSyslogsObjectId) {
+        if (page->objid() != kSyslogsObjectId) {
             MarkBadRecord(run, current, -1, "Non-log page found in log page chain\n",
-                          Text("not a log page (object %ld): its rows are skipped", page.objid()).c_str(), listing);
+                          Text("not a log page (object %ld): its rows are skipped", page->objid()).c_str(), listing);
         } else if (run.shards) {
-            if (!run.shards->Page(page, parsed ? &records : nullptr))
+            if (!run.shards->Page(*page, parsed ? &records : nullptr))
                 break;  // the pass stops at a record of this page
-        } else if (ProcessLogPage(run, page, listing, parsed ? &records : nullptr) == 3) {
+        } else if (ProcessLogPage(run, *page, listing, parsed ? &records : nullptr) == 3) {
             result = kStopped;
             break;
         }
@@ -751,7 +756,7 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
                 break;
             }
         }
-        const Result step = StepNext();
+        const Result step = StepNext(*page);
         if (step == kStopped) {
             result = kStopped;
             break;

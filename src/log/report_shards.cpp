@@ -245,20 +245,28 @@ bool cReportShards::AwaitPagesDone(uint64_t ordinal, uint64_t wanted)
     return !stopped_;
 }
 
-bool cReportShards::Page(const cPage& page, const std::vector<cParsedRecord>* records)
+cPage* cReportShards::PageToFill()
 {
-    if (stopped_)
-        return false;
     const uint64_t ordinal = published_.load();
     // The slot goes back once every shard is done with its page and the output is past
     // it; the walk waits for a few slots at a time.
-    if (ordinal >= roomUntil_ && !AwaitPagesDone(ordinal - kPages + 1, ordinal - kPages + kWalkWakePages))
+    if (stopped_ ||
+        (ordinal >= roomUntil_ && !AwaitPagesDone(ordinal - kPages + 1, ordinal - kPages + kWalkWakePages)))
+        return nullptr;
+    return &ring_[ordinal % kPages].page;
+}
+
+bool cReportShards::Page(const cPage& page, const std::vector<cParsedRecord>* records)
+{
+    if (!PageToFill())
         return false;
+    const uint64_t ordinal = published_.load();
     // The walk's marks and messages since the last page go before this page's records.
     PushWalkItem(WalkKey(ordinal, -1));
     Slot& slot = ring_[ordinal % kPages];
     const bool goesOn = ReadDataPages(page, ordinal, slot, records);
-    std::memcpy(slot.page.Buffer(), page.Buffer(), kPageSize);
+    if (&page != &slot.page)
+        std::memcpy(slot.page.Buffer(), page.Buffer(), kPageSize);
     walkProgress_ = WalkKey(ordinal + 1, -1);
     published_ = ordinal + 1;
     if (ordinal + 1 >= shardsWakeAt_) {

@@ -57,6 +57,9 @@ public:
     // the assembly reads (read here, in the order one thread reads them): waits while the
     // ring is full. False when the pass stops at a record of the page (a data page that
     // cannot be read, a Cancel): the walk reads no further.
+    // The page of the ring that the walk reads its next page into, once it is free (so
+    // that Page need not copy it); null when the pass stopped.
+    cPage* PageToFill();
     // records: the page's beginxact, endxact and insind records, parsed already
     // (cLogReadAhead::Records::WalkLooksAt); null: found and parsed here.
     bool Page(const cPage& page, const std::vector<cParsedRecord>* records = nullptr);

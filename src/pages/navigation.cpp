@@ -131,9 +131,14 @@ bool FirstPageOfObject(const std::string& name, int32_t& first)
 
 Result StepNext()
 {
+    return StepNext(CurrentPage());
+}
+
+Result StepNext(const cPage& from)
+{
     if (CancelFlag())
         return kStopped;
-    const int32_t next = CurrentPage().NextInWalk(BigEndianPages());
+    const int32_t next = from.NextInWalk(BigEndianPages());
     if (next == 0)
         return kFailed;
     CurrentPageNumber() = next;

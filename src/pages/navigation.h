@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+class cPage;
+
 // The current page number, and the name of the database open now.
 int32_t& CurrentPageNumber();
 const char* CurrentDatabase();
@@ -15,6 +17,8 @@ const char* CurrentDatabase();
 // The next page number into the current page number, without reading: thispage + 256
 // on an allocation page (objid 99), else nextpage. 0 when that is 0; 3 when cancelled.
 Result StepNext();
+// The same from the page given (read in place of the current page).
+Result StepNext(const cPage& from);
 // The same with prevpage, for every kind of page.
 Result StepPrev();
 
