@@ -46,22 +46,35 @@ cReportShards::cReportShards(cReportRun& run, int shards, cMessageRecorder& read
         shard->run->pageReads = &pageReads_;
         shards_.push_back(std::move(shard));
     }
-    writer_ = std::thread([this] { Write(); });
+    try {
+        writer_ = std::thread([this] { Write(); });
+        for (auto& shard : shards_)
+            shard->thread = std::thread([this, s = shard.get()] { RunShard(*s); });
+    } catch (...) {
+        // No thread to be had: those that started end, and the pass fails as it would
+        // without memory.
+        EndThreads();
+        throw;
+    }
+}
+
+void cReportShards::EndThreads()
+{
+    StopAll(kStopped);
+    walkEnded_ = true;
     for (auto& shard : shards_)
-        shard->thread = std::thread([this, s = shard.get()] { RunShard(*s); });
+        if (shard->thread.joinable())
+            shard->thread.join();
+    if (writer_.joinable())
+        writer_.join();
 }
 
 cReportShards::~cReportShards()
 {
-    if (!writer_.joinable())
-        return;
     // Left without Finish (an exception on the pass's thread): the threads end without
     // writing more.
-    StopAll(kStopped);
-    walkEnded_ = true;
-    for (auto& shard : shards_)
-        shard->thread.join();
-    writer_.join();
+    if (writer_.joinable())
+        EndThreads();
 }
 
 const cReportShards::Queue& cReportShards::QueueOf(int producer) const
@@ -200,6 +213,7 @@ bool cReportShards::LookAt(const cParsedRecord& parsed, int n, uint64_t ordinal,
     const cDbObject* object = insind ? run_.UserTable(insind->doampg) : nullptr;
     if (!object || !open_.count(xactid) || object->columnsRefused)
         return true;
+    static_assert(kDataPages > kPageSize / 16, "more than the records of one log page");
     DataPage& kept = dataPages_[nextDataPage_++ % kDataPages];
     if (kept.used && kept.ordinal >= pagesDone_ && !AwaitPagesDone(kept.ordinal + 1, kept.ordinal + 1 + kWalkWakePages))
         return false;
@@ -375,6 +389,18 @@ void cReportShards::ProcessPage(Shard& shard, const Slot& slot, uint64_t ordinal
 
 void cReportShards::RunShard(Shard& shard)
 {
+    try {
+        ShardLoop(shard);
+    } catch (const std::bad_alloc&) {
+        // Not even the item of its stop could be made: the pass ends here.
+        StopAll(kStopped);
+    }
+    shard.progress = kEndKey;
+    Moved(shard.index, kEndKey);
+}
+
+void cReportShards::ShardLoop(Shard& shard)
+{
     cThreadUiScope scope(shard.messages);
     uint64_t ordinal = 0;
     while (!stopped_ && shard.progress != kEndKey) {
@@ -404,8 +430,6 @@ void cReportShards::RunShard(Shard& shard)
         shard.progress = ShardKey(ordinal, -1);
         Moved(shard.index, ShardKey(ordinal, -1));
     }
-    shard.progress = kEndKey;
-    Moved(shard.index, kEndKey);
 }
 
 // ---- the writer ------------------------------------------------------------------
@@ -458,6 +482,15 @@ Result cReportShards::WriteItem(Item& item)
 }
 
 void cReportShards::Write()
+{
+    try {
+        WriteInOrder();
+    } catch (const std::bad_alloc&) {
+        StopAll(kStopped);
+    }
+}
+
+void cReportShards::WriteInOrder()
 {
     std::unique_lock lock(mutex_);
     while (!stopped_) {

@@ -130,6 +130,9 @@ private:
     static constexpr uint64_t kWriterWakePages = 32;
 
     void RunShard(Shard& shard);
+    void ShardLoop(Shard& shard);
+    // Stops the threads and joins them.
+    void EndThreads();
     void ProcessPage(Shard& shard, const Slot& slot, uint64_t ordinal);
     int ShardOf(const cPage& page, int slot) const;
     // Hands the shard's item for the record at key over when it holds anything; true
@@ -141,6 +144,7 @@ private:
     uint64_t Bound(int producer) const;
     uint64_t Frontier(int* holder = nullptr) const;
     void Write();
+    void WriteInOrder();
     // The producer whose first item can be written (no producer can hand over one
     // before it), or kNone (blocker: the producer whose bound holds the output back).
     int Writable(int& blocker) const;
