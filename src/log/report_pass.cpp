@@ -802,7 +802,9 @@ Result WalkWithShards(cReportRun& run)
     cMessageRecorder messages(&CurrentUi());
     Result result;
     {
-        cReportShards shards(run, run.jobs, messages);
+        // The walk, its read-ahead and the writer are threads of their own: the
+        // shards take the rest of the jobs, two at least.
+        cReportShards shards(run, std::max(2, run.jobs - 3), messages);
         run.shards = &shards;
         struct Detach {
             cReportRun& run;

@@ -94,26 +94,21 @@ uint64_t cReportShards::Bound(int producer) const
     return queue.empty() ? progress : std::min(queue.front()->key, progress);
 }
 
-uint64_t cReportShards::Frontier(int* holder) const
+uint64_t cReportShards::Frontier() const
 {
     uint64_t frontier = Bound(kWalk);
-    int at = kWalk;
-    for (int s = 0; s < static_cast<int>(shards_.size()); ++s) {
-        const uint64_t bound = Bound(s);
-        if (bound < frontier) {
-            frontier = bound;
-            at = s;
-        }
-    }
-    if (holder)
-        *holder = at;
+    for (int s = 0; s < static_cast<int>(shards_.size()); ++s)
+        frontier = std::min(frontier, Bound(s));
     return frontier;
 }
 
-void cReportShards::Moved(int producer, uint64_t bound)
+void cReportShards::Moved(uint64_t from, uint64_t to)
 {
-    const bool writer = writerWaits_ && writerWaitsFor_ == producer && bound > writerNeeds_;
-    const bool walk = walkWaits_ && walkWaitsFor_ == producer && bound >= walkNeeds_;
+    // A producer's progress went from `from` to `to`. The writer and the walk wait for
+    // every producer to pass a mark; the one that passes it last wakes them (each
+    // producer that passes it does: a waiting thread is woken at most once by each).
+    const bool writer = writerWaits_ && from <= writerNeeds_ && to > writerNeeds_;
+    const bool walk = walkWaits_ && from < walkNeeds_ && to >= walkNeeds_;
     if (!writer && !walk)
         return;
     { std::lock_guard lock(mutex_); }  // the waiting thread is in its wait, or sees the new bound
@@ -154,7 +149,6 @@ void cReportShards::PushWalkItem(uint64_t key)
         std::lock_guard lock(mutex_);
         walkItems_.push_back(std::move(item));
     }
-    Moved(kWalk, key + 1);
 }
 
 void cReportShards::Text(std::string text, long damaged)
@@ -241,17 +235,17 @@ bool cReportShards::AwaitPagesDone(uint64_t ordinal, uint64_t wanted)
     wanted = std::min(wanted, published_.load());
     const uint64_t done = WalkKey(ordinal, -1);
     std::unique_lock lock(mutex_);
-    int holder = kWalk;
-    uint64_t frontier = Frontier(&holder);
+    uint64_t frontier = Frontier();
     while (!stopped_ && frontier < done) {
         walkNeeds_ = WalkKey(wanted, -1);
-        walkWaitsFor_ = holder;
         walkWaits_ = true;
-        frontier = Frontier(&holder);
+        frontier = Frontier();
         if (frontier >= done)
             break;
+        // Shards that wait for a whole batch of pages take those there are.
+        pagesReady_.notify_all();
         roomMade_.wait(lock);
-        frontier = Frontier(&holder);
+        frontier = Frontier();
     }
     walkWaits_ = false;
     pagesDone_ = frontier >> 16;
@@ -281,7 +275,7 @@ bool cReportShards::Page(const cPage& page, const std::vector<cParsedRecord>* re
     const bool goesOn = ReadDataPages(page, ordinal, slot, records);
     if (&page != &slot.page)
         std::memcpy(slot.page.Buffer(), page.Buffer(), kPageSize);
-    walkProgress_ = WalkKey(ordinal + 1, -1);
+    const uint64_t before = walkProgress_.exchange(WalkKey(ordinal + 1, -1));
     published_ = ordinal + 1;
     if (ordinal + 1 >= shardsWakeAt_) {
         {
@@ -290,20 +284,20 @@ bool cReportShards::Page(const cPage& page, const std::vector<cParsedRecord>* re
         }
         pagesReady_.notify_all();
     }
-    Moved(kWalk, WalkKey(ordinal + 1, -1));
+    Moved(before, WalkKey(ordinal + 1, -1));
     return goesOn;
 }
 
 Result cReportShards::Finish(Result walkResult, cXactArray& open)
 {
     PushWalkItem(WalkKey(published_.load(), -1));
-    walkProgress_ = kEndKey;
+    const uint64_t before = walkProgress_.exchange(kEndKey);
     {
         std::lock_guard lock(mutex_);
         walkEnded_ = true;
     }
     pagesReady_.notify_all();
-    Moved(kWalk, kEndKey);
+    Moved(before, kEndKey);
     for (auto& shard : shards_)
         shard->thread.join();
     writer_.join();
@@ -353,11 +347,10 @@ bool cReportShards::HandOver(Shard& shard, uint64_t key, Stop stop, int32_t unre
         std::lock_guard lock(mutex_);
         shard.items.push_back(std::move(item));
     }
-    Moved(shard.index, key);
     return stop != Stop::None;
 }
 
-void cReportShards::ProcessPage(Shard& shard, const Slot& slot, uint64_t ordinal)
+bool cReportShards::ProcessPage(Shard& shard, const Slot& slot, uint64_t ordinal)
 {
     cReportRun& run = *shard.run;
     const cPage& page = slot.page;
@@ -380,11 +373,10 @@ void cReportShards::ProcessPage(Shard& shard, const Slot& slot, uint64_t ordinal
             shard.xacts.Clear();
             stop = Stop::OutOfMemory;
         }
-        if (HandOver(shard, ShardKey(ordinal, n), stop, run.unreadPage)) {
-            shard.progress = kEndKey;  // nothing of it is written past its stop
-            return;
-        }
+        if (HandOver(shard, ShardKey(ordinal, n), stop, run.unreadPage))
+            return false;  // nothing of it is written past its stop
     }
+    return true;
 }
 
 void cReportShards::RunShard(Shard& shard)
@@ -395,15 +387,14 @@ void cReportShards::RunShard(Shard& shard)
         // Not even the item of its stop could be made: the pass ends here.
         StopAll(kStopped);
     }
-    shard.progress = kEndKey;
-    Moved(shard.index, kEndKey);
+    Moved(shard.progress.exchange(kEndKey), kEndKey);
 }
 
 void cReportShards::ShardLoop(Shard& shard)
 {
     cThreadUiScope scope(shard.messages);
     uint64_t ordinal = 0;
-    while (!stopped_ && shard.progress != kEndKey) {
+    while (!stopped_) {
         if (ordinal >= published_) {
             std::unique_lock lock(mutex_);
             // Shards that wait ask for the same counts (a whole batch of pages more),
@@ -411,7 +402,9 @@ void cReportShards::ShardLoop(Shard& shard)
             const uint64_t wanted = (ordinal / kShardWakePages + 1) * kShardWakePages;
             // The walk wakes every waiting shard once the lowest count asked is handed
             // over: a shard that wakes too early asks again.
-            while (!stopped_ && !walkEnded_ && published_ < wanted) {
+            // A walk that waits for the output (for the shards, then) gets the pages
+            // handed over taken at once.
+            while (!stopped_ && !walkEnded_ && published_ < wanted && !(walkWaits_ && published_ > ordinal)) {
                 if (wanted < shardsWakeAt_)
                     shardsWakeAt_ = wanted;
                 if (published_ >= wanted)
@@ -422,13 +415,12 @@ void cReportShards::ShardLoop(Shard& shard)
                 break;
             continue;
         }
-        ProcessPage(shard, ring_[ordinal % kPages], ordinal);
+        const bool goesOn = ProcessPage(shard, ring_[ordinal % kPages], ordinal);
         shard.run->preread = nullptr;
-        if (shard.progress == kEndKey)
+        if (!goesOn)
             break;
         ++ordinal;
-        shard.progress = ShardKey(ordinal, -1);
-        Moved(shard.index, ShardKey(ordinal, -1));
+        Moved(shard.progress.exchange(ShardKey(ordinal, -1)), ShardKey(ordinal, -1));
     }
 }
 
@@ -499,12 +491,14 @@ void cReportShards::WriteInOrder()
         if (producer == kNone) {
             if (Frontier() == kEndKey)
                 break;  // every producer is done and every item written
-            // Waits for the producer that holds the output back to go on a little (it
-            // wakes this thread once it is past what is asked here).
-            writerNeeds_ = std::min(kEndKey - 1, Bound(blocker) + (kWriterWakePages << 16));
-            writerWaitsFor_ = blocker;
+            // Waits until the producer that holds the output back has gone on a little
+            // (no further than the pages handed over: the walk may wait for the output).
+            const uint64_t reachable = WalkKey(published_.load(), -1);
+            writerNeeds_ = std::min(Bound(blocker) + (kWriterWakePages << 16), std::max(Bound(blocker), reachable));
             writerWaits_ = true;
-            if (!stopped_ && Writable(blocker) == kNone && Frontier() != kEndKey && writerWaitsFor_ == blocker)
+            // Looked at again once the mark is set: a producer that went on before it saw
+            // no mark, and the one that holds the output back now must still be below it.
+            if (!stopped_ && Writable(blocker) == kNone && Frontier() != kEndKey && Bound(blocker) <= writerNeeds_)
                 itemsReady_.wait(lock);
             writerWaits_ = false;
             continue;
@@ -521,6 +515,8 @@ void cReportShards::WriteInOrder()
             return;
         }
         lock.lock();
+        // The walk waits for the producer whose bound held the output back: this item's,
+        // or another one that it must look for now.
         if (walkWaits_ && Frontier() >= walkNeeds_)
             roomMade_.notify_one();
     }

@@ -107,7 +107,7 @@ private:
     };
     // The data pages read go round a ring of their own, each held until the log page
     // whose record read it goes back.
-    static constexpr std::size_t kDataPages = 1024;
+    static constexpr std::size_t kDataPages = 256;
     struct DataPage {
         cPage page;
         uint64_t ordinal = 0;  // of the log page it was read for
@@ -133,16 +133,17 @@ private:
     void ShardLoop(Shard& shard);
     // Stops the threads and joins them.
     void EndThreads();
-    void ProcessPage(Shard& shard, const Slot& slot, uint64_t ordinal);
+    // False when the shard stops at a record of the page.
+    bool ProcessPage(Shard& shard, const Slot& slot, uint64_t ordinal);
     int ShardOf(const cPage& page, int slot) const;
     // Hands the shard's item for the record at key over when it holds anything; true
     // when it stops the shard.
     bool HandOver(Shard& shard, uint64_t key, Stop stop, int32_t unreadPage);
     void PushWalkItem(uint64_t key);
     // The lowest key a producer may still hand over (its queued items included), and
-    // the whole pass's: the lowest of them (which producer holds it back in holder).
+    // the whole pass's: the lowest of them.
     uint64_t Bound(int producer) const;
-    uint64_t Frontier(int* holder = nullptr) const;
+    uint64_t Frontier() const;
     void Write();
     void WriteInOrder();
     // The producer whose first item can be written (no producer can hand over one
@@ -152,7 +153,7 @@ private:
     void StopAll(Result result);
     // A producer's bound moved to at least bound: wakes the writer or the walk when they
     // wait for this producer to pass that far.
-    void Moved(int producer, uint64_t bound);
+    void Moved(uint64_t from, uint64_t to);
     Queue& QueueOf(int producer) { return const_cast<Queue&>(std::as_const(*this).QueueOf(producer)); }
     const Queue& QueueOf(int producer) const;
     const std::atomic<uint64_t>& ProgressOf(int producer) const;
@@ -177,10 +178,8 @@ private:
     std::atomic<uint64_t> shardsWakeAt_ = kEndKey;  // the page count that a waiting shard needs
     std::atomic<bool> walkWaits_ = false;
     std::atomic<uint64_t> walkNeeds_ = 0;        // the frontier the waiting walk needs
-    std::atomic<int> walkWaitsFor_ = kWalk;
     std::atomic<bool> writerWaits_ = false;
     std::atomic<uint64_t> writerNeeds_ = kEndKey;  // the bound the waiting writer needs
-    std::atomic<int> writerWaitsFor_ = kWalk;
     std::atomic<bool> stopped_ = false;
     Result stopResult_ = kDone;
     // The walk's: the pages the output was past when it looked last, and the pages it
