@@ -66,6 +66,16 @@ void cLogReadAhead::End()
     changed_.notify_all();
 }
 
+bool cLogReadAhead::WalkLooksAt(const cPage& page, int n, bool bigEndian)
+{
+    const uint8_t* record = page.RowPointer(n, bigEndian);
+    if (!record || page.BytesLeft(record) < 16)
+        return false;
+    const AssemblyRole role = RecordType(record[2]).role;
+    return role == AssemblyRole::BeginsTransaction || role == AssemblyRole::EndsTransaction ||
+           role == AssemblyRole::InsertsRowFromPage;
+}
+
 void cLogReadAhead::Run(int32_t n)
 {
     const bool big = dialect_.bigEndian;
@@ -84,16 +94,9 @@ void cLogReadAhead::Run(int32_t n)
             if (records_ == Records::WalkLooksAt && ahead->page.objid(big) == kSyslogsObjectId) {
                 const cPage& page = ahead->page;
                 const int slots = page.SlotCount(big);
-                for (int slot = 0; slot < slots; ++slot) {
-                    // The kinds the walk looks at, read from the header as the parse does.
-                    const uint8_t* record = page.RowPointer(slot, big);
-                    if (!record || page.BytesLeft(record) < 16)
-                        continue;
-                    const AssemblyRole role = RecordType(record[2]).role;
-                    if (role == AssemblyRole::BeginsTransaction || role == AssemblyRole::EndsTransaction ||
-                        role == AssemblyRole::InsertsRowFromPage)
+                for (int slot = 0; slot < slots; ++slot)
+                    if (WalkLooksAt(page, slot, big))
                         ahead->records.push_back(ParseLogRecord(page, slot, dialect_));
-                }
             } else if (ahead->page.objid(big) == kSyslogsObjectId) {
                 const int slots = ahead->page.SlotCount(big);
                 ahead->records.reserve(static_cast<std::size_t>(slots));

@@ -35,6 +35,9 @@ public:
     // records that the walk of a pass split by transaction looks at itself (beginxact,
     // endxact and insind, in slot order; report_shards.h).
     enum class Records { EverySlot, WalkLooksAt };
+    // Slot n holds a record of the kinds that walk looks at (read from its header as the
+    // parse reads it).
+    static bool WalkLooksAt(const cPage& page, int n, bool bigEndian);
     cLogReadAhead(const cDumpFile& file, const cPageIndex& index, const ServerDialect& dialect, int32_t first,
                   Records records = Records::EverySlot);
     ~cLogReadAhead();

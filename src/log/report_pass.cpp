@@ -436,6 +436,15 @@ Result CountRowParseError()
     return kDone;
 }
 
+Result CountWrittenDamage(long damaged, long parseFailures)
+{
+    ReportPassState().damagedRecords += damaged;
+    for (long i = 0; i < parseFailures; ++i)
+        if (CountRowParseError() == kStopped)
+            return kStopped;
+    return kDone;
+}
+
 bool ReportCriteria::HasTable(long key) const
 {
     return std::find(objects.begin(), objects.end(), key) != objects.end();
@@ -788,6 +797,20 @@ bool UsesPipeline(const cReportRun& run, bool listing)
     return run.jobs > 1 && !listing && run.file;
 }
 
+// The run points at its threads while they run; also when an exception leaves, it
+// never points at threads that are gone.
+template <class T>
+class Attached {
+public:
+    Attached(T*& slot, T* threads) : slot_(slot) { slot_ = threads; }
+    ~Attached() { slot_ = nullptr; }
+    Attached(const Attached&) = delete;
+    Attached& operator=(const Attached&) = delete;
+
+private:
+    T*& slot_;
+};
+
 bool UsesShards(const cReportRun& run, bool listing)
 {
     return UsesPipeline(run, listing) && !run.statistics && !run.onWritten &&
@@ -805,11 +828,7 @@ Result WalkWithShards(cReportRun& run)
         // The walk, its read-ahead and the writer are threads of their own: the
         // shards take the rest of the jobs, two at least.
         cReportShards shards(run, std::max(2, run.jobs - 3), messages);
-        run.shards = &shards;
-        struct Detach {
-            cReportRun& run;
-            ~Detach() { run.shards = nullptr; }
-        } detach{run};
+        const Attached attached(run.shards, &shards);
         {
             cThreadUiScope scope(messages);
             result = WalkFromTheStart(run, false);
@@ -848,12 +867,7 @@ Result WalkTheLog(cReportRun& run, bool listing)
     Result result;
     {
         cReportPipeline pipeline(run, run.jobs, messages);
-        run.pipeline = &pipeline;
-        // Also when an exception leaves: the run never points at a pipeline that is gone.
-        struct Detach {
-            cReportRun& run;
-            ~Detach() { run.pipeline = nullptr; }
-        } detach{run};
+        const Attached attached(run.pipeline, &pipeline);
         {
             cThreadUiScope scope(messages);
             result = WalkFromTheStart(run, listing);

@@ -194,3 +194,7 @@ inline constexpr const char kParseErrorQuestion[] =
 // parse errors over a dump file, kParseErrorQuestion: kStopped on Cancel, else the count
 // starts again and kDone.
 Result CountRowParseError();
+// What the writer of a pass on several threads counts where a text of it is written, in
+// the order of the log: its damaged records, and its rows that did not decode (each through
+// CountRowParseError). kStopped when the question was cancelled.
+Result CountWrittenDamage(long damaged, long parseFailures);

@@ -380,10 +380,8 @@ Result cReportPipeline::WriteItem(Item& item)
         CurrentUi().MessageBox(kOutOfMemoryText, "", MsgButtons::Ok, MsgIcon::None);
         return kStopped;
     }
-    ReportPassState().damagedRecords += item.damaged;
-    for (long i = 0; i < item.parseFailures; ++i)
-        if (CountRowParseError() == kStopped)
-            return kStopped;
+    if (CountWrittenDamage(item.damaged, item.parseFailures) == kStopped)
+        return kStopped;
     item.during.Replay(ReportRefusedSql);
     if (!item.text.empty() && run_.file)
         run_.file->Write(item.text);

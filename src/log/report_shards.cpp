@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/ui.h"
+#include "log/log_read_ahead.h"
 #include "log/output_file.h"
 #include "log/record_types.h"
 #include "log/report_criteria.h"
@@ -169,17 +170,9 @@ bool cReportShards::ReadDataPages(const cPage& page, uint64_t ordinal, Slot& slo
     }
     const bool big = run_.dialect.bigEndian;
     const int slots = page.SlotCount(big);
-    for (int n = 0; n < slots; ++n) {
-        // The kinds it looks at, read from the header as the parse does.
-        const uint8_t* record = page.RowPointer(n, big);
-        if (!record || page.BytesLeft(record) < 16)
-            continue;
-        const AssemblyRole role = RecordType(record[2]).role;
-        if ((role == AssemblyRole::BeginsTransaction || role == AssemblyRole::EndsTransaction ||
-             role == AssemblyRole::InsertsRowFromPage) &&
-            !LookAt(ParseLogRecord(page, n, run_.dialect), n, ordinal, slot))
+    for (int n = 0; n < slots; ++n)
+        if (cLogReadAhead::WalkLooksAt(page, n, big) && !LookAt(ParseLogRecord(page, n, run_.dialect), n, ordinal, slot))
             return false;
-    }
     return true;
 }
 
@@ -460,10 +453,8 @@ Result cReportShards::WriteItem(Item& item)
         CurrentUi().MessageBox(kOutOfMemoryText, "", MsgButtons::Ok, MsgIcon::None);
         return kStopped;
     }
-    ReportPassState().damagedRecords += item.damaged;
-    for (long i = 0; i < item.parseFailures; ++i)
-        if (CountRowParseError() == kStopped)
-            return kStopped;
+    if (CountWrittenDamage(item.damaged, item.parseFailures) == kStopped)
+        return kStopped;
     if (!item.text.empty() && run_.file)
         run_.file->Write(item.text);
     if (item.stop == Stop::UnreadPage) {
