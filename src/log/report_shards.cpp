@@ -236,7 +236,10 @@ bool cReportShards::AwaitPagesDone(uint64_t ordinal, uint64_t wanted)
         if (frontier >= done)
             break;
         // Shards that wait for a whole batch of pages take those there are.
-        pagesReady_.notify_all();
+        if (shardsWakeAt_ != kEndKey) {
+            shardsWakeAt_ = kEndKey;
+            pagesReady_.notify_all();
+        }
         roomMade_.wait(lock);
         frontier = Frontier();
     }
