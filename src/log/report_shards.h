@@ -19,8 +19,12 @@
 // its records' texts are written: the pass reads at most kPages pages ahead of the
 // output.
 //
-// Page reads take one lock (pageReads): the log pages of the walk and the data pages of
-// insind records go through the same connection, dump file and progress count.
+// The walk reads every page the pass reads, in the order one thread reads them: the log
+// pages, and the data pages of the insind records that the assembly will decode (it keeps
+// the set of open transactions by the record handler's own tests), handed to the shard with
+// the log page. So a read that fails, or a connection that drops, stops the pass at the
+// record where one thread stops. Page reads take one lock (PageReads): a shard that had to
+// read a data page itself would share the connection, the dump file and the progress count.
 #pragma once
 
 #include "base/message_recorder.h"
