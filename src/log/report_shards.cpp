@@ -393,13 +393,11 @@ void cReportShards::ShardLoop(Shard& shard)
     while (!stopped_) {
         if (ordinal >= published_) {
             std::unique_lock lock(mutex_);
-            // Shards that wait ask for the same counts (a whole batch of pages more),
-            // and are woken together.
+            // Shards that wait ask for the same counts (a whole batch of pages more) and
+            // are woken together, once the lowest count asked is handed over; a shard
+            // that wakes too early asks again. A walk that waits for the output (for the
+            // shards, then) gets the pages handed over taken at once.
             const uint64_t wanted = (ordinal / kShardWakePages + 1) * kShardWakePages;
-            // The walk wakes every waiting shard once the lowest count asked is handed
-            // over: a shard that wakes too early asks again.
-            // A walk that waits for the output (for the shards, then) gets the pages
-            // handed over taken at once.
             while (!stopped_ && !walkEnded_ && published_ < wanted && !(walkWaits_ && published_ > ordinal)) {
                 if (wanted < shardsWakeAt_)
                     shardsWakeAt_ = wanted;

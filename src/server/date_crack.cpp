@@ -2,34 +2,20 @@
 
 #include "server/value_format.h"
 
-#include <array>
-
-namespace {
-
-// Days of the year before the first of each month in a common year.
-constexpr std::array<int32_t, 12> kDaysBeforeMonth = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-
-bool LeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-}  // namespace
+#include <chrono>
 
 bool OwnCrackDate(const dblib::DateTime& datetime, DateRecord& record)
 {
     value_format::DateTimeParts parts;
     if (!value_format::SplitDateTime(datetime.days, static_cast<uint32_t>(datetime.ticks), parts))
         return false;
-    const auto month = static_cast<int32_t>(parts.month) - 1;
-    const auto day = static_cast<int32_t>(parts.day);
+    using namespace std::chrono;
+    const sys_days date = sys_days{1900y / January / 1} + days{datetime.days};
     record.year = parts.year;
-    record.month = month;
-    record.day = day;
-    record.dayOfYear = kDaysBeforeMonth[static_cast<std::size_t>(month)] + day +
-                       (month >= 2 && LeapYear(parts.year) ? 1 : 0);
-    // 1900-01-01 was a Monday; the days before it count down from there.
-    record.weekday = ((datetime.days + 1) % 7 + 7) % 7;
+    record.month = static_cast<int32_t>(parts.month) - 1;
+    record.day = static_cast<int32_t>(parts.day);
+    record.dayOfYear = static_cast<int32_t>((date - sys_days{year{parts.year} / January / 1}).count()) + 1;
+    record.weekday = static_cast<int32_t>(weekday{date}.c_encoding());
     record.hour = static_cast<int32_t>(parts.hour);
     record.minute = static_cast<int32_t>(parts.minute);
     record.second = static_cast<int32_t>(parts.second);
