@@ -16,6 +16,8 @@
 #include "server/catalog.h"
 #include "server/dblib_fwd.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,6 +45,19 @@ struct PrereadPage {
     int result = 1;
     int32_t unreadPage = -1;
     const cPage* page = nullptr;
+};
+
+// The sizes of the rings of a pass split by transaction (report_shards.h): the log pages
+// held between the walk and the output, the data pages the walk read for them (never
+// fewer than the records of one log page), and how many pages a waiting shard, the
+// waiting walk and the waiting writer let go by before they look again. A test makes
+// them tiny, so that every thread waits for the others at every page.
+struct ShardRings {
+    std::size_t pages = 1024;
+    std::size_t dataPages = 256;
+    uint64_t shardWakePages = 64;
+    uint64_t walkWakePages = 128;
+    uint64_t writerWakePages = 32;
 };
 
 // What one pass works with: the connection, the output (a file, or the screen when
@@ -91,8 +106,10 @@ public:
     // listing, the screen or a recovery), with the transactions decoded by that many
     // workers.
     int jobs = 1;
-    // The walk's side of a pass split by transaction, while one runs (null otherwise).
+    // The walk's side of a pass split by transaction, while one runs (null otherwise),
+    // and the sizes of its rings.
     cReportShards* shards = nullptr;
+    ShardRings rings;
     // On a shard of such a pass: its counts for the writer, and the lock that its page
     // reads take (null otherwise).
     ShardCounts* shardCounts = nullptr;

@@ -33,7 +33,15 @@ struct cReportShards::Shard {
 };
 
 cReportShards::cReportShards(cReportRun& run, int shards, cMessageRecorder& readerMessages)
-    : run_(run), readerMessages_(readerMessages), ring_(kPages), dataPages_(kDataPages)
+    : run_(run),
+      pages_(std::max<std::size_t>(run.rings.pages, 1)),
+      shardWakePages_(std::max<uint64_t>(run.rings.shardWakePages, 1)),
+      walkWakePages_(std::clamp<uint64_t>(run.rings.walkWakePages, 1, pages_)),
+      writerWakePages_(std::max<uint64_t>(run.rings.writerWakePages, 1)),
+      readerMessages_(readerMessages),
+      ring_(pages_),
+      dataPages_(std::max(run.rings.dataPages, kLeastDataPages)),
+      roomUntil_(pages_)
 {
     const int count = std::max(shards, 1);
     for (int i = 0; i < count; ++i) {
@@ -200,9 +208,9 @@ bool cReportShards::LookAt(const cParsedRecord& parsed, int n, uint64_t ordinal,
     const cDbObject* object = insind ? run_.UserTable(insind->doampg) : nullptr;
     if (!object || !open_.count(xactid) || object->columnsRefused)
         return true;
-    static_assert(kDataPages > kPageSize / 16, "more than the records of one log page");
-    DataPage& kept = dataPages_[nextDataPage_++ % kDataPages];
-    if (kept.used && kept.ordinal >= pagesDone_ && !AwaitPagesDone(kept.ordinal + 1, kept.ordinal + 1 + kWalkWakePages))
+    DataPage& kept = dataPages_[nextDataPage_++ % dataPages_.size()];
+    if (kept.used && kept.ordinal >= pagesDone_ &&
+        !AwaitPagesDone(kept.ordinal + 1, kept.ordinal + 1 + walkWakePages_))
         return false;
     kept.ordinal = ordinal;
     kept.used = true;
@@ -245,7 +253,7 @@ bool cReportShards::AwaitPagesDone(uint64_t ordinal, uint64_t wanted)
     }
     walkWaits_ = false;
     pagesDone_ = frontier >> 16;
-    roomUntil_ = pagesDone_ + kPages;
+    roomUntil_ = pagesDone_ + pages_;
     return !stopped_;
 }
 
@@ -255,9 +263,9 @@ cPage* cReportShards::PageToFill()
     // The slot goes back once every shard is done with its page and the output is past
     // it; the walk waits for a few slots at a time.
     if (stopped_ ||
-        (ordinal >= roomUntil_ && !AwaitPagesDone(ordinal - kPages + 1, ordinal - kPages + kWalkWakePages)))
+        (ordinal >= roomUntil_ && !AwaitPagesDone(ordinal - pages_ + 1, ordinal - pages_ + walkWakePages_)))
         return nullptr;
-    return &ring_[ordinal % kPages].page;
+    return &ring_[ordinal % pages_].page;
 }
 
 bool cReportShards::Page(const cPage& page, const std::vector<cParsedRecord>* records)
@@ -267,7 +275,7 @@ bool cReportShards::Page(const cPage& page, const std::vector<cParsedRecord>* re
     const uint64_t ordinal = published_.load();
     // The walk's marks and messages since the last page go before this page's records.
     PushWalkItem(WalkKey(ordinal, -1));
-    Slot& slot = ring_[ordinal % kPages];
+    Slot& slot = ring_[ordinal % pages_];
     const bool goesOn = ReadDataPages(page, ordinal, slot, records);
     if (&page != &slot.page)
         std::memcpy(slot.page.Buffer(), page.Buffer(), kPageSize);
@@ -397,7 +405,7 @@ void cReportShards::ShardLoop(Shard& shard)
             // are woken together, once the lowest count asked is handed over; a shard
             // that wakes too early asks again. A walk that waits for the output (for the
             // shards, then) gets the pages handed over taken at once.
-            const uint64_t wanted = (ordinal / kShardWakePages + 1) * kShardWakePages;
+            const uint64_t wanted = (ordinal / shardWakePages_ + 1) * shardWakePages_;
             while (!stopped_ && !walkEnded_ && published_ < wanted && !(walkWaits_ && published_ > ordinal)) {
                 if (wanted < shardsWakeAt_)
                     shardsWakeAt_ = wanted;
@@ -409,7 +417,7 @@ void cReportShards::ShardLoop(Shard& shard)
                 break;
             continue;
         }
-        const bool goesOn = ProcessPage(shard, ring_[ordinal % kPages], ordinal);
+        const bool goesOn = ProcessPage(shard, ring_[ordinal % pages_], ordinal);
         shard.run->preread = nullptr;
         if (!goesOn)
             break;
@@ -486,11 +494,15 @@ void cReportShards::WriteInOrder()
             // Waits until the producer that holds the output back has gone on a little
             // (no further than the pages handed over: the walk may wait for the output).
             const uint64_t reachable = WalkKey(published_.load(), -1);
-            writerNeeds_ = std::min(Bound(blocker) + (kWriterWakePages << 16), std::max(Bound(blocker), reachable));
+            writerNeeds_ = std::min(Bound(blocker) + (writerWakePages_ << 16), std::max(Bound(blocker), reachable));
             writerWaits_ = true;
             // Looked at again once the mark is set: a producer that went on before it saw
-            // no mark, and the one that holds the output back now must still be below it.
-            if (!stopped_ && Writable(blocker) == kNone && Frontier() != kEndKey && Bound(blocker) <= writerNeeds_)
+            // no mark. The one that holds the output back now must be the one the mark was
+            // set for, and still below it; else the mark is set again (another producer,
+            // one already at the mark, need not pass it before the output can go on).
+            int now = kNone;
+            if (!stopped_ && Writable(now) == kNone && Frontier() != kEndKey && now == blocker &&
+                Bound(blocker) <= writerNeeds_)
                 itemsReady_.wait(lock);
             writerWaits_ = false;
             continue;

@@ -16,8 +16,8 @@
 // page that cannot be read, memory that ran out, a Cancel) stops the writer at that
 // record; what later records made is not written. The pass's thread stops reading once
 // the writer stopped. A page goes back to the ring when every shard is done with it and
-// its records' texts are written: the pass reads at most kPages pages ahead of the
-// output.
+// its records' texts are written: the pass reads at most a ring of pages (1024 unless
+// the run says otherwise) ahead of the output.
 //
 // The walk reads every page the pass reads, in the order one thread reads them: the log
 // pages, and the data pages of the insind records that the assembly will decode (it keeps
@@ -47,11 +47,9 @@
 
 class cReportShards {
 public:
-    // Pages between the walk and the output, at most.
-    static constexpr std::size_t kPages = 1024;
-
     // Starts the shards (each with copies of the run's catalog objects and users, loaded
-    // already) and the writer. readerMessages: the recorder of the pass's own thread.
+    // already) and the writer, with rings of the run's sizes (cReportRun::rings).
+    // readerMessages: the recorder of the pass's own thread.
     cReportShards(cReportRun& run, int shards, cMessageRecorder& readerMessages);
     ~cReportShards();
     cReportShards(const cReportShards&) = delete;
@@ -110,8 +108,8 @@ private:
         std::size_t readCount = 0;
     };
     // The data pages read go round a ring of their own, each held until the log page
-    // whose record read it goes back.
-    static constexpr std::size_t kDataPages = 256;
+    // whose record read it goes back: more than the records of one log page.
+    static constexpr std::size_t kLeastDataPages = kPageSize / 16 + 1;
     struct DataPage {
         cPage page;
         uint64_t ordinal = 0;  // of the log page it was read for
@@ -126,12 +124,6 @@ private:
     // One such record (parsed from slot n): false when the pass stops at it.
     bool LookAt(const cParsedRecord& parsed, int n, uint64_t ordinal, Slot& slot);
     static constexpr uint64_t kEndKey = ~uint64_t{0};
-    // Pages a waiting shard lets the walk hand over before it looks again; pages the
-    // output must move on before a waiting walk looks again; how far a waiting writer
-    // lets the producer it waits for go on before it looks again.
-    static constexpr uint64_t kShardWakePages = 64;
-    static constexpr uint64_t kWalkWakePages = kPages / 8;
-    static constexpr uint64_t kWriterWakePages = 32;
 
     void RunShard(Shard& shard);
     void ShardLoop(Shard& shard);
@@ -163,6 +155,13 @@ private:
     const std::atomic<uint64_t>& ProgressOf(int producer) const;
 
     cReportRun& run_;
+    // The sizes of the rings, and the pages that a waiting shard lets the walk hand over
+    // before it looks again, that the output must move on before a waiting walk looks
+    // again, that a waiting writer lets the producer it waits for go on (ShardRings).
+    const std::size_t pages_;
+    const uint64_t shardWakePages_;
+    const uint64_t walkWakePages_;
+    const uint64_t writerWakePages_;
     cMessageRecorder& readerMessages_;
     std::mutex pageReads_;
     std::vector<std::unique_ptr<Shard>> shards_;
@@ -189,7 +188,7 @@ private:
     // The walk's: the pages the output was past when it looked last, and the pages it
     // may hand over without looking again.
     uint64_t pagesDone_ = 0;
-    uint64_t roomUntil_ = kPages;
+    uint64_t roomUntil_ = 0;
 
     // The walk's items (marks of bad pages, its messages), in order, and what goes into
     // its next one.

@@ -130,6 +130,7 @@ Result RunWithCriteria(const ReportRequest& request, const ReportCriteria& crite
     cReportRun run(Connection(), file, DbObjects(), Susers(), Transactions(), criteria);
     run.statistics = request.statistics;
     run.jobs = request.jobs;
+    run.rings = request.rings;
     run.onWritten = onWritten;
     const Result result = ReportPass(run, request.listing);
     if (!file && result != kStopped)

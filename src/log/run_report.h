@@ -7,6 +7,7 @@
 #include "base/result.h"
 #include "log/output_file.h"
 #include "log/report_criteria.h"
+#include "log/report_pass.h"
 #include "server/binding.h"
 
 #include <functional>
@@ -32,6 +33,7 @@ struct ReportRequest {
     bool listing = false;                  // the filtered log listing (Report > Syslogs)
     cLogStatistics* statistics = nullptr;  // counts the pass when given
     int jobs = 1;                          // threads of a pass into a file (cReportRun::jobs)
+    ShardRings rings;                      // of such a pass (cReportRun::rings)
 };
 
 // A date text as the client library converts it to a datetime (char to datetime).

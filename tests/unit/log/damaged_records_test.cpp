@@ -152,7 +152,10 @@ TEST_P(DamagedRecordsTest, SeveralJobsMarkWhatOneThreadMarks)
             request.transactionKind = kAllTransactions;
             const PassOutcome one = RunPassOn(request, 1, dir_.path() / "one.txt", ui);
             ASSERT_EQ(one.damaged, 5) << "the four marks and the row that did not decode";
-            EXPECT_EQ(RunPassOn(request, 4, dir_.path() / "four.txt", ui), one);
+            for (const JobsCase& jobs : kSeveralJobs) {
+                SCOPED_TRACE(jobs.name);
+                EXPECT_EQ(RunPassOn(request, jobs, dir_.path() / "several.txt", ui), one);
+            }
         }
     }
     LeaveLogFileMode();

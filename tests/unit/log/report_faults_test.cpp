@@ -65,12 +65,13 @@ protected:
 
     // A report file of the committed transactions, on the threads given: the pass's
     // result; the file's text into written.
-    int ReportToFile(std::string& written, int jobs = 1)
+    int ReportToFile(std::string& written, int jobs = 1, const ShardRings& rings = {})
     {
         ReportRequest r;
         r.outputKind = kReportFile;
         r.transactionKind = kCommittedOnly;
         r.jobs = jobs;
+        r.rings = rings;
         r.fileName = (dir_.path() / "audit.rpt").string();
         const int result = RunReport(r);
         written = Slurp(r.fileName);
@@ -192,14 +193,17 @@ TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePass)
             messages.push_back(m.text);
         // Workers stop at the same read, after the same text, with the same message: the
         // pass's own thread reads every page, in the order one thread reads them.
-        ASSERT_TRUE(ConnectAllowingReads(allowed));
-        std::string withWorkers;
-        EXPECT_EQ(ReportToFile(withWorkers, 4), result);
-        EXPECT_EQ(withWorkers, written);
-        std::vector<std::string> workerMessages;
-        for (const auto& m : ui.messages)
-            workerMessages.push_back(m.text);
-        EXPECT_EQ(workerMessages, messages);
+        for (const JobsCase& jobs : kSeveralJobs) {
+            SCOPED_TRACE(jobs.name);
+            ASSERT_TRUE(ConnectAllowingReads(allowed));
+            std::string withWorkers;
+            EXPECT_EQ(ReportToFile(withWorkers, jobs.jobs, jobs.rings), result);
+            EXPECT_EQ(withWorkers, written);
+            std::vector<std::string> workerMessages;
+            for (const auto& m : ui.messages)
+                workerMessages.push_back(m.text);
+            EXPECT_EQ(workerMessages, messages);
+        }
         std::string whole;
         std::size_t k = 0;
         while (k < transactions.size() && whole.size() < written.size())
@@ -269,11 +273,13 @@ TEST_P(ReportFaultsTest, DumpFileCutWhileTheReportReadsIt)
 
     // With workers the pages are read ahead of the walk: the first that the file lost
     // stops it there all the same.
-    for (const int jobs : {1, 4}) {
-        SCOPED_TRACE("jobs " + std::to_string(jobs));
+    std::vector<JobsCase> cases{{"jobs 1", 1, ShardRings{}}};
+    cases.insert(cases.end(), std::begin(kSeveralJobs), std::end(kSeveralJobs));
+    for (const JobsCase& jobs : cases) {
+        SCOPED_TRACE(jobs.name);
         ui.messages.clear();
         std::string written;
-        EXPECT_EQ(ReportToFile(written, jobs), 0);
+        EXPECT_EQ(ReportToFile(written, jobs.jobs, jobs.rings), 0);
         EXPECT_EQ(written, ReportBefore(lost));
         ASSERT_EQ(ui.messages.size(), 2u);
         EXPECT_EQ(ui.messages[0].text, "Page " + std::to_string(lost) + " of the dump file " + dump +

@@ -134,7 +134,10 @@ TEST_P(ReportPassTest, SeveralJobsWriteWhatOneThreadWrites)
         const PassOutcome one = RunPassOn(request, 1, dir_.path() / "one.txt", ui);
         ASSERT_EQ(one.result, 1);
         ASSERT_FALSE(one.text.empty());
-        EXPECT_EQ(RunPassOn(request, 4, dir_.path() / "four.txt", ui), one);
+        for (const JobsCase& jobs : kSeveralJobs) {
+            SCOPED_TRACE(jobs.name);
+            EXPECT_EQ(RunPassOn(request, jobs, dir_.path() / "several.txt", ui), one);
+        }
     }
     EXPECT_EQ(RunPassOn(FileRequest(kReportFile, kAllTransactions), 4, dir_.path() / "four.txt", ui).text,
               AllTransactions());
@@ -515,18 +518,20 @@ TEST_P(ReportPassTest, SeveralJobsStopAtTheQuestionWhereOneThreadAsksIt)
     ASSERT_TRUE(Open());
     LogFile().mode = true;  // the question is asked over a dump file
     CurrentPage().firstLogPage = kLogFirst;
+    std::vector<JobsCase> cases{{"jobs 1", 1, ShardRings{}}};
+    cases.insert(cases.end(), std::begin(kSeveralJobs), std::end(kSeveralJobs));
     PassOutcome one;
-    for (const int jobs : {1, 4}) {
-        SCOPED_TRACE("jobs " + std::to_string(jobs));
+    for (const JobsCase& jobs : cases) {
+        SCOPED_TRACE(jobs.name);
         ReportPassState().parseErrors = 0;
         ui.answers.push_back(MsgAnswer::Cancel);
-        const PassOutcome outcome = RunPassOn(FileRequest(kReportFile, kCommittedOnly), jobs,
-                                              dir_.path() / ("jobs" + std::to_string(jobs) + ".txt"), ui);
+        const PassOutcome outcome =
+            RunPassOn(FileRequest(kReportFile, kCommittedOnly), jobs, dir_.path() / "out.txt", ui);
         EXPECT_EQ(outcome.result, 3);
         EXPECT_NE(outcome.text.find("trans name: first\n"), std::string::npos) << outcome;
         EXPECT_EQ(outcome.text.find("second"), std::string::npos) << outcome;
         EXPECT_EQ(outcome.messages, std::vector<std::string>{": " + std::string(kParseErrorQuestion)});
-        if (jobs == 1)
+        if (jobs.jobs == 1)
             one = outcome;
         else
             EXPECT_EQ(outcome, one);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "log/report_pass.h"
+#include "log/report_state.h"
 #include "log/run_report.h"
 #include "log/xact.h"
 #include "server/column.h"
@@ -104,11 +105,30 @@ struct PassOutcome {
     bool operator==(const PassOutcome&) const = default;
 };
 
-// Runs the request into the file on the threads given (ReportRequest::jobs).
-inline PassOutcome RunPassOn(ReportRequest request, int jobs, const std::filesystem::path& file, ScriptedUi& ui)
+// The ways of running a pass on several threads that must give what one thread gives:
+// the rings of the report tool, and rings so small that the walk, the shards and the
+// writer wait for one another at every page or every few.
+struct JobsCase {
+    const char* name;
+    int jobs;
+    ShardRings rings;
+};
+inline const JobsCase kSeveralJobs[] = {
+    {"jobs 4", 4, ShardRings{}},
+    {"jobs 4, a ring of 1 page", 4, ShardRings{1, 0, 1, 1, 1}},
+    {"jobs 7, a ring of 3 pages", 7, ShardRings{3, 0, 1, 2, 1}},
+};
+
+// Runs the request into the file on the threads given (ReportRequest::jobs), with rings
+// of the sizes given. The count of rows that did not decode, kept from pass to pass,
+// starts from 0: passes compared ask its question at the same row.
+inline PassOutcome RunPassOn(ReportRequest request, int jobs, const std::filesystem::path& file, ScriptedUi& ui,
+                             const ShardRings& rings = {})
 {
     request.fileName = file.string();
     request.jobs = jobs;
+    request.rings = rings;
+    ReportPassState().parseErrors = 0;
     ui.messages.clear();
     PassOutcome o;
     o.result = RunReport(request);
@@ -117,6 +137,12 @@ inline PassOutcome RunPassOn(ReportRequest request, int jobs, const std::filesys
         o.messages.push_back(m.caption + ": " + m.text);
     o.damaged = DamagedRecords();
     return o;
+}
+
+inline PassOutcome RunPassOn(const ReportRequest& request, const JobsCase& jobs, const std::filesystem::path& file,
+                             ScriptedUi& ui)
+{
+    return RunPassOn(request, jobs.jobs, file, ui, jobs.rings);
 }
 
 inline std::ostream& operator<<(std::ostream& out, const PassOutcome& o)
