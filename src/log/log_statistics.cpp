@@ -127,8 +127,6 @@ void cLogStatistics::CountAccepted(const cXact& x, uint64_t& rowChanges)
         ++table.transactions;
         for (const cMod& mod : affected.mods)
             ++(mod.operation == 'I' ? table.inserts : table.deletes);
-        table.inserts += affected.pendingInserts;
-        table.deletes += affected.pendingCount - affected.pendingInserts;
     }
     Hour& hour = hours_[HourOf(begin)];
     ++hour.transactions;

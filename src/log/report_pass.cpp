@@ -6,7 +6,6 @@
 #include "log/log_read_ahead.h"
 #include "log/log_record.h"
 #include "log/log_statistics.h"
-#include "log/report_pipeline.h"
 #include "log/report_shards.h"
 #include "log/report_state.h"
 #include "log/screen_output.h"
@@ -117,20 +116,11 @@ int HandleEnd(cReportRun& run, const cEndXactRecord& e)
             writeAs = kAllTransactions;
         if (writeAs >= 0 && run.onWritten)
             run.onWritten(*xact);
-        if (writeAs >= 0 && !run.pipeline)
+        if (writeAs >= 0)
             WriteToOutput(run, *xact, writeAs, result);
         if (run.statistics && !xact->tables.empty() &&
             (xact->status == 'C' || run.criteria.transactionKind == kAllTransactions))
             run.statistics->CountTransaction(*xact);
-    }
-    if (run.pipeline) {
-        // Its rows are decoded (and counted when they do not decode) whether it is
-        // written or not, as one thread decodes every row of a transaction it follows.
-        const bool written = writeAs >= 0 && run.criteria.outputKind != kReportStatisticsOnly;
-        run.pipeline->Transaction(run.xacts.Take(xact),
-                                  written ? cReportPipeline::Render::Report : cReportPipeline::Render::None,
-                                  writeAs);
-        return result;
     }
     run.xacts.Remove(xact);
     return result;
@@ -235,10 +225,7 @@ int CaptureJsonChange(cReportRun& run, const cPage& page, int n, const cRowChang
 }
 
 // The transaction's entry of a row change's table. The entry owns the table's
-// description for its rows, and a row still to decode gets it from there on the worker
-// that decodes it: the pass's thread and the workers then never count the owners of one
-// description together (with a count for each row, they would take turns at it for
-// every row).
+// description for its rows with a count of its own, which its modifications share.
 cAffectedTable& TableOfChange(cReportRun& run, cXact& xact, const cDbObject& object)
 {
     cAffectedTable& table = xact.tables.FindOrAppend(object.doampg, object.name);
@@ -263,41 +250,6 @@ void DropTransaction(cReportRun& run, cXact* xact)
     run.xacts.Remove(xact);
 }
 
-// A pass with a pipeline: the row of a row change is kept as its bytes, for a worker to
-// decode when its transaction is handed over. 1, 0 a data page that must stop the pass
-// could not be read, 3 cancelled.
-int KeepChangedRow(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change, cDbObject& object,
-                   cXact& xact)
-{
-    const char operation = OperationLetter(change.type, RedoFlag() != 0);
-    const auto sequence = static_cast<uint32_t>(xact.ChangeCount());
-    PendingRowKind kind = PendingRowKind::ColumnsRefused;
-    ChangedRow row;
-    if (!object.columnsRefused) {
-        const int found = FindChangedRow(run, page, n, change, object, row);
-        if (found == 3)
-            return 3;
-        if (run.unreadPage >= 0)
-            return 0;
-        kind = found == 1 ? PendingRowKind::Bytes : PendingRowKind::PageUnreadable;
-    }
-    try {
-        JsonPlace place;
-        const bool json = run.criteria.outputKind == kReportJson;
-        if (json)
-            place = JsonPlaceOf(page.thispage(), change);
-        // The row image's place on the log page, when the read-ahead found it.
-        const int rowData = row.page == &page ? change.rowData : cRowChangeRecord::kRowDataUnknown;
-        KeepPendingRow(TableOfChange(run, xact, object), operation, sequence, kind, row.page, row.row,
-                       row.rowLengthOffset, object, run, json ? &place : nullptr, rowData);
-    } catch (const std::bad_alloc&) {
-        DropTransaction(run, &xact);
-        CurrentUi().MessageBox(kOutOfMemoryText, "", MsgButtons::Ok, MsgIcon::None);
-        return 3;
-    }
-    return 1;
-}
-
 int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeRecord& change)
 {
     // The user table that the record's key names, and its transaction (as
@@ -308,8 +260,6 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
     cXact* xact = run.xacts.Find(change.xactPage, change.xactRow);
     if (!xact)
         return 1;
-    if (run.pipeline)
-        return KeepChangedRow(run, page, n, change, *object, *xact);
     try {
         cMod mod;
         mod.operation = OperationLetter(change.type, RedoFlag() != 0);
@@ -350,9 +300,6 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
     return 1;
 }
 
-// The end of a pass with a pipeline: the transactions still open are handed over in
-// xactid order, to be listed as WriteUnclosed lists them (list: the transaction kind all)
-// or only decoded, as one thread has decoded their rows by then.
 // The transactions still open at the end of a pass with the transaction kind all, to
 // what looks at the pass: onWritten and the statistics.
 void SeeOpenTransactions(cReportRun& run)
@@ -363,25 +310,6 @@ void SeeOpenTransactions(cReportRun& run)
         if (run.statistics)
             run.statistics->CountOpenTransaction(xact);
     }
-}
-
-void HandOverOpen(cReportRun& run, bool list)
-{
-    if (list)
-        SeeOpenTransactions(run);
-    list = list && run.criteria.outputKind != kReportStatisticsOnly;
-    const bool json = run.criteria.outputKind == kReportJson;
-    const bool block = list && !json && !run.xacts.empty();
-    std::vector<const cXact*> open;
-    for (const cXact& xact : run.xacts)
-        open.push_back(&xact);
-    if (block)
-        run.pipeline->Text(kUnclosedBlockStart);
-    const auto render = list ? cReportPipeline::Render::Report : cReportPipeline::Render::None;
-    for (const cXact* xact : open)
-        run.pipeline->Transaction(run.xacts.Take(xact), render, kAllTransactions);
-    if (block)
-        run.pipeline->Text(kUnclosedBlockEnd);
 }
 
 // The end of a pass with the transaction kind all: the transactions still open.
@@ -459,14 +387,14 @@ cReportRun::cReportRun(DBPROCESS* connection, cOutputFile* file, cDbObjectArray&
 
 bool cReportRun::OutputFailed() const
 {
-    if ((pipeline && !pipeline->Stopped()) || (shards && !shards->Stopped()))
+    if (shards && !shards->Stopped())
         return false;
     return file && file->Failed();
 }
 
 bool cReportRun::Stopped() const
 {
-    return unreadPage >= 0 || (pipeline ? pipeline->Stopped() : shards ? shards->Stopped() : OutputFailed());
+    return unreadPage >= 0 || (shards ? shards->Stopped() : OutputFailed());
 }
 
 cDbObject* cReportRun::UserTable(int32_t doampg)
@@ -483,20 +411,15 @@ cDbObject* cReportRun::UserTable(int32_t doampg)
 
 std::shared_ptr<const cDbObject> cReportRun::Description(const cDbObject& object)
 {
-    DescriptionOwner& entry = descriptions_[&object];
-    if (!entry.description) {
+    std::shared_ptr<const cDbObject>& entry = descriptions_[&object];
+    if (!entry) {
         auto copy = std::make_shared<cDbObject>(object);
         copy->ClearColumnTexts();
         for (cColumn& column : copy->columns)
             column.value.shrink_to_fit();
-        entry.description = std::move(copy);
+        entry = std::move(copy);
     }
-    if (!entry.owner || ++entry.uses == kOwnerUses) {
-        const cDbObject* shared = entry.description.get();
-        entry.owner = std::shared_ptr<const cDbObject>(shared, [keep = entry.description](const cDbObject*) {});
-        entry.uses = 0;
-    }
-    return entry.owner;
+    return entry;
 }
 
 void CaptureValues(cMod& mod, const cColumnArray& columns, std::size_t count, int outputKind)
@@ -557,10 +480,10 @@ bool CaptureRowText(cMod& mod, cRowText& text, const cRowTextPlan* plan, int out
 int MarkBadRecord(cReportRun& run, int32_t page, int row, const std::string& message, const char* what,
                   bool listing)
 {
-    // With a pipeline, or split by transaction, the writer counts it.
+    // Split by transaction, the writer counts it.
     if (run.shardCounts)
         ++run.shardCounts->damaged;
-    else if (!run.pipeline && !run.shards)
+    else if (!run.shards)
         ++ReportPassState().damagedRecords;
     ReportErrorText(message);
     const std::string mark = (row >= 0 ? Text("BAD LOG RECORD: page %ld, row %ld: ", page, row)
@@ -569,9 +492,7 @@ int MarkBadRecord(cReportRun& run, int32_t page, int row, const std::string& mes
     std::string text;
     if (run.criteria.outputKind == kReportStatisticsOnly) {
         // Nothing is written but the statistics.
-        if (run.pipeline)
-            run.pipeline->Text(std::string(), 1);
-        else if (run.shards)
+        if (run.shards)
             run.shards->Text(std::string(), 1);
         return 0;
     }
@@ -591,9 +512,7 @@ int MarkBadRecord(cReportRun& run, int32_t page, int row, const std::string& mes
         text = "/* " + mark + " */\n";
     else
         text = mark + "\n\n";
-    if (run.pipeline)
-        run.pipeline->Text(std::move(text), 1);
-    else if (run.shards)
+    if (run.shards)
         run.shards->Text(std::move(text), 1);
     else if (run.file)
         run.file->Write(text);
@@ -701,14 +620,13 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
     cVisitedPages visited;
     const cReadAheadScope readAhead(LogFileMode() ? LogFile().file.get() : nullptr);
     int32_t& current = SharedBlock().currentPage;
-    // With a pipeline the records of a dump file's pages are parsed on a thread of their
-    // own, ahead of the walk.
-    // (Split by transaction, the shards parse the records of their own transactions.)
+    // Split by transaction, a dump file's pages are read on a thread of their own, ahead
+    // of the walk, which parses the records it looks at there (the shards parse the
+    // records of their own transactions).
     std::unique_ptr<cLogReadAhead> ahead;
-    if ((run.pipeline || run.shards) && LogFileMode() && LogFile().file)
-        ahead = std::make_unique<cLogReadAhead>(
-            *LogFile().file, PageIndex(), run.dialect, current,
-            run.shards ? cLogReadAhead::Records::WalkLooksAt : cLogReadAhead::Records::EverySlot);
+    if (run.shards && LogFileMode() && LogFile().file)
+        ahead = std::make_unique<cLogReadAhead>(*LogFile().file, PageIndex(), run.dialect, current,
+                                                cLogReadAhead::Records::WalkLooksAt);
     std::vector<cParsedRecord> records;
     bool parsed = false;
     if (LogFileMode() && LogFile().brokenStart >= 0 && LogFile().brokenStart == current)
@@ -773,14 +691,10 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
         if (step != kDone)
             break;
     }
-    if (run.pipeline) {
-        if (result == kDone && !run.Stopped())
-            HandOverOpen(run, run.criteria.transactionKind == kAllTransactions);
-    } else if (run.shards) {
-        // The shards hold the open transactions until the output has caught up.
-    } else if (result == kDone && !run.OutputFailed() && run.criteria.transactionKind == kAllTransactions) {
+    // Split by transaction, the shards hold the open transactions until the output has
+    // caught up (WalkWithShards lists them).
+    if (!run.shards && result == kDone && !run.OutputFailed() && run.criteria.transactionKind == kAllTransactions)
         result = ListUnclosed(run);
-    }
     // What the pane could not take at the end goes out too, also when the pass failed.
     if (!run.file && result != kStopped && ScreenFullCheck() == kStopped)
         result = kStopped;
@@ -788,14 +702,6 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
 }
 
 
-// A report into a file with more than one job runs split by transaction
-// (report_shards.h), or with a pipeline (report_pipeline.h) when something looks at the
-// pass as it goes (its statistics, onWritten); the listing, the screen and a recovery
-// run on one thread.
-bool UsesPipeline(const cReportRun& run, bool listing)
-{
-    return run.jobs > 1 && !listing && run.file;
-}
 
 // The run points at its threads while they run; also when an exception leaves, it
 // never points at threads that are gone.
@@ -811,9 +717,12 @@ private:
     T*& slot_;
 };
 
+// A report into a file with more than one job runs split by transaction
+// (report_shards.h), unless something looks at the pass as it goes (its statistics,
+// onWritten): that pass, the listing, the screen and a recovery run on one thread.
 bool UsesShards(const cReportRun& run, bool listing)
 {
-    return UsesPipeline(run, listing) && !run.statistics && !run.onWritten &&
+    return run.jobs > 1 && !listing && run.file && !run.statistics && !run.onWritten &&
            run.criteria.outputKind != kReportStatisticsOnly;
 }
 
@@ -855,28 +764,7 @@ Result WalkTheLog(cReportRun& run, bool listing)
     // The route of the log's dates with the pass's connection, decided on this thread:
     // the workers only read it.
     DecideDateRoute(run.connection);
-    if (UsesShards(run, listing))
-        return WalkWithShards(run);
-    if (!UsesPipeline(run, listing))
-        return WalkFromTheStart(run, listing);
-
-    // The workers convert without asking the library anything that it would decide on
-    // their threads (the routes, which types it converts).
-    PrepareConversionsForThreads();
-    cMessageRecorder messages(&CurrentUi());
-    Result result;
-    {
-        cReportPipeline pipeline(run, run.jobs, messages);
-        const Attached attached(run.pipeline, &pipeline);
-        {
-            cThreadUiScope scope(messages);
-            result = WalkFromTheStart(run, listing);
-        }
-        const Result finished = pipeline.Finish();
-        if (result == kDone)
-            result = finished;
-    }
-    return result;
+    return UsesShards(run, listing) ? WalkWithShards(run) : WalkFromTheStart(run, listing);
 }
 
 }  // namespace

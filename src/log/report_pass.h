@@ -26,7 +26,6 @@
 #include <vector>
 
 class cLogStatistics;
-class cReportPipeline;
 class cReportShards;
 
 // What the record handler leaves to the writer of a pass split by transaction
@@ -79,32 +78,25 @@ public:
 
     // The description of a table (its catalog object with the column list, without
     // values) that every modification of the table shares, read-only: one copy per
-    // table and run, made when the table's first row is recorded. What is returned
-    // owns it with a count of its own for every kOwnerUses calls: the few transactions
-    // given one count on it here while the writer of a pipeline, some transactions
-    // behind, lets go of the older ones (one count shared by both threads would move
-    // between their processors at every use).
+    // table and run, made when the table's first row is recorded. (A pass split by
+    // transaction has a run on each thread: no count is shared between threads.)
     std::shared_ptr<const cDbObject> Description(const cDbObject& object);
-    static constexpr unsigned kOwnerUses = 16;
     // The user table that a row change's key names (UserTableOfKey), looked up once for
     // each key in a pass: the catalog does not change while it runs.
     cDbObject* UserTable(int32_t doampg);
     // The data pages that insind records name, the last few kept.
     cRecentPages& DataPages() { return dataPages_; }
-    // The output could not be written: the pass stops. (With a pipeline the file is the
-    // writer's: the pass looks at it only once the writer has stopped.)
+    // The output could not be written: the pass stops. (Split by transaction the file
+    // is the writer's: the pass looks at it only once the writer has stopped.)
     bool OutputFailed() const;
     // A page of the database that an insind record names could not be read (the server
     // dropped the connection, a dump file was cut): -1, or its number, and the pass
     // stops there instead of writing the row as one that did not decode.
     int32_t unreadPage = -1;
     bool Stopped() const;
-    // Threads that decode and write the transactions (report_pipeline.h), while a pass
-    // with more than one job runs; null for one thread.
-    cReportPipeline* pipeline = nullptr;
     // Threads the pass may use: more than one for a file output of a report (not the
-    // listing, the screen or a recovery), with the transactions decoded by that many
-    // workers.
+    // listing, the screen, a recovery, nor a pass whose statistics or onWritten look at
+    // it as it goes), split by transaction (report_shards.h).
     int jobs = 1;
     // The walk's side of a pass split by transaction, while one runs (null otherwise),
     // and the sizes of its rings.
@@ -133,12 +125,7 @@ public:
 
 private:
     cRecentPages dataPages_;
-    struct DescriptionOwner {
-        std::shared_ptr<const cDbObject> description;
-        std::shared_ptr<const cDbObject> owner;  // given out, owning description
-        unsigned uses = 0;                       // of owner
-    };
-    std::unordered_map<const cDbObject*, DescriptionOwner> descriptions_;
+    std::unordered_map<const cDbObject*, std::shared_ptr<const cDbObject>> descriptions_;
     std::unordered_map<int32_t, cDbObject*> userTables_;
     std::pair<const int32_t, cDbObject*>* lastTable_ = nullptr;  // the entry looked up last
 };

@@ -133,7 +133,8 @@ std::string ShownText(std::string_view text)
 
 void ReportRefusedSql(const std::string& key, const std::string& message)
 {
-    // On a thread of a report pass's workers: the pass's own thread decides, in order.
+    // On a thread of a report pass split by transaction, whose messages are recorded:
+    // it is shown in the order of the log, where its record is written.
     if (cMessageRecorder* recorder = ThreadMessageRecorder()) {
         recorder->RecordKeyed(key, message);
         return;

@@ -162,18 +162,9 @@ public:
     // The table's description, which the modifications of this entry share (set by the
     // report pass with the first of them).
     std::shared_ptr<const cDbObject> description;
-    // Rows kept to decode later (a report pass with workers, log/report_pipeline.h): one
-    // entry each, in log order, packed one after the other; a worker turns them into
-    // modifications. How many there are, and how many of them have the operation 'I'.
-    std::string pendingRows;
-    uint32_t pendingCount = 0;
-    uint32_t pendingInserts = 0;
-    // What a decode of any of its rows reads of the fixed part (FixedExtent); 0 until the
-    // first row is kept.
-    uint32_t fixedExtent = 0;
 
-    // Its rows: the modifications and the rows still to decode.
-    std::size_t RowCount() const { return mods.size() + pendingCount; }
+    // Its rows: one modification each.
+    std::size_t RowCount() const { return mods.size(); }
 };
 
 // The tables of one transaction in the order in which it first touched each; one entry

@@ -70,28 +70,6 @@ TEST(LogStatisticsTest, TransactionsByOutcomeUserTableAndHour)
     EXPECT_FALSE(s.LongestOpen()->end);
 }
 
-// A pass with workers keeps a transaction's rows as bytes until a worker decodes them:
-// they count by their operations as the modifications do.
-TEST(LogStatisticsTest, RowsStillToDecodeCountByTheirOperations)
-{
-    cXact x = Transaction(21, 'C', 0, 10 * kTicksPerHour, 10 * kTicksPerHour + 300, 0, 1);
-    cAffectedTable& orders = x.tables.FindOrAppend(100, "orders");
-    orders.pendingCount = 3;
-    orders.pendingInserts = 2;
-    cAffectedTable& items = x.tables.FindOrAppend(200, "items");
-    items.pendingCount = 2;  // deletes only
-    EXPECT_EQ(x.ChangeCount(), 6u);
-
-    cLogStatistics s;
-    s.CountTransaction(x);
-    EXPECT_EQ(s.RowChanges(), 6u);
-    EXPECT_EQ(s.Tables().at(100).inserts, 2u);
-    EXPECT_EQ(s.Tables().at(100).deletes, 2u);
-    EXPECT_EQ(s.Tables().at(200).inserts, 0u);
-    EXPECT_EQ(s.Tables().at(200).deletes, 2u);
-    EXPECT_EQ(s.Largest()->rowChanges, 6u);
-}
-
 TEST(LogStatisticsTest, AnOpenTransactionIsOpenUntilTheLastTimeOfTheLog)
 {
     cLogStatistics s;
