@@ -25,6 +25,11 @@ struct cReportShards::Shard {
     cMessageRecorder messages;
     std::unique_ptr<cReportRun> run;
     Queue items;  // handed over, not yet written (under mutex_)
+    // Under mutex_: the page count the shard waits for (kEndKey: it does not wait), its
+    // next page, and where it waits.
+    uint64_t waitsFor = kEndKey;
+    uint64_t waitsAt = 0;
+    std::condition_variable wake;
     // Every later item of the shard has a key at least this (kEndKey: the shard is done).
     alignas(64) std::atomic<uint64_t> progress = 0;
     std::thread thread;
@@ -136,9 +141,44 @@ void cReportShards::StopAll(Result result)
             stopped_ = true;
         }
     }
-    pagesReady_.notify_all();
+    WakeEveryShard();
     roomMade_.notify_all();
     itemsReady_.notify_all();
+}
+
+void cReportShards::WakeEveryShard()
+{
+    for (auto& shard : shards_)
+        shard->wake.notify_one();
+}
+
+bool cReportShards::MayGoOn(const Shard& shard) const
+{
+    return stopped_ || walkEnded_ || published_ >= shard.waitsFor || (walkWaits_ && published_ > shard.waitsAt);
+}
+
+void cReportShards::WakeShards(std::size_t from)
+{
+    // One waiting shard at a time: each one woken wakes the next (a broadcast would have
+    // the walk wake them all itself, a dozen wake-ups in its own time).
+    uint64_t wakeAt = kEndKey;
+    bool woken = false;
+    for (std::size_t s = from; s < shards_.size(); ++s) {
+        Shard& shard = *shards_[s];
+        if (shard.waitsFor == kEndKey)
+            continue;
+        if (!MayGoOn(shard)) {
+            wakeAt = std::min(wakeAt, shard.waitsFor);
+        } else if (!woken) {
+            shard.waitsFor = kEndKey;
+            shard.wake.notify_one();
+            woken = true;
+        }
+    }
+    // What the shards before `from` wait for stays asked.
+    for (std::size_t s = 0; s < from && s < shards_.size(); ++s)
+        wakeAt = std::min(wakeAt, shards_[s]->waitsFor);
+    shardsWakeAt_ = wakeAt;
 }
 
 // ---- the walk's side -------------------------------------------------------------
@@ -244,10 +284,8 @@ bool cReportShards::AwaitPagesDone(uint64_t ordinal, uint64_t wanted)
         if (frontier >= done)
             break;
         // Shards that wait for a whole batch of pages take those there are.
-        if (shardsWakeAt_ != kEndKey) {
-            shardsWakeAt_ = kEndKey;
-            pagesReady_.notify_all();
-        }
+        if (shardsWakeAt_ != kEndKey)
+            WakeShards(0);
         roomMade_.wait(lock);
         frontier = Frontier();
     }
@@ -282,11 +320,8 @@ bool cReportShards::Page(const cPage& page, const std::vector<cParsedRecord>* re
     const uint64_t before = walkProgress_.exchange(WalkKey(ordinal + 1, -1));
     published_ = ordinal + 1;
     if (ordinal + 1 >= shardsWakeAt_) {
-        {
-            std::lock_guard lock(mutex_);
-            shardsWakeAt_ = kEndKey;
-        }
-        pagesReady_.notify_all();
+        std::lock_guard lock(mutex_);
+        WakeShards(0);
     }
     Moved(before, WalkKey(ordinal + 1, -1));
     return goesOn;
@@ -300,7 +335,7 @@ Result cReportShards::Finish(Result walkResult, cXactArray& open)
         std::lock_guard lock(mutex_);
         walkEnded_ = true;
     }
-    pagesReady_.notify_all();
+    WakeEveryShard();
     Moved(before, kEndKey);
     for (auto& shard : shards_)
         shard->thread.join();
@@ -402,17 +437,21 @@ void cReportShards::ShardLoop(Shard& shard)
         if (ordinal >= published_) {
             std::unique_lock lock(mutex_);
             // Shards that wait ask for the same counts (a whole batch of pages more) and
-            // are woken together, once the lowest count asked is handed over; a shard
-            // that wakes too early asks again. A walk that waits for the output (for the
-            // shards, then) gets the pages handed over taken at once.
+            // are woken one after the other once the lowest count asked is handed over;
+            // a shard that wakes too early asks again. A walk that waits for the output
+            // (for the shards, then) gets the pages handed over taken at once.
             const uint64_t wanted = (ordinal / shardWakePages_ + 1) * shardWakePages_;
-            while (!stopped_ && !walkEnded_ && published_ < wanted && !(walkWaits_ && published_ > ordinal)) {
-                if (wanted < shardsWakeAt_)
-                    shardsWakeAt_ = wanted;
+            shard.waitsAt = ordinal;
+            shard.waitsFor = wanted;
+            while (!MayGoOn(shard)) {
+                shardsWakeAt_ = std::min(shardsWakeAt_.load(), wanted);
                 if (published_ >= wanted)
-                    break;
-                pagesReady_.wait(lock);
+                    break;  // handed over while the count was asked
+                shard.wake.wait(lock);
+                shard.waitsFor = wanted;  // (the shard that woke it took the count back)
             }
+            shard.waitsFor = kEndKey;
+            WakeShards(static_cast<std::size_t>(shard.index) + 1);
             if (!stopped_ && walkEnded_ && ordinal >= published_)
                 break;
             continue;

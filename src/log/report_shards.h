@@ -125,6 +125,12 @@ private:
     bool LookAt(const cParsedRecord& parsed, int n, uint64_t ordinal, Slot& slot);
     static constexpr uint64_t kEndKey = ~uint64_t{0};
 
+    // Under mutex_: the shard may go on (its pages are there, the walk waits for it, or
+    // the pass ends); wakes the first waiting shard from `from` on that may go on (which
+    // wakes the next) and asks for what the others wait for; wakes every shard.
+    bool MayGoOn(const Shard& shard) const;
+    void WakeShards(std::size_t from);
+    void WakeEveryShard();
     void RunShard(Shard& shard);
     void ShardLoop(Shard& shard);
     // Stops the threads and joins them.
@@ -173,12 +179,11 @@ private:
     std::unordered_set<uint64_t> open_;
 
     mutable std::mutex mutex_;
-    std::condition_variable pagesReady_;  // shards wait for pages
     std::condition_variable roomMade_;    // the walk waits for a free slot
     std::condition_variable itemsReady_;  // the writer waits
     std::atomic<uint64_t> published_ = 0;  // pages handed over so far
     std::atomic<bool> walkEnded_ = false;
-    std::atomic<uint64_t> shardsWakeAt_ = kEndKey;  // the page count that a waiting shard needs
+    std::atomic<uint64_t> shardsWakeAt_ = kEndKey;  // the lowest page count that a waiting shard needs
     std::atomic<bool> walkWaits_ = false;
     std::atomic<uint64_t> walkNeeds_ = 0;        // the frontier the waiting walk needs
     std::atomic<bool> writerWaits_ = false;
