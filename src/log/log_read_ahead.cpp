@@ -128,7 +128,7 @@ void cLogReadAhead::Run(int32_t n)
 
 void cLogReadAhead::Exchange(bool wait)
 {
-    bool wake = wait;
+    bool wake = false;
     {
         std::unique_lock lock(mutex_);
         for (std::size_t i = 0; i < next_; ++i)
@@ -136,8 +136,10 @@ void cLogReadAhead::Exchange(bool wait)
         taken_.erase(taken_.begin(), taken_.begin() + static_cast<std::ptrdiff_t>(next_));
         next_ = 0;
         if (wait) {
+            // The thread, if it waits for room, has the pages given back.
             walkWaits_ = true;
-            changed_.notify_all();
+            if (aheadWaits_)
+                changed_.notify_all();
             changed_.wait(lock, [&] { return !ready_.empty() || ended_; });
             walkWaits_ = false;
         }
@@ -146,7 +148,7 @@ void cLogReadAhead::Exchange(bool wait)
         ready_.clear();
         // A thread that waits for room is woken for many pages at a time: each wake-up
         // costs this thread a system call.
-        wake = wake || (aheadWaits_ && spare_.size() >= kPages / 4);
+        wake = aheadWaits_ && spare_.size() >= kPages / 4;
     }
     if (wake)
         changed_.notify_all();

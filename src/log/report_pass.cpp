@@ -331,12 +331,13 @@ Result ListUnclosed(cReportRun& run)
 
 }  // namespace
 
-int ReadInsindPage(cReportRun& run, const cInsindRecord& insind, const cPage*& data)
+int ReadInsindPage(cReportRun& run, const cInsindRecord& insind, const cPage*& data, bool* kept)
 {
     std::unique_lock<std::mutex> reads;
     if (run.pageReads)
         reads = std::unique_lock(*run.pageReads);
-    const Result read = run.DataPages().Read(run.connection, SharedBlock().database.c_str(), insind.DataPage(), data);
+    const Result read =
+        run.DataPages().Read(run.connection, SharedBlock().database.c_str(), insind.DataPage(), data, kept);
     if (read == kStopped)
         return 3;
     if (read == kDone)

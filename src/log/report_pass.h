@@ -141,8 +141,8 @@ Result ReportPass(cReportRun& run, bool listing);
 // The data page of an insind record, through the run's recent pages (under pageReads
 // when given): 1 read, 0 not (run.unreadPage names it when the pass must stop, a page of
 // the database that cannot be read; a page outside the database is a damaged record),
-// 3 cancelled.
-int ReadInsindPage(cReportRun& run, const cInsindRecord& insind, const cPage*& data);
+// 3 cancelled. kept: as cRecentPages::Read says it.
+int ReadInsindPage(cReportRun& run, const cInsindRecord& insind, const cPage*& data, bool* kept = nullptr);
 
 // Every slot of a log page (0 .. SlotCount() - 1) through the record handler (or the
 // filtered listing); stops at the first 3, or when the run stops (Stopped). The last

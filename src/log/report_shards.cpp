@@ -248,26 +248,61 @@ bool cReportShards::LookAt(const cParsedRecord& parsed, int n, uint64_t ordinal,
     const cDbObject* object = insind ? run_.UserTable(insind->doampg) : nullptr;
     if (!object || !open_.count(xactid) || object->columnsRefused)
         return true;
-    DataPage& kept = dataPages_[nextDataPage_++ % dataPages_.size()];
-    if (kept.used && kept.ordinal >= pagesDone_ &&
-        !AwaitPagesDone(kept.ordinal + 1, kept.ordinal + 1 + walkWakePages_))
-        return false;
-    kept.ordinal = ordinal;
-    kept.used = true;
     if (slot.readCount == slot.reads.size())
         slot.reads.emplace_back();
     PrereadPage& read = slot.reads[slot.readCount++];
     read.slot = n;
-    read.page = &kept.page;
+    read.page = nullptr;
     const cPage* data = nullptr;
-    read.result = ReadInsindPage(run_, *insind, data);
+    bool kept = false;
+    read.result = ReadInsindPage(run_, *insind, data, &kept);
     read.unreadPage = run_.unreadPage;
     run_.unreadPage = -1;  // the shard stops there, in its place in the output
-    if (read.result == 1)
-        std::memcpy(kept.page.Buffer(), data->Buffer(), kPageSize);
     // The read's messages go before the record's own.
     PushWalkItem(WalkKey(ordinal, n));
+    if (read.result == 1) {
+        DataPage* copy = CopyOf(data, insind->DataPage(), kept, ordinal);
+        if (!copy)
+            return false;
+        read.page = &copy->page;
+    }
     return read.result != 3 && read.unreadPage < 0;
+}
+
+cReportShards::DataPage* cReportShards::CopyOf(const cPage* data, int32_t number, bool kept, uint64_t ordinal)
+{
+    // The copy made when the recent pages' entry was read (or taken) last, while the
+    // entry holds the same bytes and the ring the same copy: the log page's records hold
+    // it too from now on.
+    Copied* copied = nullptr;
+    for (Copied& c : copied_) {
+        if (c.source == data || !c.source) {
+            copied = &c;
+            break;
+        }
+    }
+    if (copied && kept && copied->source == data && copied->number == number &&
+        dataPages_[copied->dataPage].generation == copied->generation) {
+        DataPage& copy = dataPages_[copied->dataPage];
+        copy.ordinal = ordinal;
+        return &copy;
+    }
+    // A place in the ring: one that no record of this log page holds (the ring is larger
+    // than the records of a page), once the output is past the log page that held it.
+    DataPage* copy = nullptr;
+    do
+        copy = &dataPages_[nextDataPage_++ % dataPages_.size()];
+    while (copy->used && copy->ordinal == ordinal);
+    if (copy->used && copy->ordinal >= pagesDone_ &&
+        !AwaitPagesDone(copy->ordinal + 1, copy->ordinal + 1 + walkWakePages_))
+        return nullptr;
+    std::memcpy(copy->page.Buffer(), data->Buffer(), kPageSize);
+    copy->ordinal = ordinal;
+    copy->used = true;
+    ++copy->generation;
+    if (copied)
+        *copied = Copied{data, number, static_cast<std::size_t>(copy - dataPages_.data()), copy->generation};
+    return copy;
 }
 
 bool cReportShards::AwaitPagesDone(uint64_t ordinal, uint64_t wanted)

@@ -32,7 +32,9 @@
 #include "log/report_pass.h"
 #include "log/xact.h"
 #include "pages/page.h"
+#include "pages/recent_pages.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -112,8 +114,17 @@ private:
     static constexpr std::size_t kLeastDataPages = kPageSize / 16 + 1;
     struct DataPage {
         cPage page;
-        uint64_t ordinal = 0;  // of the log page it was read for
+        uint64_t ordinal = 0;     // of the last log page whose record it was read for
+        uint64_t generation = 0;  // copies made into it
         bool used = false;
+    };
+    // The walk's copies of the pages its recent pages hold (cRecentPages), one for each
+    // of their entries (source): the ring's copy of the bytes the entry held when read.
+    struct Copied {
+        const cPage* source = nullptr;
+        int32_t number = -1;
+        std::size_t dataPage = 0;
+        uint64_t generation = 0;
     };
     // Waits until the output is past every page before the given one (wanted: a few
     // more); false when the pass stopped.
@@ -123,6 +134,9 @@ private:
     bool ReadDataPages(const cPage& page, uint64_t ordinal, Slot& slot, const std::vector<cParsedRecord>* records);
     // One such record (parsed from slot n): false when the pass stops at it.
     bool LookAt(const cParsedRecord& parsed, int n, uint64_t ordinal, Slot& slot);
+    // The ring's copy of a data page read for a record of the log page (kept: the recent
+    // pages gave the bytes they had); null when the pass stopped while waiting for room.
+    DataPage* CopyOf(const cPage* data, int32_t number, bool kept, uint64_t ordinal);
     static constexpr uint64_t kEndKey = ~uint64_t{0};
 
     // Under mutex_: the shard may go on (its pages are there, the walk waits for it, or
@@ -174,6 +188,7 @@ private:
     std::vector<Slot> ring_;
     std::vector<DataPage> dataPages_;
     std::size_t nextDataPage_ = 0;
+    std::array<Copied, cRecentPages::kRecentPages> copied_{};
     // The walk's: the transactions the assembly holds open (their xactids), as the
     // record handler opens and ends them.
     std::unordered_set<uint64_t> open_;

@@ -2,9 +2,11 @@
 
 #include "base/progress.h"
 
-Result cRecentPages::Read(DBPROCESS* connection, const char* database, int32_t n, const cPage*& page)
+Result cRecentPages::Read(DBPROCESS* connection, const char* database, int32_t n, const cPage*& page, bool* kept)
 {
     ++reads_;
+    if (kept)
+        *kept = false;
     Entry* oldest = &entries_[0];
     for (Entry& entry : entries_) {
         if (entry.number == n && n >= 0) {
@@ -13,6 +15,8 @@ Result cRecentPages::Read(DBPROCESS* connection, const char* database, int32_t n
             CountPageRead();
             entry.used = reads_;
             page = &entry.page;
+            if (kept)
+                *kept = true;
             return kDone;
         }
         if (entry.used < oldest->used)

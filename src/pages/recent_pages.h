@@ -20,8 +20,9 @@ public:
 
     // Page n as cPage::ReadPage gives it (kDone, kFailed, kStopped): the kept copy, or
     // the page read into the place of the one used longest ago. The page stays valid
-    // until the next Read.
-    Result Read(DBPROCESS* connection, const char* database, int32_t n, const cPage*& page);
+    // until the next Read. kept (when given): whether it was the kept copy, whose bytes
+    // are those it had when it was read into that place.
+    Result Read(DBPROCESS* connection, const char* database, int32_t n, const cPage*& page, bool* kept = nullptr);
 
 private:
     struct Entry {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace report_test {
 namespace {
 
@@ -452,6 +454,58 @@ TEST_P(ReportPassTest, InsindsTakeTheirRowsFromThePagesTheyName)
                   "insert:\t51\tp1\tfrom page\ninsert:\t50\tp0\t\ninsert:\t60\tq0\tother page\n"
                   "insert:\t51\tp1\tfrom page\ninsert:\t\t\t\nDATA PARSE ERROR: the row above did not decode"
                   "\ninsert:\t50\tp0\t\n\n");
+}
+
+// Split by transaction, the walk reads the data pages and hands the shards copies of
+// them, the same copy to records that read a page the recent pages still hold: each row
+// still comes from the page its record names, whether the page is read again or not,
+// after the recent pages and the ring of copies went round, and in rings of every size.
+TEST_P(ReportPassTest, SeveralJobsTakeEachInsindsRowFromThePageItNames)
+{
+    const int32_t d = kJan2nd1997;
+    constexpr int kTransactions = 4, kPerLogPage = 20;
+    std::vector<int32_t> named;  // the data page of each insind, in log order
+    for (int i = 0; i < 40; ++i)
+        named.push_back(700 + i % 3);  // three pages in turn: kept
+    // Each once between reads of 700, kept: the recent pages and the ring of copies go
+    // round, while the records of one log page hold the copy of 700.
+    for (int i = 0; i < 300; ++i)
+        named.push_back(i % 2 ? 800 + i / 2 : 700);
+    for (int i = 0; i < 40; ++i)
+        named.push_back(i % 2 ? 700 + i % 3 : 800 + i);  // read again
+    NewPage(kLogFirst);
+    std::vector<XactId> xacts;
+    for (int k = 0; k < kTransactions; ++k)
+        xacts.push_back(Begin(10, d, T(9, 0, k), "t" + std::to_string(k)));
+    std::vector<std::string> inserts(kTransactions);  // each transaction's, as written
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        if (i > 0 && i % kPerLogPage == 0)
+            NewPage(kLogFirst + static_cast<int32_t>(i / kPerLogPage));
+        const auto row = static_cast<int16_t>(i % 2);
+        Insind(xacts[i % kTransactions], named[i], row);
+        inserts[i % kTransactions] += "insert:\t" + std::to_string(named[i] * 2 + row) + "\tc" +
+                                      std::to_string(named[i]) + "\t\n";
+    }
+    for (int k = 0; k < kTransactions; ++k)
+        End(xacts[k], d, T(9, 1, k), 2);
+    for (int32_t page : std::set<int32_t>(named.begin(), named.end()))
+        OrdersPage(page, {OrdersRow(Big(), page * 2, "c" + std::to_string(page), std::nullopt),
+                          OrdersRow(Big(), page * 2 + 1, "c" + std::to_string(page), std::nullopt)});
+    ASSERT_TRUE(Open());
+
+    const PassOutcome one = RunPassOn(FileRequest(kReportFile, kCommittedOnly), 1, dir_.path() / "one.txt", ui);
+    ASSERT_EQ(one.result, 1) << one;
+    for (int k = 0; k < kTransactions; ++k) {
+        const std::string name = "trans name: t" + std::to_string(k) + "\n";
+        const std::size_t at = one.text.find(name);
+        ASSERT_NE(at, std::string::npos) << one;
+        const std::size_t rows = one.text.find("table: audit..orders\n", at) + 21;
+        EXPECT_EQ(one.text.substr(rows, one.text.find("\n\n", rows) + 1 - rows), inserts[k]) << name;
+    }
+    for (const JobsCase& jobs : kSeveralJobs) {
+        SCOPED_TRACE(jobs.name);
+        EXPECT_EQ(RunPassOn(FileRequest(kReportFile, kCommittedOnly), jobs, dir_.path() / "several.txt", ui), one);
+    }
 }
 
 TEST_P(ReportPassTest, RowsThatDoNotDecode)

@@ -247,10 +247,16 @@ TEST_F(PageTest, RecentPagesReadEachPageOnceWhileItIsKept)
     const cPage* page = nullptr;
     auto read = [&](int32_t n) {
         page = nullptr;
-        const Result result = recent.Read(nullptr, "db", n, page);
+        const std::size_t before = fake->reads.size();
+        bool wasKept = true;
+        const Result result = recent.Read(nullptr, "db", n, page, &wasKept);
         if (result == kDone) {
             EXPECT_NE(page, nullptr);
             EXPECT_EQ(page->thispage(), n);  // the page asked for, never another kept one
+            // Given as the kept copy exactly when the server was not asked.
+            EXPECT_EQ(wasKept, fake->reads.size() == before) << "page " << n;
+        } else {
+            EXPECT_FALSE(wasKept) << "page " << n;
         }
         return result;
     };
