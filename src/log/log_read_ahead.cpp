@@ -1,5 +1,7 @@
 #include "log/log_read_ahead.h"
 
+#include "log/shard_of.h"
+
 #include "log/record_types.h"
 
 #include <exception>
@@ -13,8 +15,8 @@ constexpr std::size_t kBatch = cLogReadAhead::kPages / 8;
 }  // namespace
 
 cLogReadAhead::cLogReadAhead(const cDumpFile& file, const cPageIndex& index, const ServerDialect& dialect,
-                             int32_t first, Records records)
-    : file_(file.Duplicate()), index_(index), dialect_(dialect), records_(records)
+                             int32_t first, Records records, std::size_t shards)
+    : file_(file.Duplicate()), index_(index), dialect_(dialect), records_(records), shards_(shards)
 {
     if (!file_) {
         over_ = true;
@@ -91,12 +93,16 @@ void cLogReadAhead::Run(int32_t n)
             ahead->number = n;
             ahead->offset = at->second;
             ahead->records.clear();
+            ahead->shardOf.clear();
             if (records_ == Records::WalkLooksAt && ahead->page.objid(big) == kSyslogsObjectId) {
                 const cPage& page = ahead->page;
                 const int slots = page.SlotCount(big);
                 for (int slot = 0; slot < slots; ++slot)
                     if (WalkLooksAt(page, slot, big))
                         ahead->records.push_back(ParseLogRecord(page, slot, dialect_));
+                if (shards_ > 0)
+                    for (int slot = 0; slot < slots; ++slot)
+                        ahead->shardOf.push_back(static_cast<uint16_t>(ShardOfSlot(page, slot, big, shards_)));
             } else if (ahead->page.objid(big) == kSyslogsObjectId) {
                 const int slots = ahead->page.SlotCount(big);
                 ahead->records.reserve(static_cast<std::size_t>(slots));
@@ -154,7 +160,8 @@ void cLogReadAhead::Exchange(bool wait)
         changed_.notify_all();
 }
 
-bool cLogReadAhead::Take(int32_t n, cDumpFile& file, cPage& page, std::vector<cParsedRecord>& records)
+bool cLogReadAhead::Take(int32_t n, cDumpFile& file, cPage& page, std::vector<cParsedRecord>& records,
+                         std::vector<uint16_t>& shardOf)
 {
     if (over_)
         return false;
@@ -172,5 +179,6 @@ bool cLogReadAhead::Take(int32_t n, cDumpFile& file, cPage& page, std::vector<cP
     Ahead& ahead = *taken_[next_++];
     page.SwapBytes(ahead.page);
     records.swap(ahead.records);
+    shardOf.swap(ahead.shardOf);
     return true;
 }

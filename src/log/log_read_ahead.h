@@ -38,17 +38,20 @@ public:
     // Slot n holds a record of the kinds that walk looks at (read from its header as the
     // parse reads it).
     static bool WalkLooksAt(const cPage& page, int n, bool bigEndian);
+    // shards (with WalkLooksAt): the shard of every slot's record is found too, for a
+    // pass split into that many (ShardOfSlot); 0: not.
     cLogReadAhead(const cDumpFile& file, const cPageIndex& index, const ServerDialect& dialect, int32_t first,
-                  Records records = Records::EverySlot);
+                  Records records = Records::EverySlot, std::size_t shards = 0);
     ~cLogReadAhead();
     cLogReadAhead(const cLogReadAhead&) = delete;
     cLogReadAhead& operator=(const cLogReadAhead&) = delete;
 
     // Page n, when it is the next page read ahead and `file` (the walk's) still holds it:
-    // its bytes go into page and its records (as the read-ahead parses them) into records; page
-    // and records give their old contents back. False: n is for the walk to read; the
-    // read-ahead has ended.
-    bool Take(int32_t n, cDumpFile& file, cPage& page, std::vector<cParsedRecord>& records);
+    // its bytes go into page, its records (as the read-ahead parses them) into records and
+    // its slots' shards into shardOf; each gives its old contents back. False: n is for
+    // the walk to read; the read-ahead has ended.
+    bool Take(int32_t n, cDumpFile& file, cPage& page, std::vector<cParsedRecord>& records,
+              std::vector<uint16_t>& shardOf);
 
 private:
     struct Ahead {
@@ -56,6 +59,7 @@ private:
         int64_t offset = 0;
         cPage page;
         std::vector<cParsedRecord> records;
+        std::vector<uint16_t> shardOf;
     };
     void Run(int32_t first);
     // The next page's slot once there is room for it; null when the read-ahead stops.
@@ -69,6 +73,7 @@ private:
     const cPageIndex& index_;
     const ServerDialect dialect_;
     const Records records_;
+    const std::size_t shards_;
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -598,13 +598,13 @@ namespace {
 // The page of the walk, from the pages of a dump file read ahead when they hold it
 // (parsed: its records were parsed there, into records).
 Result ReadWalkPage(cReportRun& run, cPage& page, int32_t n, cLogReadAhead* ahead,
-                    std::vector<cParsedRecord>& records, bool& parsed)
+                    std::vector<cParsedRecord>& records, std::vector<uint16_t>& shardOf, bool& parsed)
 {
     parsed = false;
     if (ahead) {
         if (!cPage::ReadGoesOn())
             return kStopped;
-        if (ahead->Take(n, *LogFile().file, page, records)) {
+        if (ahead->Take(n, *LogFile().file, page, records, shardOf)) {
             CountPageRead();
             parsed = true;
             return kDone;
@@ -627,8 +627,9 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
     std::unique_ptr<cLogReadAhead> ahead;
     if (run.shards && LogFileMode() && LogFile().file)
         ahead = std::make_unique<cLogReadAhead>(*LogFile().file, PageIndex(), run.dialect, current,
-                                                cLogReadAhead::Records::WalkLooksAt);
+                                                cLogReadAhead::Records::WalkLooksAt, run.shards->ShardCount());
     std::vector<cParsedRecord> records;
+    std::vector<uint16_t> shardOf;
     bool parsed = false;
     if (LogFileMode() && LogFile().brokenStart >= 0 && LogFile().brokenStart == current)
         MarkBadRecord(run, current, -1,
@@ -649,7 +650,7 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
                 break;  // the writer stopped
             reads = std::unique_lock(run.shards->PageReads());
         }
-        const Result read = ReadWalkPage(run, *page, current, ahead.get(), records, parsed);
+        const Result read = ReadWalkPage(run, *page, current, ahead.get(), records, shardOf, parsed);
         if (reads)
             reads.unlock();
         if (read != kDone) {
@@ -663,7 +664,7 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
             MarkBadRecord(run, current, -1, "Non-log page found in log page chain\n",
                           Text("not a log page (object %ld): its rows are skipped", page->objid()).c_str(), listing);
         } else if (run.shards) {
-            if (!run.shards->Page(*page, parsed ? &records : nullptr))
+            if (!run.shards->Page(*page, parsed ? &records : nullptr, parsed ? &shardOf : nullptr))
                 break;  // the pass stops at a record of this page
         } else if (ProcessLogPage(run, *page, listing, parsed ? &records : nullptr) == 3) {
             result = kStopped;

@@ -5,6 +5,7 @@
 #include "log/log_read_ahead.h"
 #include "log/output_file.h"
 #include "log/record_types.h"
+#include "log/shard_of.h"
 #include "log/report_criteria.h"
 #include "log/report_state.h"
 #include "log/sql_text.h"
@@ -341,7 +342,8 @@ cPage* cReportShards::PageToFill()
     return &ring_[ordinal % pages_].page;
 }
 
-bool cReportShards::Page(const cPage& page, const std::vector<cParsedRecord>* records)
+bool cReportShards::Page(const cPage& page, const std::vector<cParsedRecord>* records,
+                         std::vector<uint16_t>* shardOf)
 {
     if (!PageToFill())
         return false;
@@ -350,6 +352,9 @@ bool cReportShards::Page(const cPage& page, const std::vector<cParsedRecord>* re
     PushWalkItem(WalkKey(ordinal, -1));
     Slot& slot = ring_[ordinal % pages_];
     const bool goesOn = ReadDataPages(page, ordinal, slot, records);
+    slot.routed = shardOf != nullptr;
+    if (shardOf)
+        slot.shardOf.swap(*shardOf);
     if (&page != &slot.page)
         std::memcpy(slot.page.Buffer(), page.Buffer(), kPageSize);
     const uint64_t before = walkProgress_.exchange(WalkKey(ordinal + 1, -1));
@@ -388,18 +393,11 @@ Result cReportShards::Finish(Result walkResult, cXactArray& open)
 
 // ---- the shards ------------------------------------------------------------------
 
-int cReportShards::ShardOf(const cPage& page, int slot) const
+int cReportShards::ShardOf(const Slot& slot, int n) const
 {
-    // As ParseLogRecord reads the header: a slot without a record, or whose 16 bytes of
-    // header leave the page, has none (and no transaction).
-    const bool big = run_.dialect.bigEndian;
-    const uint8_t* record = page.RowPointer(slot, big);
-    if (!record || page.BytesLeft(record) < 16)
-        return 0;
-    const uint64_t xactid = (static_cast<uint64_t>(static_cast<uint32_t>(GetInt4(record + 4, big))) << 16) |
-                            static_cast<uint16_t>(GetInt2(record + 8, big));
-    const uint64_t mixed = (xactid * 0x9E3779B97F4A7C15ull) >> 32;  // 32 well-mixed bits
-    return static_cast<int>((mixed * shards_.size()) >> 32);
+    if (slot.routed && static_cast<std::size_t>(n) < slot.shardOf.size())
+        return slot.shardOf[static_cast<std::size_t>(n)];
+    return ShardOfSlot(slot.page, n, run_.dialect.bigEndian, shards_.size());
 }
 
 bool cReportShards::HandOver(Shard& shard, uint64_t key, Stop stop, int32_t unreadPage)
@@ -433,7 +431,7 @@ bool cReportShards::ProcessPage(Shard& shard, const Slot& slot, uint64_t ordinal
     for (int n = 0; n < slots; ++n) {
         while (read < slot.readCount && slot.reads[read].slot < n)
             ++read;
-        if (ShardOf(page, n) != shard.index)
+        if (ShardOf(slot, n) != shard.index)
             continue;
         run.preread = read < slot.readCount && slot.reads[read].slot == n ? &slot.reads[read] : nullptr;
         Stop stop = Stop::None;

@@ -65,8 +65,13 @@ public:
     // that Page need not copy it); null when the pass stopped.
     cPage* PageToFill();
     // records: the page's beginxact, endxact and insind records, parsed already
-    // (cLogReadAhead::Records::WalkLooksAt); null: found and parsed here.
-    bool Page(const cPage& page, const std::vector<cParsedRecord>* records = nullptr);
+    // (cLogReadAhead::Records::WalkLooksAt); null: found and parsed here. shardOf: the
+    // shard of each slot (ShardOfSlot), found already (taken: it gets the contents of an
+    // earlier page's); null: each shard finds them.
+    bool Page(const cPage& page, const std::vector<cParsedRecord>* records = nullptr,
+              std::vector<uint16_t>* shardOf = nullptr);
+    // The shards the pass is split into.
+    std::size_t ShardCount() const { return shards_.size(); }
     // A text of the walk's own (the mark of a bad page) before the next page's records.
     void Text(std::string text, long damaged);
     // The writer stopped (a failed write, a stop at a record, a cancelled question).
@@ -106,6 +111,8 @@ private:
     static uint64_t ShardKey(uint64_t ordinal, int slot) { return WalkKey(ordinal, slot) | 1; }
     struct Slot {
         cPage page;
+        std::vector<uint16_t> shardOf;  // of each slot's record, when routed
+        bool routed = false;
         std::vector<PrereadPage> reads;  // the first readCount are this page's
         std::size_t readCount = 0;
     };
@@ -151,7 +158,8 @@ private:
     void EndThreads();
     // False when the shard stops at a record of the page.
     bool ProcessPage(Shard& shard, const Slot& slot, uint64_t ordinal);
-    int ShardOf(const cPage& page, int slot) const;
+    // The shard of the record in slot n of the ring's slot.
+    int ShardOf(const Slot& slot, int n) const;
     // Hands the shard's item for the record at key over when it holds anything; true
     // when it stops the shard.
     bool HandOver(Shard& shard, uint64_t key, Stop stop, int32_t unreadPage);

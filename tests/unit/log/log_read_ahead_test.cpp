@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -52,7 +53,9 @@ protected:
         SCOPED_TRACE("page " + std::to_string(n));
         cPage page;
         std::vector<cParsedRecord> records;
-        ASSERT_TRUE(ahead.Take(n, file, page, records));
+        std::vector<uint16_t> shardOf;
+        ASSERT_TRUE(ahead.Take(n, file, page, records, shardOf));
+        EXPECT_TRUE(shardOf.empty()) << "no shards asked for";
         ASSERT_EQ(std::memcmp(page.Buffer(), pages[position].data(), kPageSize), 0);
         cPage own;
         std::memcpy(own.Buffer(), pages[position].data(), kPageSize);
@@ -99,7 +102,36 @@ TEST_F(LogReadAheadTest, GivesTheChainsPagesAndRecordsInOrder)
     // The last page links to 0: there is nothing after it.
     cPage page;
     std::vector<cParsedRecord> records;
-    EXPECT_FALSE(ahead.Take(0, file, page, records));
+    std::vector<uint16_t> shardOf;
+    EXPECT_FALSE(ahead.Take(0, file, page, records, shardOf));
+}
+
+// For a pass split by transaction: only the records its walk looks at (the row change
+// is not an insind), and the shard of every slot, that of its transaction.
+TEST_F(LogReadAheadTest, ForTheSplitPassItParsesWhatTheWalkLooksAtAndRoutesEverySlot)
+{
+    const int count = 40;
+    Write(count);
+    cDumpFile file(path);
+    constexpr std::size_t kShards = 5;
+    cLogReadAhead ahead(file, index, dialect, 100, cLogReadAhead::Records::WalkLooksAt, kShards);
+    std::set<uint16_t> used;
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE("page " + std::to_string(100 + i));
+        cPage page;
+        std::vector<cParsedRecord> records;
+        std::vector<uint16_t> shardOf;
+        ASSERT_TRUE(ahead.Take(100 + i, file, page, records, shardOf));
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_NE(records[0].As<cBeginXactRecord>(), nullptr);
+        EXPECT_NE(records[1].As<cEndXactRecord>(), nullptr);
+        // The three records are of the page's one transaction: (page, 0).
+        const uint64_t mixed = ((uint64_t{static_cast<uint32_t>(100 + i)} << 16) * 0x9E3779B97F4A7C15ull) >> 32;
+        const auto shard = static_cast<uint16_t>((mixed * kShards) >> 32);
+        EXPECT_EQ(shardOf, std::vector<uint16_t>(3, shard));
+        used.insert(shard);
+    }
+    EXPECT_GT(used.size(), 2u) << "the transactions spread over the shards";
 }
 
 TEST_F(LogReadAheadTest, EndsWhereTheWalkWouldReadOnByItself)
@@ -123,11 +155,12 @@ TEST_F(LogReadAheadTest, EndsWhereTheWalkWouldReadOnByItself)
         ExpectTaken(ahead, file, 101, 1);
         cPage page;
         std::vector<cParsedRecord> records;
+        std::vector<uint16_t> shardOf;
         const auto before = page.Buffer()[0];
-        EXPECT_FALSE(ahead.Take(c.asked, file, page, records));
+        EXPECT_FALSE(ahead.Take(c.asked, file, page, records, shardOf));
         EXPECT_EQ(page.Buffer()[0], before) << "a page not taken is left as it was";
         EXPECT_TRUE(records.empty());
-        EXPECT_FALSE(ahead.Take(103, file, page, records)) << "once ended it stays ended";
+        EXPECT_FALSE(ahead.Take(103, file, page, records, shardOf)) << "once ended it stays ended";
     }
 }
 
@@ -159,8 +192,9 @@ TEST_F(LogReadAheadTest, APageTheFileNoLongerHoldsIsNotTaken)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     cPage page;
     std::vector<cParsedRecord> records;
-    EXPECT_FALSE(ahead.Take(101, file, page, records));
-    EXPECT_FALSE(ahead.Take(105, file, page, records));
+    std::vector<uint16_t> shardOf;
+    EXPECT_FALSE(ahead.Take(101, file, page, records, shardOf));
+    EXPECT_FALSE(ahead.Take(105, file, page, records, shardOf));
 }
 
 }  // namespace
