@@ -3,12 +3,14 @@
 #include "pages/page.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +34,33 @@ bool ReadFully(int fd, int64_t offset, uint8_t* buffer, std::size_t count, std::
 }
 
 }  // namespace
+
+std::size_t cDumpFile::ReadPagesAt(int64_t offset, cPage* pages, std::size_t count) const
+{
+    if (!IsOpen() || offset < 0)
+        return 0;
+    constexpr std::size_t kVectors = 64;  // pages a system call
+    std::size_t done = 0;
+    std::size_t partial = 0;  // bytes of pages[done] already read
+    while (done < count) {
+        std::array<iovec, kVectors> vectors{};
+        std::size_t used = 0;
+        for (; used < kVectors && done + used < count; ++used) {
+            const std::size_t skip = used == 0 ? partial : 0;
+            vectors[used] = {pages[done + used].Buffer() + skip, kPageSize - skip};
+        }
+        const int64_t at = offset + static_cast<int64_t>(done * kPageSize + partial);
+        const ssize_t n = ::preadv(fd_, vectors.data(), static_cast<int>(used), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        const std::size_t bytes = partial + static_cast<std::size_t>(n);
+        done += bytes / kPageSize;
+        partial = bytes % kPageSize;
+    }
+    return done;
+}
 
 cDumpFile::cDumpFile(const std::string& path) : path_(path)
 {

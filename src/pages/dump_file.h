@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+class cPage;
+
 // The open file. Two ways in:
 //  - sequential (Seek, Tell, Read): the scan's pass over the whole file and the search
 //    for one page from the first page on; served from large blocks (kBlockSize), so the
@@ -58,6 +60,10 @@ public:
     bool ReadExactly(uint8_t* buffer, std::size_t count);
     // Up to count bytes at offset; the sequential position stays where it is.
     std::size_t ReadAt(int64_t offset, uint8_t* buffer, std::size_t count);
+    // The whole pages from offset on into pages[0 .. count - 1], in few system calls: how
+    // many were read whole (fewer at the end of the file or on an error). It touches no
+    // position, block or error state: threads may read beside one another with it.
+    std::size_t ReadPagesAt(int64_t offset, cPage* pages, std::size_t count) const;
     // Read-ahead of the positioned reads on or off (off drops the block read ahead).
     void SetReadAhead(bool on);
 

@@ -6,6 +6,7 @@
 #include "base/result.h"
 #include "base/progress.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class cDumpFile;
@@ -43,4 +44,13 @@ private:
 // when the seek to H fails ("1st fseek failed"); 3 when stopped (Cancel, quitting), with
 // the pages recorded so far left in the current page.
 // The pages pass through a page of the scan's own: the current page's buffer stays as it was.
+// A large file's pages are read ahead of the scan on threads of their own (readers), the
+// scan taking them in file order: what it finds, shows and stops at is the same. Without
+// readers given, a file of at least kScanReadersFrom pages has some.
+struct DumpScanReaders {
+    int threads = 0;              // 0: the scan reads by itself
+    std::size_t chunkPages = 256;  // pages each read of a reader takes
+};
+inline constexpr int64_t kScanReadersFrom = 16384;
 Result ScanDumpFile(cDumpFile& file);
+Result ScanDumpFile(cDumpFile& file, const DumpScanReaders& readers);

@@ -28,7 +28,9 @@ public:
     bool busyDuringSteps = true;
 };
 
-class DumpScanTest : public DumpTest {
+// Each case with the scan reading by itself, and with readers ahead of it in chunks of one
+// page and of two (the readers' path is taken for files of any size when they are given).
+class DumpScanTest : public DumpTest, public ::testing::WithParamInterface<DumpScanReaders> {
 protected:
     void SetUp() override
     {
@@ -39,7 +41,7 @@ protected:
     {
         file = std::make_unique<cDumpFile>(dumpPath);
         EXPECT_TRUE(file->IsOpen());
-        return ScanDumpFile(*file);
+        return ScanDumpFile(*file, GetParam());
     }
     static PageBuilder DataPage(int32_t n)
     {
@@ -53,7 +55,7 @@ protected:
     std::unique_ptr<cDumpFile> file;
 };
 
-TEST_F(DumpScanTest, TheChainIsFollowedInFileOrder)
+TEST_P(DumpScanTest, TheChainIsFollowedInFileOrder)
 {
     struct Case {
         const char* what;
@@ -87,7 +89,7 @@ TEST_F(DumpScanTest, TheChainIsFollowedInFileOrder)
     }
 }
 
-TEST_F(DumpScanTest, LoadingProgressPageByPage)
+TEST_P(DumpScanTest, LoadingProgressPageByPage)
 {
     using Step = LoadingUi::Step;
     struct Case {
@@ -122,7 +124,7 @@ TEST_F(DumpScanTest, LoadingProgressPageByPage)
     }
 }
 
-TEST_F(DumpScanTest, CancelQuitAndAZeroTotalStopTheScan)
+TEST_P(DumpScanTest, CancelQuitAndAZeroTotalStopTheScan)
 {
     struct Case {
         const char* what;
@@ -155,7 +157,7 @@ TEST_F(DumpScanTest, CancelQuitAndAZeroTotalStopTheScan)
     }
 }
 
-TEST_F(DumpScanTest, WhatTheScanRefuses)
+TEST_P(DumpScanTest, WhatTheScanRefuses)
 {
     WriteDump({LogPage(500, 0, 0)});
     DatabaseDescriptor().pages = 1;
@@ -180,7 +182,7 @@ TEST_F(DumpScanTest, WhatTheScanRefuses)
     }
 }
 
-TEST_F(DumpScanTest, TheCurrentPageIsLeftAsItWas)
+TEST_P(DumpScanTest, TheCurrentPageIsLeftAsItWas)
 {
     PutLog(100, 0, 0);
     Show(100);
@@ -191,5 +193,13 @@ TEST_F(DumpScanTest, TheCurrentPageIsLeftAsItWas)
     EXPECT_TRUE(std::equal(before.begin(), before.end(), CurrentPage().Buffer()));
     EXPECT_EQ(Recorded(), (std::pair<int32_t, int32_t>{500, 501}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Readers, DumpScanTest,
+                         ::testing::Values(DumpScanReaders{}, DumpScanReaders{2, 1}, DumpScanReaders{3, 2}),
+                         [](const ::testing::TestParamInfo<DumpScanReaders>& info) {
+                             return info.param.threads == 0 ? std::string("Alone")
+                                                            : std::to_string(info.param.threads) + "ReadersOf" +
+                                                                  std::to_string(info.param.chunkPages);
+                         });
 
 }  // namespace
