@@ -1,6 +1,7 @@
 #include "server/value_format.h"
 
 #include "server/column.h"
+#include "server/float_text.h"
 
 #include <array>
 #include <charconv>
@@ -66,7 +67,7 @@ char* TwoDigits(char* p, unsigned v, char lead)
 char* Floating(char* p, double v, int precision)
 {
     // Never longer than "-1.7976931348623157e+308".
-    return std::to_chars(p, p + 32, v, std::chars_format::general, precision).ptr;
+    return GeneralFloatText(p, v, precision);
 }
 
 // The Gregorian date of a day counted from 1900-01-01.
