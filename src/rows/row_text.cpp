@@ -122,20 +122,12 @@ const uint8_t* FixedBytesOf(RowBytes row, int offset, std::size_t count)
     return row.data() + offset;
 }
 
-// A conversion by the formatter into at, as the renderers' target takes it; negative
-// when the value is not the formatter's or the conversion fails.
-int Format(int type, const uint8_t* source, std::size_t length, int targetLength, char* at)
+// A number's or date's text by the formatter (FormatValue's for a source of its size),
+// or null when the value is not the formatter's.
+char* NumberAt(int type, const uint8_t* source, char* at)
 {
-    const int r =
-        value_format::FormatValue(type, source, static_cast<int32_t>(length), targetLength, at, kConvertCapacity);
-    return r == value_format::kNotOwn ? -1 : r;
-}
-
-// A number's text at at, of r characters. (The renderers take the commas out of the
-// library's number texts; the formatter's hold none: value_format.h.)
-char* NumberEnd(char* at, int r)
-{
-    return r < 1 ? nullptr : at + r;
+    char* end = value_format::NumberText(type, source, at);
+    return end && end > at ? end : nullptr;
 }
 
 // A decimal or numeric value of `available` bytes in the client library's numeric layout.
@@ -143,7 +135,7 @@ char* FormatNumeric(const Plan::Step& step, const uint8_t* source, std::size_t a
 {
     cScratch image;
     NumericImage(image, source, available, step.prec, step.scale, step.length);
-    return NumberEnd(at, Format(step.type, image.data(), step.length, -1, at));
+    return NumberAt(step.type, image.data(), at);
 }
 
 // A page pointer: its first (at most) 4 bytes as an int, and the pointer's suffix.
@@ -152,7 +144,7 @@ char* FormatPointer(const Plan::Step& step, const uint8_t* source, std::size_t a
     uint8_t bytes[4] = {0, 0, 0, 0};
     std::memcpy(bytes, source, std::min<std::size_t>(available, 4));
     SwapInt4(bytes, bigEndian);
-    char* end = NumberEnd(at, Format(kInt, bytes, step.length, -1, at));
+    char* end = NumberAt(kInt, bytes, at);
     if (!end)
         return nullptr;
     const std::string_view suffix = step.image ? " :image ptr" : " :text ptr";
@@ -165,8 +157,7 @@ bool IsFloatType(uint8_t type) { return type == kFloat || type == kReal; }
 // A number or date of its type's size: copied, put in machine order, converted. In the
 // sql form a date goes between double quotes (its text holds neither a quote nor a
 // control byte) and a float must be a number.
-char* FormatNumber(const Plan::Step& step, const uint8_t* source, std::size_t length, bool bigEndian,
-                   RowTextForm form, char* at)
+char* FormatNumber(const Plan::Step& step, const uint8_t* source, bool bigEndian, RowTextForm form, char* at)
 {
     uint8_t bytes[8];
     std::memcpy(bytes, source, step.size);
@@ -176,8 +167,7 @@ char* FormatNumber(const Plan::Step& step, const uint8_t* source, std::size_t le
     const bool quoted = sql && IsDateType(step.type);
     if (quoted)
         *at++ = '"';
-    const int r = Format(step.type, bytes, length, -1, at);
-    char* end = NumberEnd(at, r);
+    char* end = NumberAt(step.type, bytes, at);
     if (!end || (sql && IsFloatType(step.type) && !sql_literal::IsNumber(std::string_view(at, end))))
         return nullptr;
     if (quoted)
@@ -190,20 +180,22 @@ bool IsTrimmedSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// A char value (no NUL byte in it): in the report form escaped, in the sql form quoted.
-// A fixed value loses its trailing white space but its first character; a value that
-// converts to nothing is one blank.
+// A char value (no NUL byte in it, at least one byte): in the report form escaped, in
+// the sql form quoted. The formatter's text is the bytes as they are, without their
+// trailing blanks for target length -1; then a fixed value loses its trailing white space
+// but its first character, and a value that converts to nothing is one blank.
 char* FormatChar(const uint8_t* source, std::size_t length, int targetLength, bool fixed, RowTextForm form, char* at)
 {
     if (length > kScratchSize || std::memchr(source, 0, length))
         return nullptr;
-    char text[kConvertCapacity + 1];
-    const int r = Format(kChar, source, length, targetLength, text);
-    if (r < 0)
-        return nullptr;
-    std::size_t n = static_cast<std::size_t>(r);
+    const char* text = reinterpret_cast<const char*>(source);
+    std::size_t n = length;
+    if (targetLength == -1) {
+        while (n > 0 && text[n - 1] == ' ')
+            --n;
+    }
     if (n == 0) {
-        text[0] = ' ';
+        text = " ";
         n = 1;
     } else if (fixed) {
         while (n > 1 && IsTrimmedSpace(text[n - 1]))
@@ -223,8 +215,7 @@ char* FormatBinary(const uint8_t* source, std::size_t length, char* at)
         return nullptr;
     *at++ = '0';
     *at++ = 'x';
-    const int r = Format(kBinary, source, length, -1, at);
-    return r < 1 ? nullptr : at + r;
+    return value_format::HexText(source, length, at);
 }
 
 }  // namespace
@@ -245,16 +236,13 @@ std::optional<cRowTextPlan> cRowTextPlan::For(const cColumnArray& columns, int c
     return plan;
 }
 
-char* cRowText::Room()
+void cRowText::Reserve(std::size_t count)
 {
-    if (capacity_ - size_ < kValueRoom) {
-        const std::size_t capacity = std::max(2 * capacity_, size_ + 4 * kValueRoom);
-        auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
-        std::copy_n(buffer_.get(), size_, buffer.get());
-        buffer_ = std::move(buffer);
-        capacity_ = capacity;
+    const std::size_t needed = std::max<std::size_t>(count, 1) * kValueRoom;
+    if (capacity_ < needed) {
+        buffer_ = std::make_unique_for_overwrite<char[]>(needed);
+        capacity_ = needed;
     }
-    return buffer_.get() + size_;
 }
 
 bool cRowText::Fail()
@@ -277,10 +265,11 @@ bool cRowText::Decode(const cRowTextPlan& plan, RowTextForm form, int rowLengthO
         return Fail();
 
     const bool report = form == RowTextForm::Report;
+    Reserve(plan.Steps().size());
     int bitCounter = 0;
     bool first = true;
     for (const Plan::Step& step : plan.Steps()) {
-        char* at = Room();
+        char* at = buffer_.get() + size_;
         if (report && !first)
             *at++ = '\t';
         first = false;
@@ -289,11 +278,11 @@ bool cRowText::Decode(const cRowTextPlan& plan, RowTextForm form, int rowLengthO
         switch (step.kind) {
         case Kind::FixedCopied:
             if ((source = FixedBytesOf(row, step.place, step.size)))
-                end = FormatNumber(step, source, step.length, big, form, at);
+                end = FormatNumber(step, source, big, form, at);
             break;
         case Kind::FixedInPlace:
             if ((source = FixedBytesOf(row, step.place, 1)))
-                end = NumberEnd(at, Format(step.type, source, 1, -1, at));
+                end = NumberAt(step.type, source, at);
             break;
         case Kind::FixedBit:
             if ((source = FixedBytesOf(row, step.place, 1))) {
@@ -328,7 +317,7 @@ bool cRowText::Decode(const cRowTextPlan& plan, RowTextForm form, int rowLengthO
                 break;
             switch (step.kind) {
             case Kind::VarNumber:
-                end = length == step.size ? FormatNumber(step, entry.start, length, big, form, at) : nullptr;
+                end = length == step.size ? FormatNumber(step, entry.start, big, form, at) : nullptr;
                 break;
             case Kind::VarChar:
                 end = FormatChar(entry.start, length, -1, false, form, at);

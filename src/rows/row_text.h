@@ -97,8 +97,8 @@ public:
     const std::vector<uint32_t>& Ends() const { return ends_; }
 
 private:
-    // Room for one more value's text (any value's, in either form) at the end.
-    char* Room();
+    // Room for the texts of count values (any values', in either form), from the start.
+    void Reserve(std::size_t count);
     bool Fail();
 
     std::unique_ptr<char[]> buffer_;

@@ -12,9 +12,7 @@ namespace {
 
 using namespace dbtype;
 
-// Room for the longest text of a number or a date: a numeric of precision 77 has 78
-// digits of magnitude; with its sign, "0." and the terminator it stays below this.
-constexpr std::size_t kLongestText = 96;
+constexpr std::size_t kLongestText = kNumberTextRoom;
 
 constexpr int kMaxPrecision = 77;
 // The bytes a decimal or numeric value of each precision takes: its sign byte and the
@@ -32,7 +30,16 @@ constexpr uint32_t kTicksPerSecond = 300;
 
 constexpr char kMonths[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr char kHex[] = "0123456789abcdef";
+// The two hexadecimal digits of every byte.
+constexpr std::array<char, 512> kHexPairs = [] {
+    constexpr char digits[] = "0123456789abcdef";
+    std::array<char, 512> pairs{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        pairs[2 * b] = digits[b >> 4];
+        pairs[2 * b + 1] = digits[b & 0x0f];
+    }
+    return pairs;
+}();
 
 template <typename T>
 T Load(const uint8_t* p)
@@ -233,12 +240,7 @@ int Hex(const uint8_t* source, std::size_t length, char* target, std::size_t cap
 {
     if (2 * length + 1 > capacity)  // 2 characters a byte and the terminator
         return kNotOwn;
-    char* p = target;
-    for (std::size_t i = 0; i < length; ++i) {
-        *p++ = kHex[source[i] >> 4];
-        *p++ = kHex[source[i] & 0x0f];
-    }
-    *p = 0;
+    *HexText(source, length, target) = 0;
     return static_cast<int>(2 * length);
 }
 
@@ -307,6 +309,40 @@ std::size_t FixedSourceSize(int type, const uint8_t* source)
     }
 }
 
+char* NumberText(int type, const uint8_t* source, char* start)
+{
+    switch (type) {
+    case kTinyInt:
+        return Digits(start, source[0]);
+    case kBit:
+        *start = source[0] != 0 ? '1' : '0';
+        return start + 1;
+    case kSmallInt:
+        return Signed(start, Load<int16_t>(source));
+    case kInt:
+        return Signed(start, Load<int32_t>(source));
+    case kMoney:
+        // The high 4 bytes (signed) first, then the low 4 (unsigned).
+        return MoneyDigits(start, static_cast<int64_t>(static_cast<uint64_t>(Load<int32_t>(source)) << 32 |
+                                                Load<uint32_t>(source + 4)));
+    case kSmallMoney:
+        return MoneyDigits(start, Load<int32_t>(source));
+    case kFloat:
+        return Floating(start, Load<double>(source), 17);
+    case kReal:
+        return Floating(start, Load<float>(source), 9);
+    case kDateTime:
+        return DateTime(start, source);
+    case kSmallDateTime:
+        return SmallDateTime(start, source);
+    case kDecimalN:
+    case kNumericN:
+        return Numeric(start, source);
+    default:
+        return nullptr;
+    }
+}
+
 int FormatValue(int type, const uint8_t* source, int32_t sourceLength, int targetLength, char* target,
                 std::size_t capacity)
 {
@@ -332,45 +368,7 @@ int FormatValue(int type, const uint8_t* source, int32_t sourceLength, int targe
     // A number or a date: no trailing blanks for -1 to drop.
     char local[kLongestText];
     char* const start = capacity >= kLongestText ? target : local;
-    char* end = nullptr;
-    switch (type) {
-    case kTinyInt:
-        end = Digits(start, source[0]);
-        break;
-    case kBit:
-        *start = source[0] != 0 ? '1' : '0';
-        end = start + 1;
-        break;
-    case kSmallInt:
-        end = Signed(start, Load<int16_t>(source));
-        break;
-    case kInt:
-        end = Signed(start, Load<int32_t>(source));
-        break;
-    case kMoney:
-        // The high 4 bytes (signed) first, then the low 4 (unsigned).
-        end = MoneyDigits(start, static_cast<int64_t>(static_cast<uint64_t>(Load<int32_t>(source)) << 32 |
-                                                Load<uint32_t>(source + 4)));
-        break;
-    case kSmallMoney:
-        end = MoneyDigits(start, Load<int32_t>(source));
-        break;
-    case kFloat:
-        end = Floating(start, Load<double>(source), 17);
-        break;
-    case kReal:
-        end = Floating(start, Load<float>(source), 9);
-        break;
-    case kDateTime:
-        end = DateTime(start, source);
-        break;
-    case kSmallDateTime:
-        end = SmallDateTime(start, source);
-        break;
-    default:  // decimal, numeric
-        end = Numeric(start, source);
-        break;
-    }
+    char* const end = NumberText(type, source, start);
     if (!end)
         return kNotOwn;
     const auto n = static_cast<std::size_t>(end - start);
@@ -381,6 +379,15 @@ int FormatValue(int type, const uint8_t* source, int32_t sourceLength, int targe
         std::memcpy(target, local, n + 1);
     }
     return static_cast<int>(n);
+}
+
+char* HexText(const uint8_t* source, std::size_t length, char* target)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        std::memcpy(target, &kHexPairs[2u * source[i]], 2);
+        target += 2;
+    }
+    return target;
 }
 
 // Money and smallmoney hold ten-thousandths.

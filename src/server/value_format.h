@@ -60,6 +60,20 @@ std::size_t FixedSourceSize(int type, const uint8_t* source);
 int FormatValue(int type, const uint8_t* source, int32_t sourceLength, int targetLength, char* target,
                 std::size_t capacity);
 
+// Room for the longest text of a number or a date: a numeric of precision 77 has 78
+// digits of magnitude; with its sign, "0." and a terminator it stays below this.
+inline constexpr std::size_t kNumberTextRoom = 96;
+
+// The text of a number or date (a type of Formats but char, varchar, binary and
+// varbinary) at start, which has room for kNumberTextRoom bytes, without a terminator:
+// what FormatValue writes for a source of a length above 0. Its end, or null when the
+// value is left to the library (nothing is written then).
+char* NumberText(int type, const uint8_t* source, char* start);
+
+// Two lower-case hexadecimal digits for each byte of source at target, which has room for
+// 2 * length bytes; the end (no terminator).
+char* HexText(const uint8_t* source, std::size_t length, char* target);
+
 // A datetime value taken apart as FreeTDS's text shows it.
 struct DateTimeParts {
     int year;
