@@ -127,21 +127,19 @@ bool WriteReportTransaction(cOutputFile& file, const cXact& x, int outputKind, i
         out += "\nStatus: " + FileStatus(x);
     if (!file.Write(out))
         return false;
-    const std::string database = CurrentDatabaseName();
+    const std::string database = ReportText(CurrentDatabaseName());
     for (const cAffectedTable& table : x.tables) {
-        out = "\ntable: " + ReportText(database) + ".." + ReportText(table.name);
-        for (const cMod& mod : table.mods) {
-            out += OperationLabel(mod, false);
-            out += ValueText(mod);
-            if (mod.parseError)
-                out += kRowParseErrorMark;
-            if (out.size() >= 8192) {
-                if (!file.Write(out))
-                    return false;
-                out.clear();
-            }
-        }
+        out = "\ntable: " + database + ".." + ReportText(table.name);
         if (!file.Write(out))
+            return false;
+        // Each row's text goes to the stream's buffer as it is, in one copy.
+        for (const cMod& mod : table.mods) {
+            file.Write(OperationLabel(mod, false));
+            file.Write(ValueText(mod));
+            if (mod.parseError)
+                file.Write(kRowParseErrorMark);
+        }
+        if (file.Failed())
             return false;
     }
     return file.Write("\n\n");

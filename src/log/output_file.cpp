@@ -244,8 +244,9 @@ bool cOutputFile::Write(std::string_view text)
     if (text.empty())
         return true;
     errno = 0;
-    const std::size_t written = std::fwrite(text.data(), 1, text.size(), stream_);
-    if (written != text.size() || std::ferror(stream_)) {
+    // One thread writes an output at a time: the stream's lock would only cost.
+    const std::size_t written = ::fwrite_unlocked(text.data(), 1, text.size(), stream_);
+    if (written != text.size() || ::ferror_unlocked(stream_)) {
         Fail(errno);
         return false;
     }
