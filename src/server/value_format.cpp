@@ -3,7 +3,9 @@
 #include "server/column.h"
 #include "server/float_text.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -49,9 +51,58 @@ T Load(const uint8_t* p)
     return v;
 }
 
+// "00" .. "99".
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The decimal digits of v: its digit count from its bit width, then two digits at a time
+// from the end (in 32 bits once the rest fits them).
 char* Digits(char* p, uint64_t v)
 {
-    return std::to_chars(p, p + 20, v).ptr;
+    static constexpr uint64_t kPowers[20] = {1ULL,
+                                             10ULL,
+                                             100ULL,
+                                             1000ULL,
+                                             10000ULL,
+                                             100000ULL,
+                                             1000000ULL,
+                                             10000000ULL,
+                                             100000000ULL,
+                                             1000000000ULL,
+                                             10000000000ULL,
+                                             100000000000ULL,
+                                             1000000000000ULL,
+                                             10000000000000ULL,
+                                             100000000000000ULL,
+                                             1000000000000000ULL,
+                                             10000000000000000ULL,
+                                             100000000000000000ULL,
+                                             1000000000000000000ULL,
+                                             10000000000000000000ULL};
+    // The count is bit width * log10(2) rounded down, or one more (0 has one digit).
+    const int guess = static_cast<int>((std::bit_width(v | 1) * 1233u) >> 12);
+    const int n = std::max(1, guess + (v >= kPowers[guess] ? 1 : 0));
+    char* at = p + n;
+    while (v >= (uint64_t{1} << 32)) {
+        std::memcpy(at -= 2, &kDigitPairs[2 * (v % 100)], 2);
+        v /= 100;
+    }
+    auto small = static_cast<uint32_t>(v);
+    while (small >= 100) {
+        std::memcpy(at -= 2, &kDigitPairs[2 * (small % 100)], 2);
+        small /= 100;
+    }
+    if (small >= 10)
+        std::memcpy(at - 2, &kDigitPairs[2 * small], 2);
+    else
+        at[-1] = static_cast<char>('0' + small);
+    return p + n;
 }
 
 char* Signed(char* p, int64_t v)
@@ -63,12 +114,14 @@ char* Signed(char* p, int64_t v)
     return Digits(p, static_cast<uint64_t>(v));
 }
 
-// Two digits, the first a blank when it would be 0 (%e, %l) or '0' (%M, %S).
+// Two digits of v (below 100), the first a blank when it would be 0 (%e, %l) or '0'
+// (%M, %S).
 char* TwoDigits(char* p, unsigned v, char lead)
 {
-    *p++ = v >= 10 ? static_cast<char>('0' + v / 10) : lead;
-    *p++ = static_cast<char>('0' + v % 10);
-    return p;
+    std::memcpy(p, &kDigitPairs[2 * v], 2);
+    if (v < 10)
+        p[0] = lead;
+    return p + 2;
 }
 
 char* Floating(char* p, double v, int precision)
