@@ -14,8 +14,6 @@
 #include <random>
 #include <vector>
 
-// The buffer of an output's stream: 1 MiB.
-constexpr std::size_t kStreamBuffer = std::size_t{1} << 20;
 // A replacement's bytes go to the disk 1 MiB at a time while it is written.
 constexpr uint64_t kWriteBehind = uint64_t{1} << 20;
 
@@ -145,9 +143,9 @@ std::unique_ptr<cOutputFile> cOutputFile::OverDescriptor(int fd, bool owned, std
     // stream's own buffer does too.
     struct stat status;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        sink->buffer.reset(new (std::nothrow) char[kStreamBuffer]);
+        sink->buffer.reset(new (std::nothrow) char[kPendingSize]);
         if (sink->buffer)
-            std::setvbuf(stream, sink->buffer.get(), _IOFBF, kStreamBuffer);
+            std::setvbuf(stream, sink->buffer.get(), _IOFBF, kPendingSize);
     }
     std::unique_ptr<cOutputFile> file(new cOutputFile(stream, std::move(name), true));
     file->sink_ = std::move(sink);
@@ -215,6 +213,8 @@ cOutputFile::~cOutputFile()
     if (stream_ && owned_) {
         if (!temporary_.empty() && sink_)
             sink_->discarding = true;
+        else
+            PushPending();
         std::fclose(stream_);
     }
     if (!temporary_.empty())
@@ -226,12 +226,15 @@ void cOutputFile::Fail(int error)
     if (failed_)
         return;
     failed_ = true;
+    // Later writes take the way that refuses them.
+    pending_.reset();
+    pendingSize_ = 0;
     if (sink_ && sink_->error)
         error = sink_->error;
     reason_ = error ? std::strerror(error) : "the stream refused the data";
 }
 
-bool cOutputFile::Write(std::string_view text)
+bool cOutputFile::WriteMore(std::string_view text)
 {
     if (memory_) {
         memory_->append(text);
@@ -243,6 +246,33 @@ bool cOutputFile::Write(std::string_view text)
     }
     if (text.empty())
         return true;
+    if (pending_) {
+        // The pending buffer is full: it goes to the stream, and the text after it
+        // (past the stream's buffer too when it is as long as a block).
+        if (!PushPending())
+            return false;
+        if (text.size() >= kPendingSize)
+            return WriteToStream(text);
+        std::memcpy(pending_.get(), text.data(), text.size());
+        pendingSize_ = text.size();
+        return true;
+    }
+    if (!WriteToStream(text))
+        return false;
+    // With the large buffer the first text goes to the file at once: a file that takes
+    // nothing (a full disk, a size limit) stops the run at its first write, whatever the
+    // buffer holds later. The texts after it gather in the pending buffer.
+    if (!firstFlushed_ && sink_ && sink_->buffer) {
+        firstFlushed_ = true;
+        if (!Flush())
+            return false;
+        pending_.reset(new (std::nothrow) char[kPendingSize]);
+    }
+    return true;
+}
+
+bool cOutputFile::WriteToStream(std::string_view text)
+{
     errno = 0;
     // One thread writes an output at a time: the stream's lock would only cost.
     const std::size_t written = ::fwrite_unlocked(text.data(), 1, text.size(), stream_);
@@ -250,14 +280,20 @@ bool cOutputFile::Write(std::string_view text)
         Fail(errno);
         return false;
     }
-    // With the large buffer the first text goes to the file at once: a file that takes
-    // nothing (a full disk, a size limit) stops the run at its first write, whatever the
-    // buffer holds later.
-    if (!firstFlushed_ && sink_ && sink_->buffer) {
-        firstFlushed_ = true;
-        return Flush();
-    }
     return true;
+}
+
+bool cOutputFile::PushPending()
+{
+    if (pendingSize_ == 0)
+        return !failed_;
+    const std::string_view pending(pending_.get(), pendingSize_);
+    pendingSize_ = 0;
+    if (failed_ || !stream_) {
+        Fail(EBADF);
+        return false;
+    }
+    return WriteToStream(pending);
 }
 
 bool cOutputFile::Printf(const char* format, ...)
@@ -291,6 +327,7 @@ bool cOutputFile::Flush()
 {
     if (memory_ || !stream_)
         return !failed_;
+    PushPending();
     errno = 0;
     if (std::fflush(stream_) != 0 || std::ferror(stream_))
         Fail(errno);
@@ -311,6 +348,7 @@ bool cOutputFile::Close()
             Fail(errno);
     }
     stream_ = nullptr;
+    pending_.reset();
     return !failed_;
 }
 

@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,8 +39,17 @@ public:
     cOutputFile(const cOutputFile&) = delete;
     cOutputFile& operator=(const cOutputFile&) = delete;
 
-    // False once any write has failed (this one or an earlier one).
-    bool Write(std::string_view text);
+    // False once any write has failed (this one or an earlier one). A text that the
+    // pending buffer can take is copied there and nothing else is done.
+    bool Write(std::string_view text)
+    {
+        if (text.size() <= kPendingSize - pendingSize_ && pending_) {
+            std::memcpy(pending_.get() + pendingSize_, text.data(), text.size());
+            pendingSize_ += text.size();
+            return true;
+        }
+        return WriteMore(text);
+    }
     bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Pushes what the stream buffers to the file (standard output to a reader).
     bool Flush();
@@ -59,18 +69,34 @@ public:
     // ReportWriteFailure showed FailureText.
     bool FailureShown() const { return failureShown_; }
     const std::string& Name() const { return name_; }
-    std::FILE* Stream() { return stream_; }
+    // The stream, for a writer that writes into it itself: it holds every text written
+    // before.
+    std::FILE* Stream()
+    {
+        PushPending();
+        return stream_;
+    }
     // Made by CreateReplacement under a temporary name (false: written in place, as a
     // device or standard output is).
     bool Replaces() const { return !target_.empty(); }
-    // Bytes that reached the file, and whether the last of them ended a line.
+    // Bytes that reached the file, and whether the last of them ended a line (after a
+    // Flush: what is still pending is not counted).
     uint64_t BytesWritten() const;
     bool AtLineStart() const;
 
     struct Sink;
 
 private:
+    // The texts that the pending buffer takes, gathered and handed to the stream in
+    // kPendingSize blocks: the stream's buffer is of that size too, so that a block
+    // goes past it to the file, and a short text costs a copy and no call.
+    static constexpr std::size_t kPendingSize = std::size_t{1} << 20;
+
     cOutputFile(std::FILE* stream, std::string name, bool owned);
+    bool WriteMore(std::string_view text);
+    bool WriteToStream(std::string_view text);
+    // Hands the pending texts to the stream; false when that failed.
+    bool PushPending();
     void Fail(int error);
     static std::unique_ptr<cOutputFile> OverDescriptor(int fd, bool owned, std::string name);
     friend Result ReportWriteFailure(const cOutputFile& file);
@@ -83,6 +109,8 @@ private:
     bool failed_ = false;
     mutable bool failureShown_ = false;
     std::string reason_;
+    std::unique_ptr<char[]> pending_;  // kPendingSize bytes, once the first text went to the file
+    std::size_t pendingSize_ = 0;
     std::unique_ptr<Sink> sink_;  // the descriptor behind a stream of this class's own
     std::string temporary_;       // a replacement's temporary file, until it is kept or removed
     std::string target_;          // the file it replaces (symbolic links followed)
