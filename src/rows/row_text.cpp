@@ -347,13 +347,18 @@ bool cRowText::Decode(const cRowTextPlan& plan, RowTextForm form, int rowLengthO
 
 const cRowTextPlan* cRowTextPlans::For(const cColumnArray& columns, int count, const ServerDialect& dialect)
 {
-    if (lastColumns_ != &columns) {
-        last_ = &plans_[&columns];
-        lastColumns_ = &columns;
+    Entry* entry = nullptr;
+    for (const auto& [key, recent] : recent_)
+        if (key == &columns)
+            entry = recent;
+    if (!entry) {
+        entry = &plans_[&columns];  // the map's entries stay where they are
+        recent_[nextRecent_] = {&columns, entry};
+        nextRecent_ = (nextRecent_ + 1) % kRecent;
     }
-    if (last_->count != count) {
-        last_->plan = cRowTextPlan::For(columns, count, dialect);
-        last_->count = count;
+    if (entry->count != count) {
+        entry->plan = cRowTextPlan::For(columns, count, dialect);
+        entry->count = count;
     }
-    return last_->plan ? &*last_->plan : nullptr;
+    return entry->plan ? &*entry->plan : nullptr;
 }

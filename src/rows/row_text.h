@@ -30,11 +30,13 @@
 #include "rows/row_decoder.h"
 #include "server/column.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 enum class RowTextForm { Report, Sql };
@@ -121,6 +123,9 @@ private:
         std::optional<cRowTextPlan> plan;
     };
     std::unordered_map<const cColumnArray*, Entry> plans_;
-    const cColumnArray* lastColumns_ = nullptr;  // the entry found last
-    Entry* last_ = nullptr;
+    // The entries found last (the rows of a pass mostly take turns among a few tables),
+    // looked at before the map; replaced in turn.
+    static constexpr std::size_t kRecent = 8;
+    std::array<std::pair<const cColumnArray*, Entry*>, kRecent> recent_{};
+    std::size_t nextRecent_ = 0;
 };
