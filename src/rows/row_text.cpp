@@ -160,7 +160,13 @@ bool IsFloatType(uint8_t type) { return type == kFloat || type == kReal; }
 char* FormatNumber(const Plan::Step& step, const uint8_t* source, bool bigEndian, RowTextForm form, char* at)
 {
     uint8_t bytes[8];
-    std::memcpy(bytes, source, step.size);
+    switch (step.size) {  // a copy of a constant size each, not a call
+    case 1: std::memcpy(bytes, source, 1); break;
+    case 2: std::memcpy(bytes, source, 2); break;
+    case 4: std::memcpy(bytes, source, 4); break;
+    case 8: std::memcpy(bytes, source, 8); break;
+    default: std::memcpy(bytes, source, std::min<std::size_t>(step.size, sizeof bytes)); break;
+    }
     if (step.order)
         step.order(bytes, bigEndian);
     const bool sql = form == RowTextForm::Sql;
@@ -198,6 +204,11 @@ char* FormatChar(const uint8_t* source, std::size_t length, int targetLength, bo
         text = " ";
         n = 1;
     } else if (fixed) {
+        // A fixed value is mostly padded with blanks: eight of them at a time first.
+        constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+        uint64_t last;
+        while (n > 8 && (std::memcpy(&last, text + n - 8, 8), last == kBlanks))
+            n -= 8;
         while (n > 1 && IsTrimmedSpace(text[n - 1]))
             --n;
     }

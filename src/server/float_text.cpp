@@ -1,5 +1,7 @@
 #include "server/float_text.h"
 
+#include "server/decimal_digits.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -24,10 +26,10 @@ int IntegerDigits(char* p, Wide v)
     if (v == 0)
         return 0;
     if (static_cast<uint64_t>(v >> 64) == 0)
-        return static_cast<int>(std::to_chars(p, p + 20, static_cast<uint64_t>(v)).ptr - p);
+        return static_cast<int>(decimal_digits::Digits(p, static_cast<uint64_t>(v)) - p);
     // v is below 2^127, so v / 10^19 stays below 2^64.
     constexpr uint64_t kTen19 = 10000000000000000000ULL;
-    char* end = std::to_chars(p, p + 20, static_cast<uint64_t>(v / kTen19)).ptr;
+    char* end = decimal_digits::Digits(p, static_cast<uint64_t>(v / kTen19));
     auto low = static_cast<uint64_t>(v % kTen19);
     for (int i = 18; i >= 0; --i) {
         end[i] = static_cast<char>('0' + low % 10);

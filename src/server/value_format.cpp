@@ -1,6 +1,7 @@
 #include "server/value_format.h"
 
 #include "server/column.h"
+#include "server/decimal_digits.h"
 #include "server/float_text.h"
 
 #include <algorithm>
@@ -51,59 +52,8 @@ T Load(const uint8_t* p)
     return v;
 }
 
-// "00" .. "99".
-constexpr std::array<char, 200> kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (std::size_t i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
-
-// The decimal digits of v: its digit count from its bit width, then two digits at a time
-// from the end (in 32 bits once the rest fits them).
-char* Digits(char* p, uint64_t v)
-{
-    static constexpr uint64_t kPowers[20] = {1ULL,
-                                             10ULL,
-                                             100ULL,
-                                             1000ULL,
-                                             10000ULL,
-                                             100000ULL,
-                                             1000000ULL,
-                                             10000000ULL,
-                                             100000000ULL,
-                                             1000000000ULL,
-                                             10000000000ULL,
-                                             100000000000ULL,
-                                             1000000000000ULL,
-                                             10000000000000ULL,
-                                             100000000000000ULL,
-                                             1000000000000000ULL,
-                                             10000000000000000ULL,
-                                             100000000000000000ULL,
-                                             1000000000000000000ULL,
-                                             10000000000000000000ULL};
-    // The count is bit width * log10(2) rounded down, or one more (0 has one digit).
-    const int guess = static_cast<int>((std::bit_width(v | 1) * 1233u) >> 12);
-    const int n = std::max(1, guess + (v >= kPowers[guess] ? 1 : 0));
-    char* at = p + n;
-    while (v >= (uint64_t{1} << 32)) {
-        std::memcpy(at -= 2, &kDigitPairs[2 * (v % 100)], 2);
-        v /= 100;
-    }
-    auto small = static_cast<uint32_t>(v);
-    while (small >= 100) {
-        std::memcpy(at -= 2, &kDigitPairs[2 * (small % 100)], 2);
-        small /= 100;
-    }
-    if (small >= 10)
-        std::memcpy(at - 2, &kDigitPairs[2 * small], 2);
-    else
-        at[-1] = static_cast<char>('0' + small);
-    return p + n;
-}
+using decimal_digits::Digits;
+using decimal_digits::kDigitPairs;
 
 char* Signed(char* p, int64_t v)
 {
@@ -156,7 +106,15 @@ char* Date(char* p, const DateTimeParts& parts)
     *p++ = ' ';
     p = TwoDigits(p, parts.day, ' ');
     *p++ = ' ';
-    p = Digits(p, static_cast<uint64_t>(parts.year));
+    if (parts.year >= 1000 && parts.year <= 9999) {
+        // Every year of the servers' dates: two pairs of digits.
+        const auto year = static_cast<unsigned>(parts.year);
+        std::memcpy(p, &kDigitPairs[2 * (year / 100)], 2);
+        std::memcpy(p + 2, &kDigitPairs[2 * (year % 100)], 2);
+        p += 4;
+    } else {
+        p = Digits(p, static_cast<uint64_t>(parts.year));
+    }
     *p++ = ' ';
     p = TwoDigits(p, (parts.hour + 11) % 12 + 1, ' ');
     *p++ = ':';
