@@ -287,13 +287,24 @@ bool cOutputFile::PushPending()
 {
     if (pendingSize_ == 0)
         return !failed_;
-    const std::string_view pending(pending_.get(), pendingSize_);
+    const std::size_t size = pendingSize_;
     pendingSize_ = 0;
     if (failed_ || !stream_) {
         Fail(EBADF);
         return false;
     }
-    return WriteToStream(pending);
+    // The block goes to the descriptor itself (through the stream, it would be copied
+    // into the stream's buffer first), after what a writer put into the stream.
+    errno = 0;
+    if (std::fflush(stream_) != 0 || ::ferror_unlocked(stream_)) {
+        Fail(errno);
+        return false;
+    }
+    if (SinkWrite(sink_.get(), pending_.get(), size) != static_cast<ssize_t>(size)) {
+        Fail(EIO);  // the sink's reason, when it has one
+        return false;
+    }
+    return true;
 }
 
 bool cOutputFile::Printf(const char* format, ...)

@@ -87,15 +87,16 @@ public:
     struct Sink;
 
 private:
-    // The texts that the pending buffer takes, gathered and handed to the stream in
-    // kPendingSize blocks: the stream's buffer is of that size too, so that a block
-    // goes past it to the file, and a short text costs a copy and no call.
+    // The texts that the pending buffer takes, gathered and written to the descriptor
+    // in blocks of kPendingSize (after what the stream holds): a short text costs a copy
+    // and no call. The stream's own buffer, for the writers that write into it, is of
+    // that size too.
     static constexpr std::size_t kPendingSize = std::size_t{1} << 20;
 
     cOutputFile(std::FILE* stream, std::string name, bool owned);
     bool WriteMore(std::string_view text);
     bool WriteToStream(std::string_view text);
-    // Hands the pending texts to the stream; false when that failed.
+    // Writes the pending texts after what the stream holds; false when that failed.
     bool PushPending();
     void Fail(int error);
     static std::unique_ptr<cOutputFile> OverDescriptor(int fd, bool owned, std::string name);
