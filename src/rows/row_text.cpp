@@ -359,9 +359,12 @@ bool cRowText::Decode(const cRowTextPlan& plan, RowTextForm form, int rowLengthO
 const cRowTextPlan* cRowTextPlans::For(const cColumnArray& columns, int count, const ServerDialect& dialect)
 {
     Entry* entry = nullptr;
-    for (const auto& [key, recent] : recent_)
-        if (key == &columns)
+    for (const auto& [key, recent] : recent_) {
+        if (key == &columns) {
             entry = recent;
+            break;
+        }
+    }
     if (!entry) {
         entry = &plans_[&columns];  // the map's entries stay where they are
         recent_[nextRecent_] = {&columns, entry};
