@@ -21,15 +21,16 @@ bool NeedsEscape(char c)
     return kEscaped[static_cast<unsigned char>(c)];
 }
 
+// Non-zero when a byte of the word may need an escape.
+std::uint64_t MayNeedEscape(std::uint64_t word)
+{
+    using namespace text_scan;
+    return BytesBelow(word, 0x20) | BytesEqual(word, 0x7f) | BytesEqual(word, '\\');
+}
+
 std::string_view::const_iterator FindEscaped(std::string_view text)
 {
-    return text_scan::FindSpecial(
-        text,
-        [](std::uint64_t word) {
-            using namespace text_scan;
-            return BytesBelow(word, 0x20) | BytesEqual(word, 0x7f) | BytesEqual(word, '\\');
-        },
-        NeedsEscape);
+    return text_scan::FindSpecial(text, MayNeedEscape, NeedsEscape);
 }
 
 // The escape of a byte that needs one, at out (room for 4 bytes); its end.
@@ -82,6 +83,19 @@ char* WriteReportText(char* out, std::string_view text)
         }
         if (!escaped)
             return out + n;
+    } else {
+        // A longer one: eight bytes at a time copied as they are, up to the first word
+        // that may hold a byte to escape.
+        std::size_t plain = 0;
+        for (; n - plain >= 8; plain += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + plain, sizeof word);
+            if (MayNeedEscape(word))
+                break;
+            std::memcpy(out + plain, &word, sizeof word);
+        }
+        out += plain;
+        text.remove_prefix(plain);
     }
     while (!text.empty()) {
         const auto at = FindEscaped(text);
