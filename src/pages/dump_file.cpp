@@ -152,35 +152,63 @@ bool cDumpFile::ReadExactly(uint8_t* buffer, std::size_t count)
     return true;
 }
 
+const uint8_t* cDumpFile::FromBlock(int64_t offset, std::size_t count)
+{
+    if (!readAhead_)
+        return nullptr;
+    const int64_t end = offset + static_cast<int64_t>(count);
+    const bool inBlock = offset >= aheadStart_ && end <= aheadStart_ + static_cast<int64_t>(aheadLength_);
+    if (!inBlock && offset == lastReadEnd_ && count <= kBlockSize) {
+        // The walk goes on where it was: the block from here on.
+        if (ahead_.empty())
+            ahead_.resize(kBlockSize);
+        aheadStart_ = offset;
+        aheadLength_ = 0;
+        if (!ReadFully(fd_, offset, ahead_.data(), ahead_.size(), aheadLength_))
+            aheadLength_ = 0;  // the bytes alone are read by the caller, and fail or not by themselves
+    }
+    if (offset >= aheadStart_ && end <= aheadStart_ + static_cast<int64_t>(aheadLength_) && StillHolds(end)) {
+        lastReadEnd_ = end;
+        return ahead_.data() + (offset - aheadStart_);
+    }
+    // Not in a block (fewer bytes than asked for are left there, or the block could not
+    // be read): read as without read-ahead.
+    return nullptr;
+}
+
 std::size_t cDumpFile::ReadAt(int64_t offset, uint8_t* buffer, std::size_t count)
 {
     if (!IsOpen() || offset < 0)
         return 0;
-    if (readAhead_) {
-        const int64_t end = offset + static_cast<int64_t>(count);
-        const bool inBlock = offset >= aheadStart_ && end <= aheadStart_ + static_cast<int64_t>(aheadLength_);
-        if (!inBlock && offset == lastReadEnd_ && count <= kBlockSize) {
-            // The walk goes on where it was: the block from here on.
-            if (ahead_.empty())
-                ahead_.resize(kBlockSize);
-            aheadStart_ = offset;
-            aheadLength_ = 0;
-            if (!ReadFully(fd_, offset, ahead_.data(), ahead_.size(), aheadLength_))
-                aheadLength_ = 0;  // the page alone is read below, and fails or not by itself
-        }
-        if (offset >= aheadStart_ && end <= aheadStart_ + static_cast<int64_t>(aheadLength_) && StillHolds(end)) {
-            std::memcpy(buffer, ahead_.data() + (offset - aheadStart_), count);
-            lastReadEnd_ = end;
-            return count;
-        }
-        // Not in a block (fewer bytes than asked for are left there, or the block could
-        // not be read): read as without read-ahead.
+    if (const uint8_t* block = FromBlock(offset, count)) {
+        std::memcpy(buffer, block, count);
+        return count;
     }
+    return ReadPast(offset, buffer, count);
+}
+
+std::size_t cDumpFile::ReadPast(int64_t offset, uint8_t* buffer, std::size_t count)
+{
     std::size_t got = 0;
     if (!ReadFully(fd_, offset, buffer, count, got))
         error_ = true;
     lastReadEnd_ = offset + static_cast<int64_t>(got);
     return got;
+}
+
+bool cDumpFile::ReadWholeAt(int64_t offset, uint8_t* buffer, std::size_t count)
+{
+    if (!IsOpen() || offset < 0)
+        return false;
+    if (const uint8_t* block = FromBlock(offset, count)) {
+        std::memcpy(buffer, block, count);
+        return true;
+    }
+    std::vector<uint8_t> copy(count);
+    if (ReadPast(offset, copy.data(), count) != count)
+        return false;
+    std::memcpy(buffer, copy.data(), count);
+    return true;
 }
 
 bool cDumpFile::StillHolds(int64_t end)

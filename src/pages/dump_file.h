@@ -64,6 +64,10 @@ public:
     // many were read whole (fewer at the end of the file or on an error). It touches no
     // position, block or error state: threads may read beside one another with it.
     std::size_t ReadPagesAt(int64_t offset, cPage* pages, std::size_t count) const;
+    // Exactly count bytes at offset, or false with buffer as it was (and the error state
+    // set after a failed read). A read-ahead block that holds them is copied straight
+    // into buffer.
+    bool ReadWholeAt(int64_t offset, uint8_t* buffer, std::size_t count);
     // Read-ahead of the positioned reads on or off (off drops the block read ahead).
     void SetReadAhead(bool on);
 
@@ -81,6 +85,11 @@ public:
 private:
     cDumpFile() = default;
     std::size_t FillBlock();  // reads the block that starts at the sequential position
+    // The count bytes at offset in the positioned reads' block (read now when the read
+    // follows the one before it), or null: they are to be read from the file.
+    const uint8_t* FromBlock(int64_t offset, std::size_t count);
+    // Up to count bytes at offset read from the file, past the block.
+    std::size_t ReadPast(int64_t offset, uint8_t* buffer, std::size_t count);
 
     std::string path_;
     int fd_ = -1;

@@ -169,12 +169,10 @@ int cPage::ReadFromIndex(cDumpFile& file, int32_t n)
     if (it == PageIndex().end())
         return 0;
     // One positioned read; the buffer changes only when the whole page arrived.
-    std::array<uint8_t, kPageSize> copy;
-    if (file.ReadAt(it->second, copy.data(), kPageSize) != kPageSize) {
+    if (!file.ReadWholeAt(it->second, Buffer(), kPageSize)) {
         file.ClearError();
         return 0;
     }
-    *buffer_ = copy;
     return 1;
 }
 
