@@ -400,13 +400,18 @@ bool cReportRun::Stopped() const
 
 cDbObject* cReportRun::UserTable(int32_t doampg)
 {
-    // The rows of one table mostly come one after another.
-    if (lastTable_ && lastTable_->first == doampg)
-        return lastTable_->second;
+    // The records of a pass take turns among a few tables: the keys looked up last are
+    // compared before the map is asked.
+    for (const RecentTable& recent : recentTables_)
+        if (recent.object && recent.key == doampg)
+            return recent.object;
     const auto [entry, added] = userTables_.try_emplace(doampg, nullptr);
     if (added)
         entry->second = UserTableOfKey(objects, doampg);
-    lastTable_ = &*entry;
+    if (entry->second) {
+        recentTables_[nextRecentTable_] = {doampg, entry->second};
+        nextRecentTable_ = (nextRecentTable_ + 1) % recentTables_.size();
+    }
     return entry->second;
 }
 

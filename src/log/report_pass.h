@@ -16,6 +16,7 @@
 #include "server/catalog.h"
 #include "server/dblib_fwd.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -127,7 +128,14 @@ private:
     cRecentPages dataPages_;
     std::unordered_map<const cDbObject*, std::shared_ptr<const cDbObject>> descriptions_;
     std::unordered_map<int32_t, cDbObject*> userTables_;
-    std::pair<const int32_t, cDbObject*>* lastTable_ = nullptr;  // the entry looked up last
+    // Copies of the entries that named a table, looked up last (the map's entries do not
+    // change once made).
+    struct RecentTable {
+        int32_t key = 0;
+        cDbObject* object = nullptr;  // null: no entry
+    };
+    std::array<RecentTable, 8> recentTables_{};
+    std::size_t nextRecentTable_ = 0;
 };
 
 // The whole log through the record handler, or with listing through the filtered log
