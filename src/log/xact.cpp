@@ -43,16 +43,33 @@ cXact* cXactArray::Find(int32_t page, int16_t row)
     if (found_ != xacts_.end() && found_->first == key &&
         (found_ == xacts_.begin() || std::prev(found_)->first != key))
         return found_->second.get();
-    const auto it = first_.find(Packed(key));
+    const uint64_t packed = Packed(key);
+    for (const Recent& recent : recent_) {
+        if (recent.xact && recent.key == packed) {
+            found_ = recent.it;
+            return recent.xact;
+        }
+    }
+    const auto it = first_.find(packed);
     if (it == first_.end())
         return nullptr;
     found_ = it->second;
+    recent_[nextRecent_] = {packed, found_->second.get(), found_};
+    nextRecent_ = (nextRecent_ + 1) % recent_.size();
     return found_->second.get();
+}
+
+void cXactArray::ForgetRecent(uint64_t key)
+{
+    for (Recent& recent : recent_)
+        if (recent.key == key)
+            recent = Recent{};
 }
 
 cXact& cXactArray::Insert(std::unique_ptr<cXact> xact)
 {
     const Key key(xact->xactPage, xact->xactRow);
+    ForgetRecent(Packed(key));  // its first entry is the new one
     // In front of the entries of an equal xactid: the hint is the first of them.
     const auto first = first_.find(Packed(key));
     found_ = xacts_.emplace_hint(first != first_.end() ? first->second : xacts_.lower_bound(key), key, std::move(xact));
@@ -73,6 +90,7 @@ std::unique_ptr<cXact> cXactArray::Take(const cXact* xact)
     const auto first = first_.find(Packed(key));
     if (first == first_.end())
         return nullptr;
+    ForgetRecent(Packed(key));  // its first entry may go or change
     Map::iterator it = found_;
     if (it == xacts_.end() || it->second.get() != xact) {
         it = first->second;
@@ -99,4 +117,5 @@ void cXactArray::Clear()
     xacts_.clear();
     first_.clear();
     found_ = xacts_.end();
+    ForgetRecent();
 }

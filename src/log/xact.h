@@ -13,6 +13,7 @@
 #include "server/catalog.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -277,6 +278,7 @@ public:
         xacts_ = std::move(other.xacts_);
         first_ = std::move(other.first_);
         found_ = xacts_.end();
+        ForgetRecent();
         other.Clear();
         return *this;
     }
@@ -312,9 +314,22 @@ private:
         return (static_cast<uint64_t>(static_cast<uint32_t>(key.first)) << 16) | static_cast<uint16_t>(key.second);
     }
 
+    // The first entries of the xactids that Find found last (the records of a few
+    // transactions take turns), compared before the hash; an entry goes when its
+    // xactid's first entry changes.
+    struct Recent {
+        uint64_t key = 0;
+        cXact* xact = nullptr;  // null: no entry
+        Map::iterator it;
+    };
+    void ForgetRecent(uint64_t key);
+    void ForgetRecent() { recent_.fill(Recent{}); }
+
     Map xacts_;
     FirstOf first_;
     Map::iterator found_ = xacts_.end();
+    std::array<Recent, 8> recent_{};
+    std::size_t nextRecent_ = 0;
 };
 
 // The program-wide transaction array of the report pass.
