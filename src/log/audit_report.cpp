@@ -10,10 +10,7 @@
 #include "base/report_text.h"
 #include "base/shared_block.h"
 
-#include <charconv>
 #include <cstdio>
-#include <initializer_list>
-#include <string_view>
 
 namespace {
 
@@ -24,21 +21,6 @@ std::string Number(const char* format, long a, int b)
 {
     char text[64];
     std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
-
-// Decimal numbers joined by a separator ("%d:%d:%d" and the like), without the format
-// interpreter: a report writes two such texts a transaction.
-std::string Joined(std::initializer_list<long long> numbers, std::string_view separator, std::string text = {})
-{
-    bool first = true;
-    for (const long long n : numbers) {
-        if (!first)
-            text += separator;
-        first = false;
-        char digits[24];
-        text.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
-    }
     return text;
 }
 
@@ -116,9 +98,12 @@ std::string Duration(DBPROCESS* connection, const dblib::DateTime& start, const 
         return "end before start";
     if (hours > 24)
         return "more than a day";
+    char text[64];
     if (hours > 0)
-        return Joined({hours, minutes, seconds, ms}, ":");
-    return Joined({minutes, seconds, ms}, ":");
+        std::snprintf(text, sizeof text, "%d:%d:%d:%d", static_cast<int>(hours), minutes, seconds, ms);
+    else
+        std::snprintf(text, sizeof text, "%d:%d:%d", minutes, seconds, ms);
+    return text;
 }
 
 bool WriteReportTransaction(cOutputFile& file, const cXact& x, int outputKind, int transactionKind)
@@ -131,7 +116,7 @@ bool WriteReportTransaction(cOutputFile& file, const cXact& x, int outputKind, i
         return WriteJsonTransaction(file, x);
 
     DBPROCESS* connection = Connection();
-    std::string out = Joined({x.xactPage, x.xactRow}, ", ", "trans_id: ") + "\n";
+    std::string out = Number("trans_id: %ld, %d\n", x.xactPage, x.xactRow);
     out += "trans start date time: " + FormatLogDate(connection, StartOf(x)) + "\n";
     out += "trans\tend date time: " + (x.EndSeen() ? FormatLogDate(connection, EndOf(x)) : std::string()) + "\n";
     out += "trans name: " + ReportText(x.name) + "\nuser: " + ReportText(x.user) + "\n";
