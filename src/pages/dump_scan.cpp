@@ -110,10 +110,11 @@ public:
                 std::lock_guard lock(mutex_);
                 chunk.read = false;
                 chunk.index = -1;
+                ++taking_;  // (under the lock: a reader waits for it to pass its chunk)
             }
             free_.notify_all();
             taken_ = 0;
-            over_ = ++taking_ == chunkCount_;
+            over_ = taking_ == chunkCount_;
         }
         return true;
     }
@@ -139,7 +140,8 @@ private:
                 k = next_++;
                 chunk = &chunks_[static_cast<std::size_t>(k % static_cast<int64_t>(chunks_.size()))];
                 // Its place is free once the scan took the chunk before it there.
-                free_.wait(lock, [&] { return stop_ || (chunk->index == -1 && taking_ + static_cast<int64_t>(chunks_.size()) > k); });
+                const auto places = static_cast<int64_t>(chunks_.size());
+                free_.wait(lock, [&] { return stop_ || (chunk->index == -1 && taking_ + places > k); });
                 if (stop_)
                     return;
                 chunk->index = k;
