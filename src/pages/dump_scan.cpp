@@ -184,7 +184,9 @@ DumpScanReaders ReadersFor(const cDumpFile& file)
     if (pages < kScanReadersFrom)
         return {};
     // Reading from memory, a few threads take what the memory gives.
-    return {static_cast<int>(std::min(4u, std::thread::hardware_concurrency())), 256};
+    DumpScanReaders readers;
+    readers.threads = static_cast<int>(std::min(4u, std::thread::hardware_concurrency()));
+    return readers;
 }
 
 }  // namespace
@@ -209,9 +211,10 @@ Result ScanDumpFile(cDumpFile& file, const DumpScanReaders& readers)
     // them (a file that grew, or a page read short).
     std::unique_ptr<cScanAhead> ahead;
     const int64_t start = LogFile().firstPageOffset;
-    if (readers.threads > 1 && file.Size() >= start) {
+    const int64_t size = readers.threads > 1 ? file.Size() : -1;
+    if (size >= start) {
         try {
-            ahead = std::make_unique<cScanAhead>(file, start, (file.Size() - start) / kPageSize, readers);
+            ahead = std::make_unique<cScanAhead>(file, start, (size - start) / kPageSize, readers);
         } catch (const std::bad_alloc&) {
             // No room for the chunks: the scan reads by itself.
         }
