@@ -75,13 +75,24 @@ public:
     }
 
     // The pieces of one text: piece i ends at ends[i] and starts where piece i - 1 ends
-    // (the first at 0).
+    // (the first at 0). Pieces in order are taken as they come: one copy of the text
+    // and one of the ends.
     void AssignPieces(std::string_view text, const std::vector<uint32_t>& ends)
     {
-        Assign(ends.size(), [&](std::size_t i) {
-            const uint32_t start = i == 0 ? 0 : ends[i - 1];
-            return text.substr(start, ends[i] - start);
-        });
+        const std::size_t count = ends.size();
+        if (count == 0 || ends.back() > text.size() || !std::is_sorted(ends.begin(), ends.end())) {
+            Assign(count, [&](std::size_t i) {
+                const uint32_t start = i == 0 ? 0 : ends[i - 1];
+                return text.substr(start, ends[i] - start);
+            });
+            return;
+        }
+        const std::size_t bytes = ends.back();
+        auto block = std::make_unique_for_overwrite<char[]>(kWord * (1 + count) + bytes);
+        Put(block.get(), static_cast<uint32_t>(count));
+        std::memcpy(block.get() + kWord, ends.data(), kWord * count);
+        std::memcpy(block.get() + kWord * (1 + count), text.data(), bytes);
+        block_ = std::move(block);
     }
 
     std::size_t size() const { return block_ ? Get(block_.get()) : 0; }

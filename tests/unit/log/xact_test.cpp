@@ -211,4 +211,22 @@ TEST(XactTest, TablesInOrderOfFirstUseSharingTheirDescription)
     EXPECT_EQ(orders.use_count(), 5);
 }
 
+// A row's values taken as the pieces of one text: each piece where its end says, empty
+// pieces included, and the values and their memory as those assigned one by one.
+TEST(ModValuesTest, PiecesOfOneTextAreTheValuesTheyEnd)
+{
+    const std::string text = "12'ab'NULL0x00ff";
+    const std::vector<uint32_t> ends = {2, 6, 6, 10, 16, 16};
+    cModValues pieces;
+    pieces.AssignPieces(text, ends);
+    const cModValues oneByOne{"12", "'ab'", "", "NULL", "0x00ff", ""};
+    ASSERT_EQ(pieces.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(pieces[i], oneByOne[i]) << i;
+    EXPECT_EQ(pieces.Bytes(), oneByOne.Bytes());
+
+    pieces.AssignPieces(text, {});
+    EXPECT_TRUE(pieces.empty());
+}
+
 }  // namespace
