@@ -50,6 +50,23 @@ public:
         }
         return WriteMore(text);
     }
+    // Room for size bytes after what was written, which the caller fills at once, before
+    // any other write: in the pending buffer or the text in memory. Null when there is
+    // none (the text then goes through Write).
+    char* Room(std::size_t size)
+    {
+        if (pending_ && size <= kPendingSize - pendingSize_) {
+            char* at = pending_.get() + pendingSize_;
+            pendingSize_ += size;
+            return at;
+        }
+        if (memory_) {
+            const std::size_t start = memory_->size();
+            memory_->resize(start + size);
+            return memory_->data() + start;
+        }
+        return nullptr;
+    }
     bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Pushes what the stream buffers to the file (standard output to a reader).
     bool Flush();

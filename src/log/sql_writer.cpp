@@ -197,6 +197,38 @@ private:
     std::string scratch_;
 };
 
+// The values of an insert statement of literals, after its head: their length, and the
+// text itself put at `at` (the end returned).
+std::size_t LiteralValuesLength(const cMod& mod)
+{
+    const std::size_t count = ModColumnCount(mod);
+    std::size_t length = 2;  // ")\n"
+    std::size_t valued = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const std::size_t n = mod.values[i].size()) {
+            length += n;
+            ++valued;
+        }
+    }
+    return length + (valued > 1 ? 2 * (valued - 1) : 0);
+}
+
+char* PutLiteralValues(char* at, const cMod& mod)
+{
+    const std::size_t count = ModColumnCount(mod);
+    bool first = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view value = mod.values[i];
+        if (value.empty())
+            continue;
+        if (!first)
+            at = std::copy_n(", ", 2, at);
+        first = false;
+        at = std::copy(value.begin(), value.end(), at);
+    }
+    return std::copy_n(")\n", 2, at);
+}
+
 // An insert statement: its head (from `heads` when given), then the values in the order
 // of the names.
 void AppendInsertStatement(std::string& out, const cMod& mod, const std::string& database,
@@ -206,6 +238,12 @@ void AppendInsertStatement(std::string& out, const cMod& mod, const std::string&
         out += heads->For(mod);
     else
         AppendInsertHead(out, mod, database);
+    if (mod.literals) {
+        const std::size_t start = out.size();
+        out.resize(start + LiteralValuesLength(mod));
+        PutLiteralValues(out.data() + start, mod);
+        return;
+    }
     EachValued(mod, ModColumnCount(mod), out, [&](std::size_t i) { AppendModValue(out, mod, i); });
     out += ")\n";
 }
@@ -334,6 +372,18 @@ bool WriteSqlTransaction(cOutputFile& file, const cXact& x)
     std::string statement;
     InsertHeads heads(database);
     auto write = [&](const cMod& mod) {
+        if (mod.operation != 'I' && mod.literals) {
+            // An insert of literals is put straight into the output when it has room.
+            const std::string_view head = heads.For(mod);
+            const std::size_t length = head.size() + LiteralValuesLength(mod);
+            char* room = file.Room(length);
+            if (!room) {
+                statement.resize(length);
+                room = statement.data();
+            }
+            PutLiteralValues(std::copy(head.begin(), head.end(), room), mod);
+            return room != statement.data() || file.Write(statement);
+        }
         statement.clear();
         AppendStatement(statement, mod, database, mod.operation != 'I', &heads);
         return file.Write(statement);

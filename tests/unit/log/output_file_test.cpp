@@ -208,4 +208,58 @@ TEST_F(OutputFileTest, AFailedWriteNamesTheSystemsReasonAndLeavesTheTarget)
     EXPECT_EQ(Names(), std::vector<std::string>{"out.bcp"});
 }
 
+// Texts put into the room the output gives and texts written go out in the order they
+// came, across the pending buffer's end (1 MiB) and when the output has no room to give.
+TEST_F(OutputFileTest, TextsPutIntoItsRoomGoOutInOrderWithTheTextsWritten)
+{
+    // The number of texts put into the room given.
+    const auto fill = [](cOutputFile& file, std::string& expected) {
+        int rooms = 0;
+        for (int i = 0; i < 10000; ++i) {
+            const std::string text(static_cast<std::size_t>(i % 7 == 0 ? 1500 : 20 + i % 50), static_cast<char>('a' + i % 26));
+            expected += text;
+            if (i % 3 == 0) {
+                EXPECT_TRUE(file.Write(text));
+            } else if (char* room = file.Room(text.size())) {
+                std::copy(text.begin(), text.end(), room);
+                ++rooms;
+            } else {
+                EXPECT_TRUE(file.Write(text));
+            }
+        }
+        return rooms;
+    };
+    std::string memory, expected;
+    cOutputFile inMemory(memory);
+    EXPECT_EQ(fill(inMemory, expected), 6666);
+    EXPECT_EQ(memory, expected);
+
+    const fs::path target = File("out.sql");
+    auto file = cOutputFile::CreateReplacement(target.string());
+    ASSERT_TRUE(file);
+    std::string written;
+    EXPECT_GT(fill(*file, written), 6000);  // all but those that met the buffer's end or came first
+    ASSERT_GT(written.size(), std::size_t{2} << 20);
+    ASSERT_TRUE(FinishOutputFile(*file, true));
+    EXPECT_EQ(Slurp(target), written);
+
+    // A device that is no terminal gathers its texts as a file does; a pipe, read as it
+    // is written, has no room to give: everything goes through Write.
+    auto device = cOutputFile::CreateReplacement("/dev/null");
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(device->Write("first"));
+    EXPECT_NE(device->Room(10), nullptr);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    auto pipe = cOutputFile::ForDescriptor(ends[1], "pipe");
+    ASSERT_TRUE(pipe);
+    ASSERT_TRUE(pipe->Write("first"));
+    EXPECT_EQ(pipe->Room(10), nullptr);
+    EXPECT_TRUE(pipe->Close());
+    ::close(ends[1]);
+    char read[8] = {};
+    EXPECT_EQ(::read(ends[0], read, sizeof read), 5);
+    ::close(ends[0]);
+}
+
 }  // namespace
