@@ -138,11 +138,12 @@ std::unique_ptr<cOutputFile> cOutputFile::OverDescriptor(int fd, bool owned, std
         errno = error;
         return nullptr;
     }
-    // A regular file takes the large buffer; a pipe or a terminal keeps the stream's own,
-    // so that a reader gets the output as it comes. Without the memory for it the
-    // stream's own buffer does too.
+    // A regular file takes the large buffer, and so does a device that is no terminal
+    // (/dev/null): nobody reads them as they are written. A pipe, a socket or a terminal
+    // keeps the stream's own, so that a reader gets the output as it comes. Without the
+    // memory for it the stream's own buffer does too.
     struct stat status;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || (S_ISCHR(status.st_mode) && !::isatty(fd)))) {
         sink->buffer.reset(new (std::nothrow) char[kPendingSize]);
         if (sink->buffer)
             std::setvbuf(stream, sink->buffer.get(), _IOFBF, kPendingSize);
