@@ -200,8 +200,10 @@ Connection::PageStore& Connection::StoreFor(const std::string& database) {
     // first read is kept until the connection closes, so that SQLite does not lock, check
     // and unlock the file again for every page (nothing writes an image while it is served).
     ExecuteSql(store.db.get(), "PRAGMA locking_mode = EXCLUSIVE");
-    if (TableExists(store.db.get(), "main", "pages"))
+    if (TableExists(store.db.get(), "main", "pages")) {
         store.select.emplace(store.db.get(), "SELECT \"data\" FROM pages WHERE \"pageno\" = ?1");
+        store.pages.emplace(store.db.get(), "pages", "data");
+    }
     if (TableExists(master_.get(), "main", "sysusages")) {
         Statement size(master_.get(), "SELECT coalesce(sum(\"size\"), 0) FROM sysusages WHERE \"dbid\" = ?1");
         size.Bind(1, *dbid);
@@ -221,6 +223,9 @@ int Connection::ReadPageOrThrow(const char* database, int64_t page, uint8_t* buf
                              "Page " + std::to_string(page) + " is outside database '" + name + "' (" +
                                  std::to_string(store.size) + " pages)"});
     if (store.select) {
+        // Most pages are there, whole: read straight from the row. The query says what
+        // the others are (none: zeros; another size: a defect of the image).
+        if (store.pages->Read(page, std::span<uint8_t>(buffer, kPageBytes))) return kPageBytes;
         store.select->Reset();
         store.select->Bind(1, page);
         if (store.select->Step()) {
@@ -229,6 +234,7 @@ int Connection::ReadPageOrThrow(const char* database, int64_t page, uint8_t* buf
                 ThrowImageDefect("page " + std::to_string(page) + " of " + name + ".db holds " +
                                  std::to_string(data.size()) + " bytes, not 2048");
             std::memcpy(buffer, data.data(), kPageBytes);
+            store.pages->OpenAt(page);
             return kPageBytes;
         }
     }

@@ -83,6 +83,7 @@ private:
     struct PageStore {
         SqliteHandle db;
         std::optional<Statement> select;  // none when the file has no pages table
+        std::optional<BlobCursor> pages;  // reads what it can of select's rows
         int64_t size = 0;                 // pages: the sum of the database's sysusages
     };
 

@@ -76,4 +76,27 @@ std::span<const uint8_t> Statement::Blob(int column) const {
     return {data, static_cast<size_t>(sqlite3_column_bytes(stmt_.get(), column))};
 }
 
+bool BlobCursor::Read(int64_t rowid, std::span<uint8_t> target) {
+    // A handle that failed to move is aborted: it goes, and a later OpenAt makes another.
+    if (!blob_ || sqlite3_blob_reopen(blob_.get(), rowid) != SQLITE_OK) {
+        blob_.reset();
+        return false;
+    }
+    const auto size = static_cast<int>(target.size());
+    if (sqlite3_blob_bytes(blob_.get()) != size) return false;
+    if (sqlite3_blob_read(blob_.get(), target.data(), size, 0) != SQLITE_OK) {
+        blob_.reset();
+        return false;
+    }
+    return true;
+}
+
+void BlobCursor::OpenAt(int64_t rowid) {
+    if (blob_) return;
+    sqlite3_blob* raw = nullptr;
+    const int rc = sqlite3_blob_open(db_, "main", table_.c_str(), column_.c_str(), rowid, 0, &raw);
+    blob_.reset(raw);
+    if (rc != SQLITE_OK) blob_.reset();
+}
+
 }  // namespace imageserver

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace imageserver {
 
@@ -52,6 +53,30 @@ private:
     };
     sqlite3* db_;
     std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+};
+
+// Reads the blobs of one column of a table by rowid through one handle, moved from row to
+// row: no statement runs for a read. It reads only what it finds whole; anything else
+// (no such row, another size, an error) is left to a query, which says what it is.
+class BlobCursor {
+public:
+    BlobCursor(sqlite3* db, std::string table, std::string column)
+        : db_(db), table_(std::move(table)), column_(std::move(column)) {}
+
+    // The blob of the row into target when the row exists and its blob holds exactly
+    // target.size() bytes; false otherwise.
+    bool Read(int64_t rowid, std::span<uint8_t> target);
+    // Opens the handle at a row known to hold a blob, when it is not open.
+    void OpenAt(int64_t rowid);
+
+private:
+    struct Closer {
+        void operator()(sqlite3_blob* blob) const { sqlite3_blob_close(blob); }
+    };
+    sqlite3* db_;
+    std::string table_;
+    std::string column_;
+    std::unique_ptr<sqlite3_blob, Closer> blob_;
 };
 
 }  // namespace imageserver

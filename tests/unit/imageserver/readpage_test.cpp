@@ -45,6 +45,32 @@ TEST_P(ReadPageTest, StoredPagesAndZeroPagesWithinTheDatabase) {
     EXPECT_TRUE(MessageCalls().empty());
 }
 
+// Reads that move from page to page in any order, between stored pages, pages the table
+// does not hold and rows of another size, give each page's own bytes or its failure.
+TEST_P(ReadPageTest, EachReadGivesItsOwnPageWhateverCameBefore) {
+    for (uint8_t n = 40; n < 44; ++n) image_.PutPage("sales", n, std::vector<uint8_t>(2048, n));
+    image_.PutPage("sales", 45, std::vector<uint8_t>(2047, 45));
+    DBPROCESS* connection = Connect("sa", "secret");
+    ASSERT_NE(connection, nullptr);
+    const int order[] = {40, 41, 43, 42, 100, 41, 45, 45, 43, 101, 102, 40, 45, 42, 42};
+    for (const int page : order) {
+        SCOPED_TRACE(page);
+        ClearHandlerCalls();
+        Page buffer = Filled(0xAA);
+        const int read = lib().ReadPage(connection, "sales", page, buffer.data());
+        if (page == 45) {
+            EXPECT_LT(read, 0);
+            EXPECT_EQ(buffer, Filled(0xAA));
+            ASSERT_EQ(MessageCalls().size(), 1u);
+            EXPECT_EQ(MessageCalls()[0].number, 17001);
+        } else {
+            EXPECT_EQ(read, 2048);
+            EXPECT_EQ(buffer, Filled(page < 100 ? static_cast<uint8_t>(page) : 0));
+            EXPECT_TRUE(MessageCalls().empty());
+        }
+    }
+}
+
 TEST_P(ReadPageTest, FailuresLeaveTheBufferAlone) {
     image_.PutPage("sales", 30, std::vector<uint8_t>(100, 7));   // not a whole page
     image_.PutPage("sales", 31, std::vector<uint8_t>(2049, 7));
