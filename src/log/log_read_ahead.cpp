@@ -68,14 +68,22 @@ void cLogReadAhead::End()
     changed_.notify_all();
 }
 
+namespace {
+
+// The walk looks at a record of this type (its header is whole).
+bool WalkLooksAtType(uint8_t type)
+{
+    const AssemblyRole role = RecordType(type).role;
+    return role == AssemblyRole::BeginsTransaction || role == AssemblyRole::EndsTransaction ||
+           role == AssemblyRole::InsertsRowFromPage;
+}
+
+}  // namespace
+
 bool cLogReadAhead::WalkLooksAt(const cPage& page, int n, bool bigEndian)
 {
     const uint8_t* record = page.RowPointer(n, bigEndian);
-    if (!record || page.BytesLeft(record) < 16)
-        return false;
-    const AssemblyRole role = RecordType(record[2]).role;
-    return role == AssemblyRole::BeginsTransaction || role == AssemblyRole::EndsTransaction ||
-           role == AssemblyRole::InsertsRowFromPage;
+    return record && page.BytesLeft(record) >= 16 && WalkLooksAtType(record[2]);
 }
 
 void cLogReadAhead::Run(int32_t n)
@@ -95,14 +103,18 @@ void cLogReadAhead::Run(int32_t n)
             ahead->records.clear();
             ahead->shardOf.clear();
             if (records_ == Records::WalkLooksAt && ahead->page.objid(big) == kSyslogsObjectId) {
+                // WalkLooksAt and ShardOfSlot, the record found once for both.
                 const cPage& page = ahead->page;
                 const int slots = page.SlotCount(big);
-                for (int slot = 0; slot < slots; ++slot)
-                    if (WalkLooksAt(page, slot, big))
+                for (int slot = 0; slot < slots; ++slot) {
+                    const uint8_t* record = page.RowPointer(slot, big);
+                    const bool whole = record && page.BytesLeft(record) >= 16;
+                    if (whole && WalkLooksAtType(record[2]))
                         ahead->records.push_back(ParseLogRecord(page, slot, dialect_));
-                if (shards_ > 0)
-                    for (int slot = 0; slot < slots; ++slot)
-                        ahead->shardOf.push_back(static_cast<uint16_t>(ShardOfSlot(page, slot, big, shards_)));
+                    if (shards_ > 0)
+                        ahead->shardOf.push_back(
+                            static_cast<uint16_t>(whole ? ShardOfHeader(record, big, shards_) : 0));
+                }
             } else if (ahead->page.objid(big) == kSyslogsObjectId) {
                 const int slots = ahead->page.SlotCount(big);
                 ahead->records.reserve(static_cast<std::size_t>(slots));
