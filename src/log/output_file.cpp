@@ -4,9 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstring>
 #include <new>
@@ -39,6 +42,19 @@ struct cOutputFile::Sink {
 
 namespace {
 
+// What a write of done bytes, the last of them `last`, leaves in the sink.
+void Wrote(cOutputFile::Sink* sink, std::size_t done, char last)
+{
+    sink->written += done;
+    sink->lineStart = last == '\n';
+    if (sink->writeBehind && sink->written - sink->writtenBack >= kWriteBehind) {
+        // Starts the writing and does not wait for it; a failure shows at the fsync.
+        (void)::sync_file_range(sink->fd, static_cast<off64_t>(sink->writtenBack),
+                                static_cast<off64_t>(sink->written - sink->writtenBack), SYNC_FILE_RANGE_WRITE);
+        sink->writtenBack = sink->written;
+    }
+}
+
 ssize_t SinkWrite(void* cookie, const char* data, std::size_t size)
 {
     auto* sink = static_cast<cOutputFile::Sink*>(cookie);
@@ -58,18 +74,53 @@ ssize_t SinkWrite(void* cookie, const char* data, std::size_t size)
         }
         done += static_cast<std::size_t>(n);
     }
-    sink->written += done;
     if (done > 0)
-        sink->lineStart = data[done - 1] == '\n';
-    if (sink->writeBehind && sink->written - sink->writtenBack >= kWriteBehind) {
-        // Starts the writing and does not wait for it; a failure shows at the fsync.
-        (void)::sync_file_range(sink->fd, static_cast<off64_t>(sink->writtenBack),
-                                static_cast<off64_t>(sink->written - sink->writtenBack), SYNC_FILE_RANGE_WRITE);
-        sink->writtenBack = sink->written;
-    }
+        Wrote(sink, done, data[done - 1]);
     // What was written, less than asked after a failure (never a negative count: the
     // stream would take it for bytes).
     return static_cast<ssize_t>(done);
+}
+
+// The parts (none empty) written one after the other in few system calls, as SinkWrite
+// writes one: true when all of them were written.
+bool SinkWriteGathered(cOutputFile::Sink* sink, iovec* parts, std::size_t count)
+{
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        total += parts[i].iov_len;
+    if (sink->discarding) {
+        sink->written += total;
+        return true;
+    }
+    std::size_t done = 0;
+    char last = 0;
+    while (count > 0) {
+        const ssize_t n = ::writev(sink->fd, parts, static_cast<int>(std::min<std::size_t>(count, IOV_MAX)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (!sink->error)
+                sink->error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+        // Past the parts written whole, into the one written in part.
+        auto left = static_cast<std::size_t>(n);
+        while (count > 0 && left >= parts->iov_len) {
+            left -= parts->iov_len;
+            last = static_cast<const char*>(parts->iov_base)[parts->iov_len - 1];
+            ++parts;
+            --count;
+        }
+        if (left > 0) {
+            last = static_cast<const char*>(parts->iov_base)[left - 1];
+            parts->iov_base = static_cast<char*>(parts->iov_base) + left;
+            parts->iov_len -= left;
+        }
+    }
+    if (done > 0)
+        Wrote(sink, done, last);
+    return done == total;
 }
 
 int SinkClose(void* cookie)
@@ -230,6 +281,8 @@ void cOutputFile::Fail(int error)
     // Later writes take the way that refuses them.
     pending_.reset();
     pendingSize_ = 0;
+    taken_.clear();
+    takenBytes_ = 0;
     if (sink_ && sink_->error)
         error = sink_->error;
     reason_ = error ? std::strerror(error) : "the stream refused the data";
@@ -284,9 +337,25 @@ bool cOutputFile::WriteToStream(std::string_view text)
     return true;
 }
 
+bool cOutputFile::WriteTaken(std::string&& text)
+{
+    if (!pending_ || text.size() < kTakenFrom)
+        return Write(text);
+    if (taken_.capacity() < kMostTaken) {
+        // Room for the most there can be, so that writing them takes no memory.
+        taken_.reserve(kMostTaken);
+        parts_.reserve(2 * kMostTaken + 1);
+    }
+    takenBytes_ += text.size();
+    taken_.push_back(Taken{pendingSize_, std::move(text)});
+    if (takenBytes_ + pendingSize_ >= kPendingSize || taken_.size() >= kMostTaken)
+        return PushPending();
+    return true;
+}
+
 bool cOutputFile::PushPending()
 {
-    if (pendingSize_ == 0)
+    if (pendingSize_ == 0 && taken_.empty())
         return !failed_;
     const std::size_t size = pendingSize_;
     pendingSize_ = 0;
@@ -301,7 +370,27 @@ bool cOutputFile::PushPending()
         Fail(errno);
         return false;
     }
-    if (SinkWrite(sink_.get(), pending_.get(), size) != static_cast<ssize_t>(size)) {
+    bool written;
+    if (taken_.empty()) {
+        written = SinkWrite(sink_.get(), pending_.get(), size) == static_cast<ssize_t>(size);
+    } else {
+        // The texts taken between the pending bytes that came before and after them.
+        std::vector<iovec>& parts = parts_;
+        parts.clear();
+        std::size_t from = 0;
+        for (Taken& t : taken_) {
+            if (t.pendingBefore > from)
+                parts.push_back(iovec{pending_.get() + from, t.pendingBefore - from});
+            from = t.pendingBefore;
+            parts.push_back(iovec{t.text.data(), t.text.size()});
+        }
+        if (size > from)
+            parts.push_back(iovec{pending_.get() + from, size - from});
+        written = SinkWriteGathered(sink_.get(), parts.data(), parts.size());
+        taken_.clear();
+        takenBytes_ = 0;
+    }
+    if (!written) {
         Fail(EIO);  // the sink's reason, when it has one
         return false;
     }

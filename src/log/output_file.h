@@ -10,11 +10,15 @@
 #pragma once
 
 #include "base/result.h"
+
+#include <sys/uio.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 class cOutputFile {
@@ -50,6 +54,10 @@ public:
         }
         return WriteMore(text);
     }
+    // Writes a text that the output may keep until it writes its pending texts, in their
+    // order, instead of copying it (a long text; a short one is copied as Write does).
+    // False once any write has failed.
+    bool WriteTaken(std::string&& text);
     // Room for size bytes after what was written, which the caller fills at once, before
     // any other write: in the pending buffer or the text in memory. Null when there is
     // none (the text then goes through Write).
@@ -109,6 +117,10 @@ private:
     // and no call. The stream's own buffer, for the writers that write into it, is of
     // that size too.
     static constexpr std::size_t kPendingSize = std::size_t{1} << 20;
+    // WriteTaken keeps texts from this length on, this many at most (one gathered write
+    // takes them with the pending bytes between them).
+    static constexpr std::size_t kTakenFrom = 512;
+    static constexpr std::size_t kMostTaken = 500;
 
     cOutputFile(std::FILE* stream, std::string name, bool owned);
     bool WriteMore(std::string_view text);
@@ -129,6 +141,15 @@ private:
     std::string reason_;
     std::unique_ptr<char[]> pending_;  // kPendingSize bytes, once the first text went to the file
     std::size_t pendingSize_ = 0;
+    // Texts taken (WriteTaken), written with the pending buffer in one gathered write,
+    // each after the pending bytes that came before it.
+    struct Taken {
+        std::size_t pendingBefore;  // the pending bytes written before the text
+        std::string text;
+    };
+    std::vector<Taken> taken_;
+    std::size_t takenBytes_ = 0;
+    std::vector<iovec> parts_;  // of the gathered write, made room for with taken_
     std::unique_ptr<Sink> sink_;  // the descriptor behind a stream of this class's own
     std::string temporary_;       // a replacement's temporary file, until it is kept or removed
     std::string target_;          // the file it replaces (symbolic links followed)

@@ -537,7 +537,7 @@ Result cReportShards::WriteItem(Item& item)
     if (CountWrittenDamage(item.damaged, item.parseFailures) == kStopped)
         return kStopped;
     if (!item.text.empty() && run_.file)
-        run_.file->Write(item.text);
+        run_.file->WriteTaken(std::move(item.text));
     if (item.stop == Stop::UnreadPage) {
         ReportError("Failed to read page %ld\nThe report stops here.\n", static_cast<long>(item.unreadPage));
         return kFailed;

@@ -206,11 +206,40 @@ TEST_F(OutputFileTest, AFailedWriteNamesTheSystemsReasonAndLeavesTheTarget)
     EXPECT_EQ(Slurp(target), "yesterday\n");
     fs::remove(messages);
     EXPECT_EQ(Names(), std::vector<std::string>{"out.bcp"});
+
+    // The same when the write that fails is a gathered one, of texts taken.
+    const pid_t gathered = ::fork();
+    if (gathered == 0) {
+        const struct rlimit limit {8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+        ui.messages.clear();
+        auto file = cOutputFile::CreateReplacement(target.string());
+        if (!file || !file->Write("first\n"))
+            ::_exit(2);
+        for (int i = 0; i < 20; ++i)
+            file->WriteTaken(std::string(1000, 'z'));
+        const bool kept = FinishOutputFile(*file, true);
+        std::string texts;
+        for (const std::string& m : Messages())
+            texts += m;
+        std::ofstream(messages, std::ios::binary) << texts;
+        ::_exit(kept ? 1 : 0);
+    }
+    ASSERT_EQ(::waitpid(gathered, &status, 0), gathered);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Slurp(messages), "Writing " + target.string() + " failed: File too large\nThe output is removed: " +
+                                   target.string() + " is left as it was.\n");
+    EXPECT_EQ(Slurp(target), "yesterday\n");
+    fs::remove(messages);
+    EXPECT_EQ(Names(), std::vector<std::string>{"out.bcp"});
 }
 
-// Texts put into the room the output gives and texts written go out in the order they
-// came, across the pending buffer's end (1 MiB) and when the output has no room to give.
-TEST_F(OutputFileTest, TextsPutIntoItsRoomGoOutInOrderWithTheTextsWritten)
+// Texts put into the room the output gives, texts it takes and texts written go out in
+// the order they came, across the pending buffer's end (1 MiB), the most texts taken at
+// once, and when the output has no room to give.
+TEST_F(OutputFileTest, TextsPutIntoItsRoomOrTakenGoOutInOrderWithTheTextsWritten)
 {
     // The number of texts put into the room given.
     const auto fill = [](cOutputFile& file, std::string& expected) {
@@ -219,7 +248,7 @@ TEST_F(OutputFileTest, TextsPutIntoItsRoomGoOutInOrderWithTheTextsWritten)
             const std::string text(static_cast<std::size_t>(i % 7 == 0 ? 1500 : 20 + i % 50), static_cast<char>('a' + i % 26));
             expected += text;
             if (i % 3 == 0) {
-                EXPECT_TRUE(file.Write(text));
+                EXPECT_TRUE(i % 2 == 0 ? file.Write(text) : file.WriteTaken(std::string(text)));
             } else if (char* room = file.Room(text.size())) {
                 std::copy(text.begin(), text.end(), room);
                 ++rooms;
@@ -242,6 +271,19 @@ TEST_F(OutputFileTest, TextsPutIntoItsRoomGoOutInOrderWithTheTextsWritten)
     ASSERT_GT(written.size(), std::size_t{2} << 20);
     ASSERT_TRUE(FinishOutputFile(*file, true));
     EXPECT_EQ(Slurp(target), written);
+
+    // Nothing but long texts taken: many gathered writes of the most texts each.
+    const fs::path taken = File("taken.sql");
+    auto longTexts = cOutputFile::CreateReplacement(taken.string());
+    ASSERT_TRUE(longTexts);
+    std::string all;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text(600 + static_cast<std::size_t>(i % 3), static_cast<char>('A' + i % 26));
+        all += text;
+        EXPECT_TRUE(longTexts->WriteTaken(std::move(text)));
+    }
+    ASSERT_TRUE(FinishOutputFile(*longTexts, true));
+    EXPECT_EQ(Slurp(taken), all);
 
     // A device that is no terminal gathers its texts as a file does; a pipe, read as it
     // is written, has no room to give: everything goes through Write.
