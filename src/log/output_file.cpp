@@ -55,42 +55,16 @@ void Wrote(cOutputFile::Sink* sink, std::size_t done, char last)
     }
 }
 
-ssize_t SinkWrite(void* cookie, const char* data, std::size_t size)
-{
-    auto* sink = static_cast<cOutputFile::Sink*>(cookie);
-    if (sink->discarding) {
-        sink->written += size;
-        return static_cast<ssize_t>(size);
-    }
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(sink->fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (!sink->error)
-                sink->error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (done > 0)
-        Wrote(sink, done, data[done - 1]);
-    // What was written, less than asked after a failure (never a negative count: the
-    // stream would take it for bytes).
-    return static_cast<ssize_t>(done);
-}
-
-// The parts (none empty) written one after the other in few system calls, as SinkWrite
-// writes one: true when all of them were written.
-bool SinkWriteGathered(cOutputFile::Sink* sink, iovec* parts, std::size_t count)
+// The parts (none empty) written one after the other in few system calls: the bytes
+// written, fewer than the parts hold after a failure (whose errno the sink keeps).
+std::size_t SinkWriteGathered(cOutputFile::Sink* sink, iovec* parts, std::size_t count)
 {
     std::size_t total = 0;
     for (std::size_t i = 0; i < count; ++i)
         total += parts[i].iov_len;
     if (sink->discarding) {
         sink->written += total;
-        return true;
+        return total;
     }
     std::size_t done = 0;
     char last = 0;
@@ -120,7 +94,17 @@ bool SinkWriteGathered(cOutputFile::Sink* sink, iovec* parts, std::size_t count)
     }
     if (done > 0)
         Wrote(sink, done, last);
-    return done == total;
+    return done;
+}
+
+ssize_t SinkWrite(void* cookie, const char* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    iovec part{const_cast<char*>(data), size};
+    // What was written, less than asked after a failure (never a negative count: the
+    // stream would take it for bytes).
+    return static_cast<ssize_t>(SinkWriteGathered(static_cast<cOutputFile::Sink*>(cookie), &part, 1));
 }
 
 int SinkClose(void* cookie)
@@ -386,7 +370,7 @@ bool cOutputFile::PushPending()
         }
         if (size > from)
             parts.push_back(iovec{pending_.get() + from, size - from});
-        written = SinkWriteGathered(sink_.get(), parts.data(), parts.size());
+        written = SinkWriteGathered(sink_.get(), parts.data(), parts.size()) == size + takenBytes_;
         taken_.clear();
         takenBytes_ = 0;
     }
