@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -177,63 +178,45 @@ TEST_F(OutputFileTest, AFailedWriteNamesTheSystemsReasonAndLeavesTheTarget)
 
     // A file past the size limit (the write fails with EFBIG, as one on a full disk
     // fails with ENOSPC; in a child, which the limit holds alone): the kept replacement
-    // fails and goes, the target is left as it was.
+    // fails and goes, the target is left as it was. The write that fails is one text,
+    // or a gathered one of texts taken.
     const fs::path target = File("out.bcp"), messages = File("messages.txt");
     Put(target, "yesterday\n");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const struct rlimit limit {4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::signal(SIGXFSZ, SIG_IGN);
-        ui.messages.clear();
-        auto file = cOutputFile::CreateReplacement(target.string());
-        if (!file)
-            ::_exit(2);
-        file->Write(block);
-        const bool kept = FinishOutputFile(*file, true);
-        std::string texts;
-        for (const std::string& m : Messages())
-            texts += m;
-        std::ofstream(messages, std::ios::binary) << texts;
-        ::_exit(kept ? 1 : 0);
-    }
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(Slurp(messages), "Writing " + target.string() + " failed: File too large\nThe output is removed: " +
-                                   target.string() + " is left as it was.\n");
-    EXPECT_EQ(Slurp(target), "yesterday\n");
-    fs::remove(messages);
-    EXPECT_EQ(Names(), std::vector<std::string>{"out.bcp"});
-
-    // The same when the write that fails is a gathered one, of texts taken.
-    const pid_t gathered = ::fork();
-    if (gathered == 0) {
-        const struct rlimit limit {8192, 8192};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::signal(SIGXFSZ, SIG_IGN);
-        ui.messages.clear();
-        auto file = cOutputFile::CreateReplacement(target.string());
-        if (!file || !file->Write("first\n"))
+    const auto pastTheLimit = [&](rlim_t size, const std::function<void(cOutputFile&)>& write) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const struct rlimit limit {size, size};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_IGN);
+            ui.messages.clear();
+            auto file = cOutputFile::CreateReplacement(target.string());
+            if (!file)
+                ::_exit(2);
+            write(*file);
+            const bool kept = FinishOutputFile(*file, true);
+            std::string texts;
+            for (const std::string& m : Messages())
+                texts += m;
+            std::ofstream(messages, std::ios::binary) << texts;
+            ::_exit(kept ? 1 : 0);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(Slurp(messages), "Writing " + target.string() + " failed: File too large\nThe output is removed: " +
+                                       target.string() + " is left as it was.\n");
+        EXPECT_EQ(Slurp(target), "yesterday\n");
+        fs::remove(messages);
+        EXPECT_EQ(Names(), std::vector<std::string>{"out.bcp"});
+    };
+    pastTheLimit(4096, [&](cOutputFile& file) { file.Write(block); });
+    pastTheLimit(8192, [](cOutputFile& file) {
+        if (!file.Write("first\n"))
             ::_exit(2);
         for (int i = 0; i < 20; ++i)
-            file->WriteTaken(std::string(1000, 'z'));
-        const bool kept = FinishOutputFile(*file, true);
-        std::string texts;
-        for (const std::string& m : Messages())
-            texts += m;
-        std::ofstream(messages, std::ios::binary) << texts;
-        ::_exit(kept ? 1 : 0);
-    }
-    ASSERT_EQ(::waitpid(gathered, &status, 0), gathered);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(Slurp(messages), "Writing " + target.string() + " failed: File too large\nThe output is removed: " +
-                                   target.string() + " is left as it was.\n");
-    EXPECT_EQ(Slurp(target), "yesterday\n");
-    fs::remove(messages);
-    EXPECT_EQ(Names(), std::vector<std::string>{"out.bcp"});
+            file.WriteTaken(std::string(1000, 'z'));
+    });
 }
 
 // Texts put into the room the output gives, texts it takes and texts written go out in
