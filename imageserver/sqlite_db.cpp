@@ -92,11 +92,14 @@ bool BlobCursor::Read(int64_t rowid, std::span<uint8_t> target) {
 }
 
 void BlobCursor::OpenAt(int64_t rowid) {
-    if (blob_) return;
+    if (blob_ || refused_) return;
     sqlite3_blob* raw = nullptr;
     const int rc = sqlite3_blob_open(db_, "main", table_.c_str(), column_.c_str(), rowid, 0, &raw);
     blob_.reset(raw);
-    if (rc != SQLITE_OK) blob_.reset();
+    if (rc != SQLITE_OK) {
+        blob_.reset();
+        refused_ = true;
+    }
 }
 
 }  // namespace imageserver

@@ -66,7 +66,8 @@ public:
     // The blob of the row into target when the row exists and its blob holds exactly
     // target.size() bytes; false otherwise.
     bool Read(int64_t rowid, std::span<uint8_t> target);
-    // Opens the handle at a row known to hold a blob, when it is not open.
+    // Opens the handle at a row known to hold a blob, when it is not open. A table whose
+    // rows it cannot open so (one without rowids) leaves every read to the query.
     void OpenAt(int64_t rowid);
 
 private:
@@ -77,6 +78,7 @@ private:
     std::string table_;
     std::string column_;
     std::unique_ptr<sqlite3_blob, Closer> blob_;
+    bool refused_ = false;
 };
 
 }  // namespace imageserver

@@ -71,6 +71,22 @@ TEST_P(ReadPageTest, EachReadGivesItsOwnPageWhateverCameBefore) {
     }
 }
 
+// A pages table without rowids is read through its query alone, page by page as well.
+TEST_P(ReadPageTest, APagesTableWithoutRowidsIsReadAsWell) {
+    image_.Execute("sales", "DROP TABLE pages");
+    image_.Execute("sales", "CREATE TABLE pages (pageno INTEGER PRIMARY KEY, data BLOB) WITHOUT ROWID");
+    for (uint8_t n = 40; n < 43; ++n) image_.PutPage("sales", n, std::vector<uint8_t>(2048, n));
+    DBPROCESS* connection = Connect("sa", "secret");
+    ASSERT_NE(connection, nullptr);
+    for (const int page : {40, 42, 41, 100, 40, 42}) {
+        SCOPED_TRACE(page);
+        Page buffer = Filled(0xAA);
+        EXPECT_EQ(lib().ReadPage(connection, "sales", page, buffer.data()), 2048);
+        EXPECT_EQ(buffer, Filled(page < 100 ? static_cast<uint8_t>(page) : 0));
+    }
+    EXPECT_TRUE(MessageCalls().empty());
+}
+
 TEST_P(ReadPageTest, FailuresLeaveTheBufferAlone) {
     image_.PutPage("sales", 30, std::vector<uint8_t>(100, 7));   // not a whole page
     image_.PutPage("sales", 31, std::vector<uint8_t>(2049, 7));
