@@ -500,7 +500,7 @@ void cReportShards::ShardLoop(Shard& shard)
 
 // ---- the writer ------------------------------------------------------------------
 
-int cReportShards::Writable(int& blocker) const
+int cReportShards::Writable(int& blocker, uint64_t* others) const
 {
     // The producer of the lowest key among the queued items, when every other
     // producer's bound is past it.
@@ -524,6 +524,8 @@ int cReportShards::Writable(int& blocker) const
             blocker = p;
         }
     }
+    if (others)
+        *others = lowest;
     return first != kNone && firstKey < lowest ? first : kNone;
 }
 
@@ -556,10 +558,12 @@ void cReportShards::Write()
 
 void cReportShards::WriteInOrder()
 {
+    std::vector<std::unique_ptr<Item>> batch;
     std::unique_lock lock(mutex_);
     while (!stopped_) {
         int blocker = kWalk;
-        const int producer = Writable(blocker);
+        uint64_t others = kEndKey;
+        const int producer = Writable(blocker, &others);
         if (producer == kNone) {
             if (Frontier() == kEndKey)
                 break;  // every producer is done and every item written
@@ -579,17 +583,23 @@ void cReportShards::WriteInOrder()
             writerWaits_ = false;
             continue;
         }
+        // The producer's items before every other producer's bound, a few at a time.
         Queue& queue = QueueOf(producer);
-        std::unique_ptr<Item> item = std::move(queue.front());
-        queue.pop_front();
+        do {
+            batch.push_back(std::move(queue.front()));
+            queue.pop_front();
+        } while (batch.size() < kWriteBatch && !queue.empty() && queue.front()->key < others);
         lock.unlock();
-        const Result result = WriteItem(*item);
-        item.reset();
-        if (result != kDone || (run_.file && run_.file->Failed())) {
-            // Only this thread writes the file: a failed write stops the pass here.
-            StopAll(result);
-            return;
+        for (std::unique_ptr<Item>& item : batch) {
+            const Result result = stopped_ ? kStopped : WriteItem(*item);
+            item.reset();
+            if (result != kDone || (run_.file && run_.file->Failed())) {
+                // Only this thread writes the file: a failed write stops the pass here.
+                StopAll(result);
+                return;
+            }
         }
+        batch.clear();
         lock.lock();
         // The walk waits for the producer whose bound held the output back: this item's,
         // or another one that it must look for now.

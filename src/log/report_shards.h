@@ -171,8 +171,11 @@ private:
     void Write();
     void WriteInOrder();
     // The producer whose first item can be written (no producer can hand over one
-    // before it), or kNone (blocker: the producer whose bound holds the output back).
-    int Writable(int& blocker) const;
+    // before it), or kNone (blocker: the producer whose bound holds the output back;
+    // others: the lowest bound of the other producers).
+    int Writable(int& blocker, uint64_t* others = nullptr) const;
+    // The writer takes at most this many items at a time.
+    static constexpr std::size_t kWriteBatch = 32;
     Result WriteItem(Item& item);
     void StopAll(Result result);
     // A producer's bound moved to at least bound: wakes the writer or the walk when they
