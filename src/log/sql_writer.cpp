@@ -130,6 +130,47 @@ void AppendDeleteStatement(std::string& out, const cMod& mod, const std::string&
     out += '\n';
 }
 
+// The delete statement of a modification of literals: its length, and (PutDeleteStatement)
+// the text itself put at `at`, the end returned; the text AppendDeleteStatement appends.
+std::size_t DeleteStatementLength(const cMod& mod, const std::string& database)
+{
+    const cDbObject& table = *mod.object;
+    std::size_t length = 7 + database.size() + 2 + table.name.size() + 7 + 1;  // "delete " .. "\nwhere\n" .. "\n"
+    std::size_t valued = 0;
+    for (std::size_t i = 0; i < ModColumnCount(mod); ++i) {
+        if (const std::size_t n = mod.values[i].size()) {
+            length += table.columns[i].name.size() + 3 + n;
+            ++valued;
+        }
+    }
+    return length + (valued > 1 ? 5 * (valued - 1) : 0);
+}
+
+char* PutDeleteStatement(char* at, const cMod& mod, const std::string& database)
+{
+    const auto put = [&at](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
+    const cDbObject& table = *mod.object;
+    put("delete ");
+    put(database);
+    put("..");
+    put(table.name);
+    put("\nwhere\n");
+    bool first = true;
+    for (std::size_t i = 0; i < ModColumnCount(mod); ++i) {
+        const std::string_view value = mod.values[i];
+        if (value.empty())
+            continue;
+        if (!first)
+            put("\nAND\n");
+        first = false;
+        put(table.columns[i].name);
+        put(" = ");
+        put(value);
+    }
+    *at++ = '\n';
+    return at;
+}
+
 // The names of the columns with values, in order.
 template <typename Each>
 void EachValued(const cMod& mod, std::size_t count, std::string& out, Each each)
@@ -371,19 +412,26 @@ bool WriteSqlTransaction(cOutputFile& file, const cXact& x)
         return false;
     std::string statement;
     InsertHeads heads(database);
-    auto write = [&](const cMod& mod) {
-        if (mod.operation != 'I' && mod.literals) {
-            // An insert of literals is put straight into the output when it has room.
-            const std::string_view head = heads.For(mod);
-            const std::size_t length = head.size() + LiteralValuesLength(mod);
-            char* room = file.Room(length);
-            if (!room) {
-                statement.resize(length);
-                room = statement.data();
-            }
-            PutLiteralValues(std::copy(head.begin(), head.end(), room), mod);
-            return room != statement.data() || file.Write(statement);
+    // A statement of literals, whose length is known before it is made, is put straight
+    // into the output when it has room.
+    const auto put = [&](std::size_t length, const auto& fill) {
+        char* room = file.Room(length);
+        if (!room) {
+            statement.resize(length);
+            room = statement.data();
         }
+        fill(room);
+        return room != statement.data() || file.Write(statement);
+    };
+    auto write = [&](const cMod& mod) {
+        if (mod.literals && mod.operation != 'I') {
+            const std::string_view head = heads.For(mod);
+            return put(head.size() + LiteralValuesLength(mod),
+                       [&](char* at) { PutLiteralValues(std::copy(head.begin(), head.end(), at), mod); });
+        }
+        if (mod.literals)
+            return put(DeleteStatementLength(mod, database),
+                       [&](char* at) { PutDeleteStatement(at, mod, database); });
         statement.clear();
         AppendStatement(statement, mod, database, mod.operation != 'I', &heads);
         return file.Write(statement);
