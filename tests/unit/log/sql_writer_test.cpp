@@ -70,6 +70,42 @@ TEST_F(SqlWriterTest, UndoReversesTablesAndRowsRedoKeepsTheLogOrder)
               "commit transaction\ngo\n\n");
 }
 
+// Values decoded straight into SQL literals go out as they are, columns without value
+// left out, in the same statements: in a file, where they are put into its buffer, and
+// in memory (a pass on several threads).
+TEST_F(SqlWriterTest, LiteralsGoOutAsTheyAreInTheSameStatements)
+{
+    auto t = Table("t", 900, {{"c1", 56, 4, 2}, {"c2", 47, 8, 6}, {"c3", 56, 4, 10}});
+    const auto xact = [&](char insert, char remove) {
+        cXact x(77, 1);
+        x.status = 'C';
+        cAffectedTable& table = x.tables.FindOrAppend(900, "t");
+        for (const std::vector<std::string>& values :
+             {std::vector<std::string>{"1", "\"a\"", "3"}, {"", "\"b\"", ""}, {"4", "", ""}}) {
+            for (char operation : {insert, remove}) {
+                cMod mod = Mod(operation, t, values);
+                mod.literals = true;
+                table.mods.Append(std::move(mod));
+            }
+        }
+        return x;
+    };
+    const std::string statements = "insert sales..t\n(c1, c2, c3)\nvalues\n(1, \"a\", 3)\n"
+                                   "delete sales..t\nwhere\nc1 = 1\nAND\nc2 = \"a\"\nAND\nc3 = 3\n"
+                                   "insert sales..t\n(c2)\nvalues\n(\"b\")\n"
+                                   "delete sales..t\nwhere\nc2 = \"b\"\n"
+                                   "insert sales..t\n(c1)\nvalues\n(4)\n"
+                                   "delete sales..t\nwhere\nc1 = 4\n";
+    const std::string expected = "begin transaction REDO77_1\n/*trans name: \tuser: */\n" + statements +
+                                 "commit transaction\ngo\n\n";
+    SetRedoFlag(1);
+    EXPECT_EQ(Script({xact('D', 'I'), xact('D', 'I')}), expected + expected);
+    std::string memory;
+    cOutputFile inMemory(memory);
+    EXPECT_TRUE(WriteSqlTransaction(inMemory, xact('D', 'I')));
+    EXPECT_EQ(memory, expected);
+}
+
 TEST_F(SqlWriterTest, EveryOutcomeButCommitRollsBack)
 {
     SetRedoFlag(0);
