@@ -242,6 +242,7 @@ void AppendMod(cReportRun& run, cXact& xact, const cDbObject& object, cMod&& mod
     cAffectedTable& table = TableOfChange(run, xact, object);
     mod.object = table.description;
     table.mods.Append(std::move(mod));
+    ++xact.rowsRecorded;
 }
 
 void DropTransaction(cReportRun& run, cXact* xact)
@@ -263,7 +264,7 @@ int HandleRowChange(cReportRun& run, const cPage& page, int n, const cRowChangeR
     try {
         cMod mod;
         mod.operation = OperationLetter(change.type, RedoFlag() != 0);
-        mod.sequence = static_cast<uint32_t>(xact->ChangeCount());
+        mod.sequence = xact->rowsRecorded;  // its tables' rows together
         const bool json = run.criteria.outputKind == kReportJson;
         bool captured = false;
         const int decoded = json ? CaptureJsonChange(run, page, n, change, *object, mod)

@@ -12,15 +12,21 @@ char OperationLetter(uint8_t recordType, bool redo)
 
 cAffectedTable* cAffectedTableArray::Find(int32_t key)
 {
+    if (last_ < tables_.size() && tables_[last_].key == key)
+        return &tables_[last_];
     auto it = std::find_if(tables_.begin(), tables_.end(),
                            [key](const cAffectedTable& t) { return t.key == key; });
-    return it == tables_.end() ? nullptr : &*it;
+    if (it == tables_.end())
+        return nullptr;
+    last_ = static_cast<std::size_t>(it - tables_.begin());
+    return &*it;
 }
 
 cAffectedTable& cAffectedTableArray::FindOrAppend(int32_t key, const std::string& name)
 {
     if (cAffectedTable* table = Find(key))
         return *table;
+    last_ = tables_.size();
     return tables_.emplace_back(key, name);
 }
 

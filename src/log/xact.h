@@ -144,7 +144,13 @@ char OperationLetter(uint8_t recordType, bool redo);
 // The modifications of one table in one transaction, in log order.
 class cModArray {
 public:
-    void Append(cMod mod) { mods_.push_back(std::move(mod)); }
+    void Append(cMod mod)
+    {
+        // Most tables of a transaction take a few rows: room for them with the first.
+        if (mods_.empty())
+            mods_.reserve(kFirstRoom);
+        mods_.push_back(std::move(mod));
+    }
     void Clear() { mods_.clear(); }
     std::size_t size() const { return mods_.size(); }
     bool empty() const { return mods_.empty(); }
@@ -156,6 +162,7 @@ public:
     auto rend() const { return mods_.rend(); }
 
 private:
+    static constexpr std::size_t kFirstRoom = 4;
     std::vector<cMod> mods_;
 };
 
@@ -200,6 +207,8 @@ public:
 
 private:
     std::vector<cAffectedTable> tables_;
+    // The entry Find found last: the rows of a transaction mostly come table by table.
+    std::size_t last_ = 0;
 };
 
 // One transaction, from its beginxact record to its endxact record. Copying copies every
@@ -223,6 +232,7 @@ public:
     int16_t statusCode = 0;  // the outcome value of an 'X' transaction
     bool parseError = false; // a row image of one of its modifications failed to decode
     cAffectedTableArray tables;
+    uint32_t rowsRecorded = 0;  // the modifications the report pass appended to its tables
 
     // Its endxact record has been seen.
     bool EndSeen() const { return endDate != 0 || endTime != 0; }
