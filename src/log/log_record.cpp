@@ -184,23 +184,24 @@ cParsedRecord ParseLogRecord(const cPage& page, int n, const ServerDialect& dial
         return out;
     }
     out.status = RecordStatus::Ok;
-    out.view = header;
-
     if (const RecordBodyParser parse = RecordType(header.type).parse)
         parse(out, r, header, dialect);
+    else
+        out.view.emplace<cLogRecord>(header);
     return out;
 }
 
 template <class View>
 void ParseBody(cParsedRecord& out, RecordFields& r, const cLogRecord& header, const ServerDialect& dialect)
 {
-    View view;
+    // The view is made in its place, with the header, and read there.
+    View& view = out.view.emplace<View>();
     static_cast<cLogRecord&>(view) = header;
     ReadBody(r, view, dialect);
-    if (r.ok())
-        out.view = std::move(view);
-    else
-        out.status = RecordStatus::Bad;  // out.view keeps the plain header
+    if (!r.ok()) {
+        out.view.emplace<cLogRecord>(header);  // the plain header only
+        out.status = RecordStatus::Bad;
+    }
 }
 
 template void ParseBody<cBeginXactRecord>(cParsedRecord&, RecordFields&, const cLogRecord&, const ServerDialect&);

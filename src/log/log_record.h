@@ -225,8 +225,8 @@ cDbObject* UserTableOfKey(cDbObjectArray& objects, int32_t doampg);
 cParsedRecord ParseLogRecord(const cPage& page, int n, const ServerDialect& dialect = CurrentDialect());
 
 // The body parser of the record table (record_types.cpp) for the kinds whose view is
-// View: reads the body into out.view (which holds the header already); a field that would
-// leave the page makes the record bad and leaves the plain header in the view. Made for
+// View: makes out.view that view with the header and reads the body into it; a field that
+// would leave the page makes the record bad and leaves the plain header in the view. Made for
 // every view class above.
 class RecordFields;
 template <class View>
