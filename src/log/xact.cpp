@@ -43,43 +43,33 @@ std::size_t cXactArray::MixedKey::operator()(uint64_t key) const noexcept
 
 cXact* cXactArray::Find(int32_t page, int16_t row)
 {
-    // The records of one transaction mostly come together: the entry remembered is the
-    // answer when it is the first of its xactid (the one inserted last).
-    const Key key(page, row);
-    if (found_ != xacts_.end() && found_->first == key &&
-        (found_ == xacts_.begin() || std::prev(found_)->first != key))
-        return found_->second.get();
-    const uint64_t packed = Packed(key);
-    for (const Recent& recent : recent_) {
-        if (recent.xact && recent.key == packed) {
-            found_ = recent.it;
-            return recent.xact;
-        }
+    const uint64_t packed = Packed(Key(page, row));
+    if (const Recent& recent = recent_[RecentSlot(packed)]; recent.xact && recent.key == packed) {
+        found_ = recent.it;
+        return recent.xact;
     }
     const auto it = first_.find(packed);
     if (it == first_.end())
         return nullptr;
     found_ = it->second;
-    recent_[nextRecent_] = {packed, found_->second.get(), found_};
-    nextRecent_ = (nextRecent_ + 1) % recent_.size();
+    Remember(packed, found_);
     return found_->second.get();
 }
 
 void cXactArray::ForgetRecent(uint64_t key)
 {
-    for (Recent& recent : recent_)
-        if (recent.key == key)
-            recent = Recent{};
+    if (Recent& recent = recent_[RecentSlot(key)]; recent.key == key)
+        recent = Recent{};
 }
 
 cXact& cXactArray::Insert(std::unique_ptr<cXact> xact)
 {
     const Key key(xact->xactPage, xact->xactRow);
-    ForgetRecent(Packed(key));  // its first entry is the new one
     // In front of the entries of an equal xactid: the hint is the first of them.
     const auto first = first_.find(Packed(key));
     found_ = xacts_.emplace_hint(first != first_.end() ? first->second : xacts_.lower_bound(key), key, std::move(xact));
     first_.insert_or_assign(Packed(key), found_);
+    Remember(Packed(key), found_);  // its first entry is the new one
     return *found_->second;
 }
 

@@ -335,22 +335,27 @@ private:
         return (static_cast<uint64_t>(static_cast<uint32_t>(key.first)) << 16) | static_cast<uint16_t>(key.second);
     }
 
-    // The first entries of the xactids that Find found last (the records of a few
-    // transactions take turns), compared before the hash; an entry goes when its
-    // xactid's first entry changes.
+    // The first entries of the xactids found or inserted last (the records of the open
+    // transactions take turns), each in the place its xactid's bits pick, looked at
+    // before the hash; an entry goes when its xactid's first entry changes.
     struct Recent {
         uint64_t key = 0;
         cXact* xact = nullptr;  // null: no entry
         Map::iterator it;
     };
+    static constexpr int kRecentBits = 6;
+    static std::size_t RecentSlot(uint64_t key)
+    {
+        return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> (64 - kRecentBits));
+    }
+    void Remember(uint64_t key, Map::iterator it) { recent_[RecentSlot(key)] = {key, it->second.get(), it}; }
     void ForgetRecent(uint64_t key);
     void ForgetRecent() { recent_.fill(Recent{}); }
 
     Map xacts_;
     FirstOf first_;
     Map::iterator found_ = xacts_.end();
-    std::array<Recent, 8> recent_{};
-    std::size_t nextRecent_ = 0;
+    std::array<Recent, std::size_t{1} << kRecentBits> recent_{};
 };
 
 // The program-wide transaction array of the report pass.
