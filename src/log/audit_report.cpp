@@ -115,21 +115,36 @@ bool WriteReportTransaction(cOutputFile& file, const cXact& x, int outputKind, i
     if (outputKind == kReportJson)
         return WriteJsonTransaction(file, x);
 
+    // The head of the transaction and each table's line are put together in one text,
+    // whose room stays from one to the next.
     DBPROCESS* connection = Connection();
-    std::string out = Number("trans_id: %ld, %d\n", x.xactPage, x.xactRow);
-    out += "trans start date time: " + FormatLogDate(connection, StartOf(x)) + "\n";
-    out += "trans\tend date time: " + (x.EndSeen() ? FormatLogDate(connection, EndOf(x)) : std::string()) + "\n";
-    out += "trans name: " + ReportText(x.name) + "\nuser: " + ReportText(x.user) + "\n";
-    out += "duration ";
+    std::string out;
+    out.reserve(512);
+    out += Number("trans_id: %ld, %d\n", x.xactPage, x.xactRow);
+    out += "trans start date time: ";
+    out += FormatLogDate(connection, StartOf(x));
+    out += "\ntrans\tend date time: ";
+    if (x.EndSeen())
+        out += FormatLogDate(connection, EndOf(x));
+    out += "\ntrans name: ";
+    AppendReportText(out, x.name);
+    out += "\nuser: ";
+    AppendReportText(out, x.user);
+    out += "\nduration ";
     if (x.EndSeen())
         out += Duration(connection, StartOf(x), EndOf(x));
-    if (transactionKind == kAllTransactions)
-        out += "\nStatus: " + FileStatus(x);
+    if (transactionKind == kAllTransactions) {
+        out += "\nStatus: ";
+        out += FileStatus(x);
+    }
     if (!file.Write(out))
         return false;
     const std::string database = ReportText(CurrentDatabaseName());
     for (const cAffectedTable& table : x.tables) {
-        out = "\ntable: " + database + ".." + ReportText(table.name);
+        out.assign("\ntable: ");
+        out += database;
+        out += "..";
+        AppendReportText(out, table.name);
         if (!file.Write(out))
             return false;
         // Each row's text goes to the stream's buffer as it is, in one copy.
