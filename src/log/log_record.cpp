@@ -170,13 +170,14 @@ const cRowChangeRecord* cParsedRecord::RowChange() const&
 cParsedRecord ParseLogRecord(const cPage& page, int n, const ServerDialect& dialect)
 {
     cParsedRecord out;
-    const uint8_t* record = page.RowPointer(n, dialect.bigEndian);
-    if (!record)
+    const int offset = page.RowOffset(n, dialect.bigEndian);  // RowPointer's, found once
+    if (offset < 0)
         return out;
+    const uint8_t* record = page.Buffer() + offset;
 
     RecordFields r(record, page.BytesLeft(record), dialect.bigEndian);
     cLogRecord header;
-    header.offset = page.RowOffset(n, dialect.bigEndian);
+    header.offset = offset;
     header.slot = n;
     ReadHeader(r, header);
     if (!r.ok()) {
