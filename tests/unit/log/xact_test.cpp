@@ -117,51 +117,59 @@ TEST(XactArrayTest, ManyTransactionsOfOnePage)
     EXPECT_EQ(xacts.Find(77, 5)->xactRow, 5);
 }
 
-// Lookups that take turns among a dozen xactids, between inserts of equal xactids and
-// removals of any entry, against a list that says what Find must give: of the entries
-// of an xactid still held, the one inserted last.
+// Lookups that take turns among a dozen xactids, or among a few hundred (more than the
+// entries remembered before the hash, so that xactids take each other's places there),
+// between inserts of equal xactids and removals of any entry, against a list that says
+// what Find must give: of the entries of an xactid still held, the one inserted last.
 TEST(XactArrayTest, LookupsTakingTurnsSeeEveryInsertAndRemoval)
 {
-    cXactArray xacts;
-    struct Held {
-        int32_t page;
-        int16_t row;
-        const cXact* xact;
+    struct Shape {
+        uint32_t pages;
+        uint32_t rows;
     };
-    std::vector<Held> held;  // in insertion order
-    const auto expected = [&](int32_t page, int16_t row) -> const cXact* {
-        for (auto it = held.rbegin(); it != held.rend(); ++it)
-            if (it->page == page && it->row == row)
-                return it->xact;
-        return nullptr;
-    };
-    uint32_t seed = 12345;
-    const auto next = [&](uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
-    for (int step = 0; step < 20000; ++step) {
-        const auto page = static_cast<int32_t>(100 + next(4));
-        const auto row = static_cast<int16_t>(next(3));
-        switch (next(6)) {
-        case 0:
-            held.push_back({page, row, &xacts.Insert(std::make_unique<cXact>(page, row))});
-            break;
-        case 1:
-            if (!held.empty()) {
-                const std::size_t i = next(static_cast<uint32_t>(held.size()));
-                ASSERT_TRUE(xacts.Remove(held[i].xact));
-                held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+    for (const Shape shape : {Shape{4, 3}, Shape{40, 10}}) {
+        SCOPED_TRACE(testing::Message() << shape.pages << " pages, " << shape.rows << " rows");
+        cXactArray xacts;
+        struct Held {
+            int32_t page;
+            int16_t row;
+            const cXact* xact;
+        };
+        std::vector<Held> held;  // in insertion order
+        const auto expected = [&](int32_t page, int16_t row) -> const cXact* {
+            for (auto it = held.rbegin(); it != held.rend(); ++it)
+                if (it->page == page && it->row == row)
+                    return it->xact;
+            return nullptr;
+        };
+        uint32_t seed = 12345;
+        const auto next = [&](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        for (int step = 0; step < 20000; ++step) {
+            const auto page = static_cast<int32_t>(100 + next(shape.pages));
+            const auto row = static_cast<int16_t>(next(shape.rows));
+            switch (next(6)) {
+            case 0:
+                held.push_back({page, row, &xacts.Insert(std::make_unique<cXact>(page, row))});
+                break;
+            case 1:
+                if (!held.empty()) {
+                    const std::size_t i = next(static_cast<uint32_t>(held.size()));
+                    ASSERT_TRUE(xacts.Remove(held[i].xact));
+                    held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+                }
+                break;
+            default:
+                ASSERT_EQ(xacts.Find(page, row), expected(page, row)) << "step " << step;
+                break;
             }
-            break;
-        default:
-            ASSERT_EQ(xacts.Find(page, row), expected(page, row)) << "step " << step;
-            break;
+            ASSERT_EQ(xacts.size(), held.size());
         }
-        ASSERT_EQ(xacts.size(), held.size());
+        xacts.Clear();
+        EXPECT_EQ(xacts.Find(100, 0), nullptr);
     }
-    xacts.Clear();
-    EXPECT_EQ(xacts.Find(100, 0), nullptr);
 }
 
 TEST(XactTest, OperationLetters)
