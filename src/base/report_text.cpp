@@ -30,7 +30,9 @@ std::uint64_t MayNeedEscape(std::uint64_t word)
 
 std::string_view::const_iterator FindEscaped(std::string_view text)
 {
-    return text_scan::FindSpecial(text, MayNeedEscape, NeedsEscape);
+    // The tests as lambdas, so that the scan takes them in (not calls through pointers).
+    return text_scan::FindSpecial(
+        text, [](std::uint64_t word) { return MayNeedEscape(word); }, [](char c) { return NeedsEscape(c); });
 }
 
 // The escape of a byte that needs one, at out (room for 4 bytes); its end.
@@ -93,6 +95,16 @@ char* WriteReportText(char* out, std::string_view text)
             if (MayNeedEscape(word))
                 break;
             std::memcpy(out + plain, &word, sizeof word);
+        }
+        if (n - plain < 8) {
+            // Fewer than eight bytes left: the text's last eight (some copied already, as
+            // they are) at once when none needs an escape.
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + n - 8, sizeof word);
+            if (!MayNeedEscape(word)) {
+                std::memcpy(out + n - 8, &word, sizeof word);
+                return out + n;
+            }
         }
         out += plain;
         text.remove_prefix(plain);

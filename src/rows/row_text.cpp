@@ -5,6 +5,7 @@
 #include "pages/byte_order.h"
 #include "rows/renderers.h"
 #include "server/conversion_probe.h"
+#include "server/float_text.h"
 #include "server/value_format.h"
 
 #include <algorithm>
@@ -24,17 +25,14 @@ constexpr std::size_t kConvertCapacity = 1023;
 constexpr std::size_t kValueRoom =
     1 + std::max({sql_literal::QuotedBound(kScratchSize), ReportTextBound(kScratchSize), kConvertCapacity + 1}) + 16;
 
-// A number or date type: its size and how its bytes are put in machine order.
+// A number or date type and its size.
 struct NumberType {
     uint8_t type;
     uint8_t size;
-    Plan::ByteOrderFix order;  // null: a single byte
 };
 constexpr NumberType kNumberTypes[] = {
-    {kTinyInt, 1, nullptr},           {kSmallInt, 2, SwapInt2},   {kInt, 4, SwapInt4},
-    {kMoney, 8, SwapLongPair},        {kSmallMoney, 4, SwapInt4}, {kFloat, 8, ReverseFloat},
-    {kReal, 4, ReverseReal},          {kSmallDateTime, 4, SwapShortPair},
-    {kDateTime, 8, SwapLongPair},
+    {kTinyInt, 1}, {kSmallInt, 2}, {kInt, 4}, {kMoney, 8}, {kSmallMoney, 4},
+    {kFloat, 8},   {kReal, 4},     {kSmallDateTime, 4},    {kDateTime, 8},
 };
 
 const NumberType* NumberTypeOf(uint8_t type)
@@ -67,7 +65,7 @@ std::optional<Plan::Step> StepOf(const cColumn& column)
     if (variable != (column.offset < 0) || column.offset < -255)
         return std::nullopt;
     const uint8_t type = column.type;
-    Plan::Step step{variable ? Kind::VarNumber : Kind::FixedCopied, type, nullptr, column.length,
+    Plan::Step step{variable ? Kind::VarNumber : Kind::FixedCopied, type, column.length,
                     static_cast<int16_t>(variable ? -column.offset : column.offset)};
     const auto as = [&](Kind fixed, Kind var) {
         step.kind = variable ? var : fixed;
@@ -109,7 +107,6 @@ std::optional<Plan::Step> StepOf(const cColumn& column)
     const NumberType* number = NumberTypeOf(type);
     if (!number || !OwnConversion(type) || WillConvertToChar(type) == 0 || (!variable && column.length != number->size))
         return std::nullopt;
-    step.order = number->order;
     step.size = number->size;
     return step;
 }
@@ -154,26 +151,82 @@ char* FormatPointer(const Plan::Step& step, const uint8_t* source, std::size_t a
 bool IsDateType(uint8_t type) { return type == kDateTime || type == kSmallDateTime; }
 bool IsFloatType(uint8_t type) { return type == kFloat || type == kReal; }
 
-// A number or date of its type's size: copied, put in machine order, converted. In the
-// sql form a date goes between double quotes (its text holds neither a quote nor a
-// control byte) and a float must be a number.
+template <typename T>
+T Load(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// A number or date of type T: its bytes copied, put in machine order by the type's byte
+// order accessor and converted by the type's formatter, with no choice made at run time
+// but the byte order.
+template <uint8_t T>
+char* TypedNumber(const uint8_t* source, bool bigEndian, char* at)
+{
+    constexpr uint8_t size = T == kSmallInt ? 2 : T == kMoney || T == kFloat || T == kDateTime ? 8 : 4;
+    uint8_t bytes[size];
+    std::memcpy(bytes, source, size);
+    if constexpr (T == kSmallInt) {
+        SwapInt2(bytes, bigEndian);
+        return value_format::IntegerText(at, Load<int16_t>(bytes));
+    } else if constexpr (T == kInt) {
+        SwapInt4(bytes, bigEndian);
+        return value_format::IntegerText(at, Load<int32_t>(bytes));
+    } else if constexpr (T == kMoney) {
+        // The high 4 bytes (signed) first, then the low 4 (unsigned).
+        SwapLongPair(bytes, bigEndian);
+        return value_format::MoneyDigits(at, static_cast<int64_t>(static_cast<uint64_t>(Load<int32_t>(bytes)) << 32 |
+                                                                  Load<uint32_t>(bytes + 4)));
+    } else if constexpr (T == kSmallMoney) {
+        SwapInt4(bytes, bigEndian);
+        return value_format::MoneyDigits(at, Load<int32_t>(bytes));
+    } else if constexpr (T == kFloat) {
+        ReverseFloat(bytes, bigEndian);
+        return value_format::GeneralFloatText(at, Load<double>(bytes), 17);
+    } else if constexpr (T == kReal) {
+        ReverseReal(bytes, bigEndian);
+        return value_format::GeneralFloatText(at, Load<float>(bytes), 9);
+    } else if constexpr (T == kSmallDateTime) {
+        SwapShortPair(bytes, bigEndian);
+        return value_format::SmallDateTimeText(at, Load<uint16_t>(bytes), Load<uint16_t>(bytes + 2));
+    } else {
+        static_assert(T == kDateTime);
+        SwapLongPair(bytes, bigEndian);
+        return value_format::DateTimeText(at, Load<int32_t>(bytes), Load<uint32_t>(bytes + 4));
+    }
+}
+
+// The text of a number or date of its type's size (what NumberText gives for its bytes in
+// machine order), or null when the value is not the formatter's.
+char* NumberOfType(uint8_t type, const uint8_t* source, bool bigEndian, char* at)
+{
+    char* end = nullptr;
+    switch (type) {
+    case kTinyInt: end = value_format::IntegerText(at, source[0]); break;
+    case kSmallInt: end = TypedNumber<kSmallInt>(source, bigEndian, at); break;
+    case kInt: end = TypedNumber<kInt>(source, bigEndian, at); break;
+    case kMoney: end = TypedNumber<kMoney>(source, bigEndian, at); break;
+    case kSmallMoney: end = TypedNumber<kSmallMoney>(source, bigEndian, at); break;
+    case kFloat: end = TypedNumber<kFloat>(source, bigEndian, at); break;
+    case kReal: end = TypedNumber<kReal>(source, bigEndian, at); break;
+    case kSmallDateTime: end = TypedNumber<kSmallDateTime>(source, bigEndian, at); break;
+    case kDateTime: end = TypedNumber<kDateTime>(source, bigEndian, at); break;
+    default: break;
+    }
+    return end && end > at ? end : nullptr;
+}
+
+// A number or date of its type's size. In the sql form a date goes between double quotes
+// (its text holds neither a quote nor a control byte) and a float must be a number.
 char* FormatNumber(const Plan::Step& step, const uint8_t* source, bool bigEndian, RowTextForm form, char* at)
 {
-    uint8_t bytes[8];
-    switch (step.size) {  // a copy of a constant size each, not a call
-    case 1: std::memcpy(bytes, source, 1); break;
-    case 2: std::memcpy(bytes, source, 2); break;
-    case 4: std::memcpy(bytes, source, 4); break;
-    case 8: std::memcpy(bytes, source, 8); break;
-    default: std::memcpy(bytes, source, std::min<std::size_t>(step.size, sizeof bytes)); break;
-    }
-    if (step.order)
-        step.order(bytes, bigEndian);
     const bool sql = form == RowTextForm::Sql;
     const bool quoted = sql && IsDateType(step.type);
     if (quoted)
         *at++ = '"';
-    char* end = NumberAt(step.type, bytes, at);
+    char* end = NumberOfType(step.type, source, bigEndian, at);
     if (!end || (sql && IsFloatType(step.type) && !sql_literal::IsNumber(std::string_view(at, end))))
         return nullptr;
     if (quoted)
@@ -192,7 +245,12 @@ bool IsTrimmedSpace(char c)
 // but its first character, and a value that converts to nothing is one blank.
 char* FormatChar(const uint8_t* source, std::size_t length, int targetLength, bool fixed, RowTextForm form, char* at)
 {
-    if (length > kScratchSize || std::memchr(source, 0, length))
+    if (length > kScratchSize)
+        return nullptr;
+    // The report form looks for a NUL byte only in a value that takes an escape (a NUL
+    // byte takes one, and the blanks trimmed below are none).
+    const bool report = form == RowTextForm::Report;
+    if (!report && std::memchr(source, 0, length))
         return nullptr;
     const char* text = reinterpret_cast<const char*>(source);
     std::size_t n = length;
@@ -212,8 +270,11 @@ char* FormatChar(const uint8_t* source, std::size_t length, int targetLength, bo
         while (n > 1 && IsTrimmedSpace(text[n - 1]))
             --n;
     }
-    if (form == RowTextForm::Report)
-        return WriteReportText(at, std::string_view(text, n));
+    if (report) {
+        char* const end = WriteReportText(at, std::string_view(text, n));
+        const bool escaped = static_cast<std::size_t>(end - at) != n;
+        return escaped && std::memchr(source, 0, length) ? nullptr : end;
+    }
     sql_literal::BufferOut out{at};
     sql_literal::AppendQuoted(out, std::string_view(text, n));
     return out.at;

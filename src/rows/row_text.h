@@ -49,7 +49,7 @@ public:
     static std::optional<cRowTextPlan> For(const cColumnArray& columns, int count, const ServerDialect& dialect);
 
     enum class Kind : uint8_t {
-        FixedCopied,   // a fixed number or date: copied, put in machine order, converted
+        FixedCopied,   // a fixed number or date: copied, put in machine order, converted (by its type)
         FixedInPlace,  // tinyint: converted where it is
         FixedBit,
         FixedChar,
@@ -62,12 +62,9 @@ public:
         VarNumeric,
         VarPointer,
     };
-    // Puts a number's or date's bytes into the machine's order (pages/byte_order.h).
-    using ByteOrderFix = int (*)(uint8_t*, bool bigEndian);
     struct Step {
         Kind kind;
         uint8_t type;        // the type converted (int for a pointer)
-        ByteOrderFix order;  // of a number or date (null: one byte)
         uint8_t length;      // the column's declared length (the source length converted)
         int16_t place;       // a fixed column's offset in the row; a variable one's number k
         uint8_t prec = 0;

@@ -132,21 +132,13 @@ char* Date(char* p, const DateTimeParts& parts)
 // datetime: days, then 1/300-second ticks (read as unsigned, as FreeTDS does).
 char* DateTime(char* p, const uint8_t* source)
 {
-    DateTimeParts parts;
-    if (!SplitDateTime(Load<int32_t>(source), Load<uint32_t>(source + 4), parts))
-        return nullptr;
-    return Date(p, parts);
+    return DateTimeText(p, Load<int32_t>(source), Load<uint32_t>(source + 4));
 }
 
 // smalldatetime: unsigned days and minutes, 2 bytes each.
 char* SmallDateTime(char* p, const uint8_t* source)
 {
-    const auto minutes = Load<uint16_t>(source + 2);
-    DateTimeParts parts{};
-    DateOfDay(Load<uint16_t>(source), parts);
-    parts.hour = minutes / 60u;
-    parts.minute = minutes % 60u;
-    return Date(p, parts);
+    return SmallDateTimeText(p, Load<uint16_t>(source), Load<uint16_t>(source + 2));
 }
 
 // The decimal digits of a big-endian magnitude of at most 32 bytes.
@@ -256,6 +248,28 @@ int Hex(const uint8_t* source, std::size_t length, char* target, std::size_t cap
 }
 
 }  // namespace
+
+char* IntegerText(char* p, int64_t v)
+{
+    return Signed(p, v);
+}
+
+char* DateTimeText(char* p, int32_t day, uint32_t ticks)
+{
+    DateTimeParts parts;
+    if (!SplitDateTime(day, ticks, parts))
+        return nullptr;
+    return Date(p, parts);
+}
+
+char* SmallDateTimeText(char* p, uint16_t day, uint16_t minutes)
+{
+    DateTimeParts parts{};
+    DateOfDay(day, parts);
+    parts.hour = minutes / 60u;
+    parts.minute = minutes % 60u;
+    return Date(p, parts);
+}
 
 bool SplitDateTime(int32_t day, uint32_t ticks, DateTimeParts& parts)
 {

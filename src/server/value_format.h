@@ -94,4 +94,13 @@ bool SplitDateTime(int32_t day, uint32_t ticks, DateTimeParts& parts);
 // the end of the text.
 char* MoneyDigits(char* p, int64_t tenThousandths);
 
+// The texts of NumberText for the values of one type each, taken from their bytes in
+// machine order already, at p (room for kNumberTextRoom bytes); the end of the text.
+// An integer (tinyint, smallint, int):
+char* IntegerText(char* p, int64_t v);
+// A datetime of `day` days and `ticks` ticks; null for a day left to the library:
+char* DateTimeText(char* p, int32_t day, uint32_t ticks);
+// A smalldatetime of `day` days and `minutes` minutes:
+char* SmallDateTimeText(char* p, uint16_t day, uint16_t minutes);
+
 }  // namespace value_format
