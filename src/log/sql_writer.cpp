@@ -111,27 +111,8 @@ std::string Target(const char* verb, const std::string& database, const std::str
     return std::string(verb) + database + ".." + table;
 }
 
-// The statements of checked modifications (CheckMod found them good), appended to `out`
-// (a buffer the caller keeps from one statement to the next).
-void AppendDeleteStatement(std::string& out, const cMod& mod, const std::string& database)
-{
-    const cDbObject& table = *mod.object;
-    out.append("delete ").append(database).append("..").append(table.name).append("\nwhere\n");
-    bool first = true;
-    for (std::size_t i = 0; i < ModColumnCount(mod); ++i) {
-        if (mod.values[i].empty())
-            continue;
-        if (!first)
-            out += "\nAND\n";
-        first = false;
-        out.append(table.columns[i].name).append(" = ");
-        AppendModValue(out, mod, i);
-    }
-    out += '\n';
-}
-
 // The delete statement of a modification of literals: its length, and (PutDeleteStatement)
-// the text itself put at `at`, the end returned; the text AppendDeleteStatement appends.
+// the text itself put at `at`, the end returned.
 std::size_t DeleteStatementLength(const cMod& mod, const std::string& database)
 {
     const cDbObject& table = *mod.object;
@@ -169,6 +150,31 @@ char* PutDeleteStatement(char* at, const cMod& mod, const std::string& database)
     }
     *at++ = '\n';
     return at;
+}
+
+// The statements of checked modifications (CheckMod found them good), appended to `out`
+// (a buffer the caller keeps from one statement to the next).
+void AppendDeleteStatement(std::string& out, const cMod& mod, const std::string& database)
+{
+    if (mod.literals) {
+        const std::size_t start = out.size();
+        out.resize(start + DeleteStatementLength(mod, database));
+        PutDeleteStatement(out.data() + start, mod, database);
+        return;
+    }
+    const cDbObject& table = *mod.object;
+    out.append("delete ").append(database).append("..").append(table.name).append("\nwhere\n");
+    bool first = true;
+    for (std::size_t i = 0; i < ModColumnCount(mod); ++i) {
+        if (mod.values[i].empty())
+            continue;
+        if (!first)
+            out += "\nAND\n";
+        first = false;
+        out.append(table.columns[i].name).append(" = ");
+        AppendModValue(out, mod, i);
+    }
+    out += '\n';
 }
 
 // The names of the columns with values, in order.
