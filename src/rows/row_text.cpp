@@ -175,10 +175,8 @@ char* TypedNumber(const uint8_t* source, bool bigEndian, char* at)
         SwapInt4(bytes, bigEndian);
         return value_format::IntegerText(at, Load<int32_t>(bytes));
     } else if constexpr (T == kMoney) {
-        // The high 4 bytes (signed) first, then the low 4 (unsigned).
         SwapLongPair(bytes, bigEndian);
-        return value_format::MoneyDigits(at, static_cast<int64_t>(static_cast<uint64_t>(Load<int32_t>(bytes)) << 32 |
-                                                                  Load<uint32_t>(bytes + 4)));
+        return value_format::MoneyText(at, Load<int32_t>(bytes), Load<uint32_t>(bytes + 4));
     } else if constexpr (T == kSmallMoney) {
         SwapInt4(bytes, bigEndian);
         return value_format::MoneyDigits(at, Load<int32_t>(bytes));

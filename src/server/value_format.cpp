@@ -74,12 +74,6 @@ char* TwoDigits(char* p, unsigned v, char lead)
     return p + 2;
 }
 
-char* Floating(char* p, double v, int precision)
-{
-    // Never longer than "-1.7976931348623157e+308".
-    return GeneralFloatText(p, v, precision);
-}
-
 // The Gregorian date of a day counted from 1900-01-01.
 void DateOfDay(int32_t day, DateTimeParts& parts)
 {
@@ -127,18 +121,6 @@ char* Date(char* p, const DateTimeParts& parts)
     *p++ = parts.hour > 11 ? 'P' : 'A';
     *p++ = 'M';
     return p;
-}
-
-// datetime: days, then 1/300-second ticks (read as unsigned, as FreeTDS does).
-char* DateTime(char* p, const uint8_t* source)
-{
-    return DateTimeText(p, Load<int32_t>(source), Load<uint32_t>(source + 4));
-}
-
-// smalldatetime: unsigned days and minutes, 2 bytes each.
-char* SmallDateTime(char* p, const uint8_t* source)
-{
-    return SmallDateTimeText(p, Load<uint16_t>(source), Load<uint16_t>(source + 2));
 }
 
 // The decimal digits of a big-endian magnitude of at most 32 bytes.
@@ -254,6 +236,11 @@ char* IntegerText(char* p, int64_t v)
     return Signed(p, v);
 }
 
+char* MoneyText(char* p, int32_t high, uint32_t low)
+{
+    return MoneyDigits(p, static_cast<int64_t>(static_cast<uint64_t>(high) << 32 | low));
+}
+
 char* DateTimeText(char* p, int32_t day, uint32_t ticks)
 {
     DateTimeParts parts;
@@ -343,23 +330,23 @@ char* NumberText(int type, const uint8_t* source, char* start)
         *start = source[0] != 0 ? '1' : '0';
         return start + 1;
     case kSmallInt:
-        return Signed(start, Load<int16_t>(source));
+        return IntegerText(start, Load<int16_t>(source));
     case kInt:
-        return Signed(start, Load<int32_t>(source));
+        return IntegerText(start, Load<int32_t>(source));
     case kMoney:
-        // The high 4 bytes (signed) first, then the low 4 (unsigned).
-        return MoneyDigits(start, static_cast<int64_t>(static_cast<uint64_t>(Load<int32_t>(source)) << 32 |
-                                                Load<uint32_t>(source + 4)));
+        return MoneyText(start, Load<int32_t>(source), Load<uint32_t>(source + 4));
     case kSmallMoney:
         return MoneyDigits(start, Load<int32_t>(source));
     case kFloat:
-        return Floating(start, Load<double>(source), 17);
+        return GeneralFloatText(start, Load<double>(source), 17);  // at most "-1.7976931348623157e+308"
     case kReal:
-        return Floating(start, Load<float>(source), 9);
+        return GeneralFloatText(start, Load<float>(source), 9);
     case kDateTime:
-        return DateTime(start, source);
+        // Days, then 1/300-second ticks (read as unsigned, as FreeTDS does).
+        return DateTimeText(start, Load<int32_t>(source), Load<uint32_t>(source + 4));
     case kSmallDateTime:
-        return SmallDateTime(start, source);
+        // Unsigned days and minutes, 2 bytes each.
+        return SmallDateTimeText(start, Load<uint16_t>(source), Load<uint16_t>(source + 2));
     case kDecimalN:
     case kNumericN:
         return Numeric(start, source);

@@ -98,6 +98,8 @@ char* MoneyDigits(char* p, int64_t tenThousandths);
 // machine order already, at p (room for kNumberTextRoom bytes); the end of the text.
 // An integer (tinyint, smallint, int):
 char* IntegerText(char* p, int64_t v);
+// A money amount of its two 4-byte halves, the high one signed:
+char* MoneyText(char* p, int32_t high, uint32_t low);
 // A datetime of `day` days and `ticks` ticks; null for a day left to the library:
 char* DateTimeText(char* p, int32_t day, uint32_t ticks);
 // A smalldatetime of `day` days and `minutes` minutes:
