@@ -11,6 +11,8 @@ namespace {
 
 // The pages go between the two threads in batches of about this many, not one by one.
 constexpr std::size_t kBatch = cLogReadAhead::kPages / 8;
+// The most pages read from the file in one system call.
+constexpr std::size_t kReadTogether = 16;
 
 }  // namespace
 
@@ -41,22 +43,36 @@ cLogReadAhead::~cLogReadAhead()
         thread_.join();
 }
 
-std::unique_ptr<cLogReadAhead::Ahead> cLogReadAhead::Room()
+void cLogReadAhead::Room(std::vector<std::unique_ptr<Ahead>>& into, std::size_t most)
 {
-    std::unique_lock lock(mutex_);
-    aheadWaits_ = true;
-    changed_.wait(lock, [&] { return stop_ || !spare_.empty() || made_ < kPages; });
-    aheadWaits_ = false;
-    if (stop_)
-        return nullptr;
-    if (!spare_.empty()) {
-        std::unique_ptr<Ahead> ahead = std::move(spare_.back());
-        spare_.pop_back();
-        return ahead;
+    std::size_t make = 0;
+    {
+        std::unique_lock lock(mutex_);
+        const auto free = [&] { return !spare_.empty() || made_ < kPages; };
+        if (walkWaits_ && !ready_.empty() && !free())
+            changed_.notify_all();  // the pages there are, before this thread waits for room
+        aheadWaits_ = true;
+        changed_.wait(lock, [&] { return stop_ || free(); });
+        aheadWaits_ = false;
+        if (stop_)
+            return;
+        while (into.size() < most && !spare_.empty()) {
+            into.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+        }
+        make = std::min(most - into.size(), kPages - made_);
+        made_ += make;
     }
-    ++made_;
-    lock.unlock();
-    return std::make_unique<Ahead>();
+    for (std::size_t i = 0; i < make; ++i)
+        into.push_back(std::make_unique<Ahead>());
+}
+
+void cLogReadAhead::GiveBack(std::vector<std::unique_ptr<Ahead>>& read, std::size_t from)
+{
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = from; i < read.size(); ++i)
+        spare_.push_back(std::move(read[i]));
+    read.clear();
 }
 
 void cLogReadAhead::End()
@@ -89,15 +105,39 @@ bool cLogReadAhead::WalkLooksAt(const cPage& page, int n, bool bigEndian)
 void cLogReadAhead::Run(int32_t n)
 {
     const bool big = dialect_.bigEndian;
+    // The file's pages from readFrom on, read together (the chain mostly goes from a page
+    // to the next in the file): the first `used` of them taken, `whole` read whole. A
+    // chain that leaves them after one page has fewer read together next time.
+    std::vector<std::unique_ptr<Ahead>> read;
+    std::vector<cPage*> buffers;
+    std::size_t used = 0;
+    std::size_t whole = 0;
+    std::size_t together = kReadTogether;
+    int64_t readFrom = 0;
     try {
         while (n != 0) {
-            std::unique_ptr<Ahead> ahead = Room();
-            if (!ahead)
-                break;
             // The page as the walk's own read finds it (cPage::ReadFromIndex).
             const auto at = index_.find(n);
-            if (at == index_.end() || file_->ReadAt(at->second, ahead->page.Buffer(), kPageSize) != kPageSize)
+            if (at == index_.end())
                 break;
+            if (used == whole || at->second != readFrom + static_cast<int64_t>(used * kPageSize)) {
+                if (whole > 0)
+                    together = used == 1 ? std::max<std::size_t>(together / 2, 1)
+                                         : std::min(together * 2, kReadTogether);
+                GiveBack(read, used);
+                used = 0;
+                Room(read, together);
+                if (read.empty())
+                    break;
+                buffers.clear();
+                for (const std::unique_ptr<Ahead>& ahead : read)
+                    buffers.push_back(&ahead->page);
+                readFrom = at->second;
+                whole = file_->ReadPagesAt(readFrom, buffers.data(), buffers.size());
+                if (whole == 0)
+                    break;
+            }
+            std::unique_ptr<Ahead> ahead = std::move(read[used++]);
             ahead->number = n;
             ahead->offset = at->second;
             ahead->records.clear();
@@ -131,9 +171,11 @@ void cLogReadAhead::Run(int32_t n)
             n = ahead->page.NextInWalk(big);
             bool wake;
             {
+                // A waiting walk is woken for a batch of pages (or the last one): each
+                // wake-up costs this thread a system call.
                 std::lock_guard lock(mutex_);
                 ready_.push_back(std::move(ahead));
-                wake = walkWaits_;
+                wake = walkWaits_ && (ready_.size() >= kBatch || n == 0);
             }
             if (wake)
                 changed_.notify_all();
@@ -141,6 +183,8 @@ void cLogReadAhead::Run(int32_t n)
     } catch (const std::exception&) {
         // Out of memory here: the walk reads on by itself from the first page not read.
     }
+    if (used < read.size())
+        GiveBack(read, used);
     End();
 }
 

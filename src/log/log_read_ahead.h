@@ -62,8 +62,10 @@ private:
         std::vector<uint16_t> shardOf;
     };
     void Run(int32_t first);
-    // The next page's slot once there is room for it; null when the read-ahead stops.
-    std::unique_ptr<Ahead> Room();
+    // Slots for up to `most` pages into `into` once there is room for one; none when the
+    // read-ahead stops. GiveBack: the slots of read from `from` on go back unused.
+    void Room(std::vector<std::unique_ptr<Ahead>>& into, std::size_t most);
+    void GiveBack(std::vector<std::unique_ptr<Ahead>>& read, std::size_t from);
     void End();
     // The walk hands back the pages it took and takes those read since (wait: until
     // there is one, or the last was read).

@@ -334,11 +334,15 @@ Result ListUnclosed(cReportRun& run)
 
 int ReadInsindPage(cReportRun& run, const cInsindRecord& insind, const cPage*& data, bool* kept)
 {
+    return ReadDataPage(run, insind.DataPage(), data, kept, run.unreadPage);
+}
+
+int ReadDataPage(cReportRun& run, int32_t number, const cPage*& data, bool* kept, int32_t& unreadPage)
+{
     std::unique_lock<std::mutex> reads;
     if (run.pageReads)
         reads = std::unique_lock(*run.pageReads);
-    const Result read =
-        run.DataPages().Read(run.connection, SharedBlock().database.c_str(), insind.DataPage(), data, kept);
+    const Result read = run.DataPages().Read(run.connection, SharedBlock().database.c_str(), number, data, kept);
     if (read == kStopped)
         return 3;
     if (read == kDone)
@@ -348,8 +352,8 @@ int ReadInsindPage(cReportRun& run, const cInsindRecord& insind, const cPage*& d
     // not decode. The database's own size, also while the log is read from a dump file,
     // whose page count says nothing of data pages.
     const int32_t pages = DatabaseDescriptor().databasePages;
-    if (insind.DataPage() >= 0 && (pages <= 0 || insind.DataPage() < pages))
-        run.unreadPage = insind.DataPage();
+    if (number >= 0 && (pages <= 0 || number < pages))
+        unreadPage = number;
     return 0;
 }
 
@@ -602,18 +606,38 @@ int ProcessLogPage(cReportRun& run, const cPage& page, bool listing, const std::
 namespace {
 
 // The page of the walk, from the pages of a dump file read ahead when they hold it
-// (parsed: its records were parsed there, into records).
+// (parsed: its records were parsed there, into records). Split by transaction, page
+// reads take the pass's lock; with a fetcher of the data pages, a log page read ahead is
+// counted, and Cancel looked for, when the fetcher hands it over, in its place among the
+// data page reads, and a page read here waits until those named before it are read.
 Result ReadWalkPage(cReportRun& run, cPage& page, int32_t n, cLogReadAhead* ahead,
                     std::vector<cParsedRecord>& records, std::vector<uint16_t>& shardOf, bool& parsed)
 {
     parsed = false;
+    cReportShards* const shards = run.shards;
+    const bool fetcher = shards && shards->Fetches();
+    std::unique_lock<std::mutex> reads;
+    if (shards && !fetcher)
+        reads = std::unique_lock(shards->PageReads());
     if (ahead) {
-        if (!cPage::ReadGoesOn())
+        if (!fetcher && !cPage::ReadGoesOn())
             return kStopped;
         if (ahead->Take(n, *LogFile().file, page, records, shardOf)) {
-            CountPageRead();
+            if (fetcher && page.objid() != kSyslogsObjectId) {
+                // Not a page the fetcher gets: counted here.
+                reads = std::unique_lock(shards->PageReads());
+                if (!cPage::ReadGoesOn())
+                    return kStopped;
+            }
+            if (!fetcher || reads)
+                CountPageRead();
             parsed = true;
             return kDone;
+        }
+        if (fetcher) {
+            if (!shards->AwaitFetched())
+                return kStopped;  // the pass stops at a record before this page, with its message
+            reads = std::unique_lock(shards->PageReads());
         }
     }
     return page.ReadPage(run.connection, SharedBlock().database.c_str(), n);
@@ -649,16 +673,12 @@ Result WalkFromTheStart(cReportRun& run, bool listing)
             result = kFailed;
             break;
         }
-        std::unique_lock<std::mutex> reads;
         if (run.shards) {
             page = run.shards->PageToFill();
             if (!page)
                 break;  // the writer stopped
-            reads = std::unique_lock(run.shards->PageReads());
         }
         const Result read = ReadWalkPage(run, *page, current, ahead.get(), records, shardOf, parsed);
-        if (reads)
-            reads.unlock();
         if (read != kDone) {
             if (read == kFailed)
                 ReportError("Failed to read page %ld\nThe report stops here.\n", static_cast<long>(current));
@@ -742,9 +762,11 @@ Result WalkWithShards(cReportRun& run)
     cMessageRecorder messages(&CurrentUi());
     Result result;
     {
-        // The walk, its read-ahead and the writer are threads of their own: the
-        // shards take the rest of the jobs, two at least.
-        cReportShards shards(run, std::max(2, run.jobs - 3), messages);
+        // The walk, its read-ahead, the writer and (with the log from a dump file, read
+        // ahead) the fetcher of the data pages are threads of their own: the shards take
+        // the rest of the jobs, two at least.
+        const bool fetch = LogFileMode() && LogFile().file;
+        cReportShards shards(run, std::max(2, run.jobs - (fetch ? 4 : 3)), messages, fetch);
         const Attached attached(run.shards, &shards);
         {
             cThreadUiScope scope(messages);

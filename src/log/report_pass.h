@@ -37,11 +37,13 @@ struct ShardCounts {
     long parseFailures = 0;
 };
 
-// The data page of an insind record, read for a shard by the walk of such a pass (which
-// reads every page in the order one thread reads them): ReadInsindPage's result, the
-// page that stops the pass (or -1), and the page read (held by the walk).
+// The data page of an insind record, read for a shard by the pass's walk or its fetcher
+// (which read every page in the order one thread reads them): the page's number,
+// ReadInsindPage's result, the page that stops the pass (or -1), and the page read (held
+// by the pass).
 struct PrereadPage {
     int slot = -1;  // the record's on its log page
+    int32_t number = -1;
     int result = 1;
     int32_t unreadPage = -1;
     const cPage* page = nullptr;
@@ -151,6 +153,9 @@ Result ReportPass(cReportRun& run, bool listing);
 // the database that cannot be read; a page outside the database is a damaged record),
 // 3 cancelled. kept: as cRecentPages::Read says it.
 int ReadInsindPage(cReportRun& run, const cInsindRecord& insind, const cPage*& data, bool* kept = nullptr);
+// The same for data page number, with the page that stops the pass set in unreadPage
+// instead of the run's.
+int ReadDataPage(cReportRun& run, int32_t number, const cPage*& data, bool* kept, int32_t& unreadPage);
 
 // Every slot of a log page (0 .. SlotCount() - 1) through the record handler (or the
 // filtered listing); stops at the first 3, or when the run stops (Stopped). The last

@@ -1,6 +1,7 @@
 #include "log/report_shards.h"
 
 #include "base/errors.h"
+#include "base/progress.h"
 #include "base/ui.h"
 #include "log/log_read_ahead.h"
 #include "log/output_file.h"
@@ -38,16 +39,18 @@ struct cReportShards::Shard {
     explicit Shard(Ui* pumps) : messages(pumps) {}
 };
 
-cReportShards::cReportShards(cReportRun& run, int shards, cMessageRecorder& readerMessages)
+cReportShards::cReportShards(cReportRun& run, int shards, cMessageRecorder& readerMessages, bool fetch)
     : run_(run),
       pages_(std::max<std::size_t>(run.rings.pages, 1)),
       shardWakePages_(std::max<uint64_t>(run.rings.shardWakePages, 1)),
       walkWakePages_(std::clamp<uint64_t>(run.rings.walkWakePages, 1, pages_)),
       writerWakePages_(std::max<uint64_t>(run.rings.writerWakePages, 1)),
       readerMessages_(readerMessages),
+      fetches_(fetch),
       ring_(pages_),
       dataPages_(std::max(run.rings.dataPages, kLeastDataPages)),
-      roomUntil_(pages_)
+      roomUntil_(pages_),
+      fetchMessages_(&CurrentUi())
 {
     const int count = std::max(shards, 1);
     for (int i = 0; i < count; ++i) {
@@ -63,6 +66,8 @@ cReportShards::cReportShards(cReportRun& run, int shards, cMessageRecorder& read
     }
     try {
         writer_ = std::thread([this] { Write(); });
+        if (fetches_)
+            fetcherThread_ = std::thread([this] { RunFetcher(); });
         for (auto& shard : shards_)
             shard->thread = std::thread([this, s = shard.get()] { RunShard(*s); });
     } catch (...) {
@@ -77,6 +82,8 @@ void cReportShards::EndThreads()
 {
     StopAll(kStopped);
     walkEnded_ = true;
+    if (fetcherThread_.joinable())
+        fetcherThread_.join();
     for (auto& shard : shards_)
         if (shard->thread.joinable())
             shard->thread.join();
@@ -119,18 +126,25 @@ uint64_t cReportShards::Frontier() const
 
 void cReportShards::Moved(uint64_t from, uint64_t to)
 {
-    // A producer's progress went from `from` to `to`. The writer and the walk wait for
-    // every producer to pass a mark; the one that passes it last wakes them (each
-    // producer that passes it does: a waiting thread is woken at most once by each).
+    // A producer's progress went from `from` to `to`. The writer, the walk and the
+    // fetcher wait for every producer to pass a mark; the one that passes it last wakes
+    // them (each producer that passes it does: a waiting thread is woken at most once by
+    // each).
     const bool writer = writerWaits_ && from <= writerNeeds_ && to > writerNeeds_;
-    const bool walk = walkWaits_ && from < walkNeeds_ && to >= walkNeeds_;
-    if (!writer && !walk)
+    const auto passes = [&](const Waiter& waiter) {
+        return waiter.waits && from < waiter.needs && to >= waiter.needs;
+    };
+    const bool walk = passes(walk_);
+    const bool fetcher = passes(fetcher_);
+    if (!writer && !walk && !fetcher)
         return;
     { std::lock_guard lock(mutex_); }  // the waiting thread is in its wait, or sees the new bound
     if (writer)
         itemsReady_.notify_one();
     if (walk)
-        roomMade_.notify_one();
+        walk_.room.notify_one();
+    if (fetcher)
+        fetcher_.room.notify_one();
 }
 
 void cReportShards::StopAll(Result result)
@@ -143,7 +157,10 @@ void cReportShards::StopAll(Result result)
         }
     }
     WakeEveryShard();
-    roomMade_.notify_all();
+    walk_.room.notify_all();
+    fetcher_.room.notify_all();
+    fetchWake_.notify_all();
+    fetched_.notify_all();
     itemsReady_.notify_all();
 }
 
@@ -155,7 +172,8 @@ void cReportShards::WakeEveryShard()
 
 bool cReportShards::MayGoOn(const Shard& shard) const
 {
-    return stopped_ || walkEnded_ || published_ >= shard.waitsFor || (walkWaits_ && published_ > shard.waitsAt);
+    return stopped_ || walkEnded_ || published_ >= shard.waitsFor ||
+           ((walk_.waits || fetcher_.waits) && published_ > shard.waitsAt);
 }
 
 void cReportShards::WakeShards(std::size_t from)
@@ -184,10 +202,10 @@ void cReportShards::WakeShards(std::size_t from)
 
 // ---- the walk's side -------------------------------------------------------------
 
-void cReportShards::PushWalkItem(uint64_t key)
+std::unique_ptr<cReportShards::Item> cReportShards::WalkItem(uint64_t key)
 {
     if (walkText_.empty() && walkDamaged_ == 0 && readerMessages_.empty())
-        return;
+        return nullptr;
     auto item = std::make_unique<Item>();
     item->key = key;
     readerMessages_.MoveTo(item->messages);
@@ -195,10 +213,15 @@ void cReportShards::PushWalkItem(uint64_t key)
     item->damaged = walkDamaged_;
     walkText_.clear();
     walkDamaged_ = 0;
-    {
-        std::lock_guard lock(mutex_);
-        walkItems_.push_back(std::move(item));
-    }
+    return item;
+}
+
+void cReportShards::PushItem(std::unique_ptr<Item> item)
+{
+    if (!item)
+        return;
+    std::lock_guard lock(mutex_);
+    walkItems_.push_back(std::move(item));
 }
 
 void cReportShards::Text(std::string text, long damaged)
@@ -207,70 +230,89 @@ void cReportShards::Text(std::string text, long damaged)
     walkDamaged_ += damaged;
 }
 
-bool cReportShards::ReadDataPages(const cPage& page, uint64_t ordinal, Slot& slot,
-                                  const std::vector<cParsedRecord>* records)
+void cReportShards::NameDataPages(const cPage& page, Slot& slot, const std::vector<cParsedRecord>* records)
 {
     slot.readCount = 0;
     if (records) {
         for (const cParsedRecord& parsed : *records)
-            if (const cLogRecord* header = parsed.Header(); header && !LookAt(parsed, header->slot, ordinal, slot))
-                return false;
-        return true;
+            if (const cLogRecord* header = parsed.Header())
+                LookAt(parsed, header->slot, slot);
+        return;
     }
     const bool big = run_.dialect.bigEndian;
     const int slots = page.SlotCount(big);
     for (int n = 0; n < slots; ++n)
-        if (cLogReadAhead::WalkLooksAt(page, n, big) && !LookAt(ParseLogRecord(page, n, run_.dialect), n, ordinal, slot))
-            return false;
-    return true;
+        if (cLogReadAhead::WalkLooksAt(page, n, big))
+            LookAt(ParseLogRecord(page, n, run_.dialect), n, slot);
 }
 
-bool cReportShards::LookAt(const cParsedRecord& parsed, int n, uint64_t ordinal, Slot& slot)
+void cReportShards::LookAt(const cParsedRecord& parsed, int n, Slot& slot)
 {
     // The assembly's own tests, in its order: a record it handles (whole, not bad), a
     // begin that the criteria take and that opens no open transaction again, an end that
     // closes one, an insind of a user table of an open transaction whose columns are
     // not refused.
     if (!parsed.ok())
-        return true;
+        return;
     const cLogRecord& header = *parsed.Header();
     const uint64_t xactid = (static_cast<uint64_t>(static_cast<uint32_t>(header.xactPage)) << 16) |
                             static_cast<uint16_t>(header.xactRow);
     if (const auto* b = parsed.As<cBeginXactRecord>()) {
         if (!IsBefore(b->start, run_.criteria.start) && b->UserIndex(run_.criteria.users) >= 0)
             open_.insert(xactid);
-        return true;
+        return;
     }
     if (parsed.As<cEndXactRecord>()) {
         open_.erase(xactid);
-        return true;
+        return;
     }
     const auto* insind = parsed.As<cInsindRecord>();
     const cDbObject* object = insind ? run_.UserTable(insind->doampg) : nullptr;
     if (!object || !open_.count(xactid) || object->columnsRefused)
-        return true;
+        return;
     if (slot.readCount == slot.reads.size())
         slot.reads.emplace_back();
     PrereadPage& read = slot.reads[slot.readCount++];
     read.slot = n;
+    read.number = insind->DataPage();
     read.page = nullptr;
-    const cPage* data = nullptr;
-    bool kept = false;
-    read.result = ReadInsindPage(run_, *insind, data, &kept);
-    read.unreadPage = run_.unreadPage;
-    run_.unreadPage = -1;  // the shard stops there, in its place in the output
-    // The read's messages go before the record's own.
-    PushWalkItem(WalkKey(ordinal, n));
-    if (read.result == 1) {
-        DataPage* copy = CopyOf(data, insind->DataPage(), kept, ordinal);
-        if (!copy)
-            return false;
-        read.page = &copy->page;
-    }
-    return read.result != 3 && read.unreadPage < 0;
 }
 
-cReportShards::DataPage* cReportShards::CopyOf(const cPage* data, int32_t number, bool kept, uint64_t ordinal)
+bool cReportShards::ReadDataPages(Slot& slot, uint64_t ordinal, Waiter& waiter, cMessageRecorder& messages)
+{
+    PushItem(std::move(slot.walkItem));
+    for (std::size_t i = 0; i < slot.readCount; ++i) {
+        PrereadPage& read = slot.reads[i];
+        const cPage* data = nullptr;
+        bool kept = false;
+        read.unreadPage = -1;  // the shard stops there, in its place in the output
+        {
+            const std::lock_guard reads(pageReads_);
+            read.result = ReadDataPage(run_, read.number, data, &kept, read.unreadPage);
+        }
+        // The read's messages go before the record's own.
+        if (!messages.empty()) {
+            auto item = std::make_unique<Item>();
+            item->key = WalkKey(ordinal, read.slot);
+            messages.MoveTo(item->messages);
+            PushItem(std::move(item));
+        }
+        bool goesOn = read.result != 3 && read.unreadPage < 0;
+        if (read.result == 1) {
+            DataPage* copy = CopyOf(data, read.number, kept, ordinal, waiter);
+            read.page = copy ? &copy->page : nullptr;
+            goesOn = goesOn && copy;
+        }
+        if (!goesOn) {
+            slot.readCount = i + 1;  // one thread reads nothing after it
+            return false;
+        }
+    }
+    return true;
+}
+
+cReportShards::DataPage* cReportShards::CopyOf(const cPage* data, int32_t number, bool kept, uint64_t ordinal,
+                                               Waiter& waiter)
 {
     // The copy made when the recent pages' entry was read (or taken) last, while the
     // entry holds the same bytes and the ring the same copy: the log page's records hold
@@ -294,8 +336,8 @@ cReportShards::DataPage* cReportShards::CopyOf(const cPage* data, int32_t number
     do
         copy = &dataPages_[nextDataPage_++ % dataPages_.size()];
     while (copy->used && copy->ordinal == ordinal);
-    if (copy->used && copy->ordinal >= pagesDone_ &&
-        !AwaitPagesDone(copy->ordinal + 1, copy->ordinal + 1 + walkWakePages_))
+    if (copy->used && copy->ordinal >= waiter.pagesDone &&
+        !AwaitPagesDone(waiter, copy->ordinal + 1, copy->ordinal + 1 + walkWakePages_))
         return nullptr;
     std::memcpy(copy->page.Buffer(), data->Buffer(), kPageSize);
     copy->ordinal = ordinal;
@@ -306,38 +348,43 @@ cReportShards::DataPage* cReportShards::CopyOf(const cPage* data, int32_t number
     return copy;
 }
 
-bool cReportShards::AwaitPagesDone(uint64_t ordinal, uint64_t wanted)
+bool cReportShards::AwaitPagesDone(Waiter& waiter, uint64_t ordinal, uint64_t wanted)
 {
-    // The output cannot pass the pages not handed over yet: the walk asks no more.
-    wanted = std::min(wanted, published_.load());
+    // The output cannot pass the pages not handed over yet: no more is asked for (but the
+    // page needed, which the fetcher may not have handed over yet).
+    wanted = std::max(ordinal, std::min(wanted, published_.load()));
     const uint64_t done = WalkKey(ordinal, -1);
     std::unique_lock lock(mutex_);
     uint64_t frontier = Frontier();
     while (!stopped_ && frontier < done) {
-        walkNeeds_ = WalkKey(wanted, -1);
-        walkWaits_ = true;
+        waiter.needs = WalkKey(wanted, -1);
+        waiter.waits = true;
         frontier = Frontier();
         if (frontier >= done)
             break;
-        // Shards that wait for a whole batch of pages take those there are.
+        // Shards that wait for a whole batch of pages take those there are; so does the
+        // fetcher, when the walk waits.
         if (shardsWakeAt_ != kEndKey)
             WakeShards(0);
-        roomMade_.wait(lock);
+        if (&waiter == &walk_ && fetcherIdle_)
+            fetchWake_.notify_one();
+        waiter.room.wait(lock);
         frontier = Frontier();
     }
-    walkWaits_ = false;
-    pagesDone_ = frontier >> 16;
-    roomUntil_ = pagesDone_ + pages_;
+    waiter.waits = false;
+    waiter.pagesDone = frontier >> 16;
+    if (&waiter == &walk_)
+        roomUntil_ = waiter.pagesDone + pages_;
     return !stopped_;
 }
 
 cPage* cReportShards::PageToFill()
 {
-    const uint64_t ordinal = published_.load();
+    const uint64_t ordinal = prepared_.load();
     // The slot goes back once every shard is done with its page and the output is past
     // it; the walk waits for a few slots at a time.
-    if (stopped_ ||
-        (ordinal >= roomUntil_ && !AwaitPagesDone(ordinal - pages_ + 1, ordinal - pages_ + walkWakePages_)))
+    if (stopped_ || fetcherStopped_ ||
+        (ordinal >= roomUntil_ && !AwaitPagesDone(walk_, ordinal - pages_ + 1, ordinal - pages_ + walkWakePages_)))
         return nullptr;
     return &ring_[ordinal % pages_].page;
 }
@@ -347,16 +394,29 @@ bool cReportShards::Page(const cPage& page, const std::vector<cParsedRecord>* re
 {
     if (!PageToFill())
         return false;
-    const uint64_t ordinal = published_.load();
-    // The walk's marks and messages since the last page go before this page's records.
-    PushWalkItem(WalkKey(ordinal, -1));
+    const uint64_t ordinal = prepared_.load();
     Slot& slot = ring_[ordinal % pages_];
-    const bool goesOn = ReadDataPages(page, ordinal, slot, records);
+    // The walk's marks and messages since the last page go before this page's records.
+    slot.walkItem = WalkItem(WalkKey(ordinal, -1));
+    NameDataPages(page, slot, records);
     slot.routed = shardOf != nullptr;
     if (shardOf)
         slot.shardOf.swap(*shardOf);
     if (&page != &slot.page)
         std::memcpy(slot.page.Buffer(), page.Buffer(), kPageSize);
+    slot.readAhead = fetches_ && records;
+    if (fetches_) {
+        Prepared(ordinal + 1);
+        return !fetcherStopped_;
+    }
+    prepared_ = ordinal + 1;
+    const bool goesOn = ReadDataPages(slot, ordinal, walk_, readerMessages_);
+    Publish(ordinal);
+    return goesOn;
+}
+
+void cReportShards::Publish(uint64_t ordinal)
+{
     const uint64_t before = walkProgress_.exchange(WalkKey(ordinal + 1, -1));
     published_ = ordinal + 1;
     if (ordinal + 1 >= shardsWakeAt_) {
@@ -364,12 +424,34 @@ bool cReportShards::Page(const cPage& page, const std::vector<cParsedRecord>* re
         WakeShards(0);
     }
     Moved(before, WalkKey(ordinal + 1, -1));
-    return goesOn;
+}
+
+bool cReportShards::AwaitFetched()
+{
+    if (!fetches_)
+        return true;
+    std::unique_lock lock(mutex_);
+    walkAwaitsFetcher_ = true;
+    if (fetcherIdle_)
+        fetchWake_.notify_one();
+    fetched_.wait(lock, [this] { return stopped_ || fetcherStopped_ || published_ == prepared_; });
+    walkAwaitsFetcher_ = false;
+    return !fetcherStopped_;
 }
 
 Result cReportShards::Finish(Result walkResult, cXactArray& open)
 {
-    PushWalkItem(WalkKey(published_.load(), -1));
+    if (fetcherThread_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            namingEnded_ = true;
+        }
+        fetchWake_.notify_one();
+        fetcherThread_.join();
+    }
+    // (After a stop of the fetcher's, they come after the record it stopped at.)
+    if (!fetcherStopped_)
+        PushItem(WalkItem(WalkKey(published_.load(), -1)));
     const uint64_t before = walkProgress_.exchange(kEndKey);
     {
         std::lock_guard lock(mutex_);
@@ -389,6 +471,108 @@ Result cReportShards::Finish(Result walkResult, cXactArray& open)
         }
     }
     return walkResult;
+}
+
+// ---- the fetcher -----------------------------------------------------------------
+
+void cReportShards::Prepared(uint64_t count)
+{
+    prepared_ = count;
+    if (fetcherIdle_ && count >= fetcherWants_) {
+        { std::lock_guard lock(mutex_); }  // the fetcher is in its wait, or sees the count
+        fetchWake_.notify_one();
+    }
+}
+
+bool cReportShards::FetcherMayGoOn(uint64_t ordinal, uint64_t wanted) const
+{
+    // A batch of pages at a time, or those there are when the walk waits (for the output
+    // or for the fetcher) or has named its last page.
+    return stopped_ || namingEnded_ || prepared_ >= wanted ||
+           ((walk_.waits || walkAwaitsFetcher_) && prepared_ > ordinal);
+}
+
+void cReportShards::StopFetching()
+{
+    // No page is handed over after this one: the pass has ended for the shards.
+    {
+        std::lock_guard lock(mutex_);
+        fetcherStopped_ = true;
+        walkEnded_ = true;
+        fetched_.notify_one();
+    }
+    WakeEveryShard();
+}
+
+void cReportShards::RunFetcher()
+{
+    try {
+        FetchLoop();
+    } catch (const std::bad_alloc&) {
+        StopAll(kStopped);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        fetcherIdle_ = false;
+    }
+    fetched_.notify_all();
+}
+
+void cReportShards::FetchLoop()
+{
+    cThreadUiScope scope(fetchMessages_);
+    uint64_t ordinal = 0;
+    uint64_t named = 0;  // the pages named, as seen last
+    while (!stopped_) {
+        if (ordinal >= named)
+            named = prepared_;
+        if (ordinal >= named) {
+            std::unique_lock lock(mutex_);
+            const uint64_t wanted = ordinal + shardWakePages_;
+            fetcherWants_ = wanted;
+            fetcherIdle_ = true;
+            // Everything named is handed over: the walk that waits for that goes on, and
+            // shards that wait for a batch take what there is when the walk waits.
+            if (walkAwaitsFetcher_)
+                fetched_.notify_one();
+            if (walk_.waits && shardsWakeAt_ != kEndKey)
+                WakeShards(0);
+            fetchWake_.wait(lock, [&] { return FetcherMayGoOn(ordinal, wanted); });
+            fetcherIdle_ = false;
+            if (ordinal >= prepared_ && namingEnded_)
+                break;
+            continue;
+        }
+        Slot& slot = ring_[ordinal % pages_];
+        bool readOn = true;
+        if (slot.readAhead) {
+            const std::lock_guard reads(pageReads_);
+            readOn = cPage::ReadGoesOn();
+            if (readOn)
+                CountPageRead();
+        }
+        if (!readOn) {
+            // Cancelled as the page is read: the walk's marks before it go out, then the
+            // pass stops there.
+            PushItem(std::move(slot.walkItem));
+            auto stop = std::make_unique<Item>();
+            stop->key = WalkKey(ordinal, -1);
+            stop->stop = Stop::Stopped;
+            PushItem(std::move(stop));
+            // Nothing comes after it: the shards end with the pages handed over, and the
+            // writer that waits for more goes on to it.
+            StopFetching();
+            Moved(walkProgress_.exchange(kEndKey), kEndKey);
+            break;
+        }
+        const bool goesOn = ReadDataPages(slot, ordinal, fetcher_, fetchMessages_);
+        Publish(ordinal);
+        if (!goesOn) {
+            StopFetching();
+            break;
+        }
+        ++ordinal;
+    }
 }
 
 // ---- the shards ------------------------------------------------------------------
@@ -601,9 +785,10 @@ void cReportShards::WriteInOrder()
         }
         batch.clear();
         lock.lock();
-        // The walk waits for the producer whose bound held the output back: this item's,
-        // or another one that it must look for now.
-        if (walkWaits_ && Frontier() >= walkNeeds_)
-            roomMade_.notify_one();
+        // The walk and the fetcher wait for the producer whose bound held the output back:
+        // this item's, or another one that they must look for now.
+        for (Waiter* waiter : {&walk_, &fetcher_})
+            if (waiter->waits && Frontier() >= waiter->needs)
+                waiter->room.notify_one();
     }
 }

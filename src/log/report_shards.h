@@ -19,12 +19,20 @@
 // its records' texts are written: the pass reads at most a ring of pages (1024 unless
 // the run says otherwise) ahead of the output.
 //
-// The walk reads every page the pass reads, in the order one thread reads them: the log
-// pages, and the data pages of the insind records that the assembly will decode (it keeps
-// the set of open transactions by the record handler's own tests), handed to the shard with
-// the log page. So a read that fails, or a connection that drops, stops the pass at the
-// record where one thread stops. Page reads take one lock (PageReads): a shard that had to
-// read a data page itself would share the connection, the dump file and the progress count.
+// Every page the pass reads is read in the order one thread reads them: the log pages,
+// and the data pages of the insind records that the assembly will decode (the walk keeps
+// the set of open transactions by the record handler's own tests and names them), handed
+// to the shards with the log page. So a read that fails, or a connection that drops, stops
+// the pass at the record where one thread stops. Page reads take one lock (PageReads): a
+// shard that had to read a data page itself would share the connection, the dump file and
+// the progress count.
+//
+// With the log read from a dump file (fetch), the walk only names the data pages, and a
+// thread of their own (the fetcher) reads them, page after page of the log, and hands each
+// log page to the shards once its data pages are there: the connection then serves the
+// fetcher alone. A log page that the walk reads itself (not one read ahead) waits until
+// the fetcher has read everything named before it. A failed data page read stops the
+// fetcher at its record, as it would stop the walk: nothing named after it is read.
 #pragma once
 
 #include "base/message_recorder.h"
@@ -51,8 +59,9 @@ class cReportShards {
 public:
     // Starts the shards (each with copies of the run's catalog objects and users, loaded
     // already) and the writer, with rings of the run's sizes (cReportRun::rings).
-    // readerMessages: the recorder of the pass's own thread.
-    cReportShards(cReportRun& run, int shards, cMessageRecorder& readerMessages);
+    // readerMessages: the recorder of the pass's own thread. fetch: the data pages are
+    // read on a thread of their own (the log comes from a dump file).
+    cReportShards(cReportRun& run, int shards, cMessageRecorder& readerMessages, bool fetch = false);
     ~cReportShards();
     cReportShards(const cReportShards&) = delete;
     cReportShards& operator=(const cReportShards&) = delete;
@@ -76,6 +85,9 @@ public:
     void Text(std::string text, long damaged);
     // The writer stopped (a failed write, a stop at a record, a cancelled question).
     bool Stopped() const { return stopped_; }
+    // Before the walk reads a page itself: waits until every data page named so far is
+    // read (at once without a fetcher). False when the fetcher stopped at one of them.
+    bool AwaitFetched();
     // The walk ended with walkResult: waits until every shard is done and every text is
     // written, then ends the threads. The result of the pass so far: that of a stop the
     // writer made, else walkResult. When it is kDone the transactions still open are in
@@ -83,6 +95,8 @@ public:
     Result Finish(Result walkResult, cXactArray& open);
     // The lock that page reads take while the pass runs.
     std::mutex& PageReads() { return pageReads_; }
+    // The data pages are read by a fetcher of their own.
+    bool Fetches() const { return fetches_; }
 
 private:
     // How an item stops the pass.
@@ -115,6 +129,20 @@ private:
         bool routed = false;
         std::vector<PrereadPage> reads;  // the first readCount are this page's
         std::size_t readCount = 0;
+        // The walk's marks and messages since the page before, which go before this
+        // page's records (null: none).
+        std::unique_ptr<Item> walkItem;
+        // Read ahead: the fetcher counts it and looks for Cancel when it hands it over.
+        bool readAhead = false;
+    };
+    // A thread that waits for the output to pass a page (the walk for a free slot of the
+    // ring, the one that reads data pages for a free place of theirs), and the page count
+    // the output was past when it looked last.
+    struct Waiter {
+        std::atomic<bool> waits = false;
+        std::atomic<uint64_t> needs = 0;  // the frontier it needs
+        std::condition_variable room;
+        uint64_t pagesDone = 0;
     };
     // The data pages read go round a ring of their own, each held until the log page
     // whose record read it goes back: more than the records of one log page.
@@ -135,19 +163,36 @@ private:
     };
     // Waits until the output is past every page before the given one (wanted: a few
     // more); false when the pass stopped.
-    bool AwaitPagesDone(uint64_t ordinal, uint64_t wanted);
-    // The data pages that the records of the page read (into slot): false when the pass
-    // stops at one of them.
-    bool ReadDataPages(const cPage& page, uint64_t ordinal, Slot& slot, const std::vector<cParsedRecord>* records);
-    // One such record (parsed from slot n): false when the pass stops at it.
-    bool LookAt(const cParsedRecord& parsed, int n, uint64_t ordinal, Slot& slot);
+    bool AwaitPagesDone(Waiter& waiter, uint64_t ordinal, uint64_t wanted);
+    // The data pages that the records of the page read, named in slot.
+    void NameDataPages(const cPage& page, Slot& slot, const std::vector<cParsedRecord>* records);
+    // One such record (parsed from slot n).
+    void LookAt(const cParsedRecord& parsed, int n, Slot& slot);
+    // Reads the data pages named in the ring's slot of the log page, after handing over
+    // the walk's item of the page; messages: the recorder of the reading thread. False
+    // when the pass stops at one of them (the reads after it are dropped).
+    bool ReadDataPages(Slot& slot, uint64_t ordinal, Waiter& waiter, cMessageRecorder& messages);
+    // Hands the log page over to the shards.
+    void Publish(uint64_t ordinal);
     // The ring's copy of a data page read for a record of the log page (kept: the recent
     // pages gave the bytes they had); null when the pass stopped while waiting for room.
-    DataPage* CopyOf(const cPage* data, int32_t number, bool kept, uint64_t ordinal);
+    DataPage* CopyOf(const cPage* data, int32_t number, bool kept, uint64_t ordinal, Waiter& waiter);
+    // The walk's marks and messages since the last item, as an item of the key (null: none).
+    std::unique_ptr<Item> WalkItem(uint64_t key);
+    void PushItem(std::unique_ptr<Item> item);
+    // The fetcher's thread: reads the data pages of the pages the walk named, in order.
+    void RunFetcher();
+    void FetchLoop();
+    // The fetcher stops at a record or a Cancel: nothing is handed over after.
+    void StopFetching();
+    // Under mutex_: the fetcher may go on.
+    bool FetcherMayGoOn(uint64_t ordinal, uint64_t wanted) const;
+    // After the walk named the pages of one more log page.
+    void Prepared(uint64_t count);
     static constexpr uint64_t kEndKey = ~uint64_t{0};
 
-    // Under mutex_: the shard may go on (its pages are there, the walk waits for it, or
-    // the pass ends); wakes the first waiting shard from `from` on that may go on (which
+    // Under mutex_: the shard may go on (its pages are there, the walk or the fetcher
+    // waits for it, or the pass ends); wakes the first waiting shard from `from` on that may go on (which
     // wakes the next) and asks for what the others wait for; wakes every shard.
     bool MayGoOn(const Shard& shard) const;
     void WakeShards(std::size_t from);
@@ -163,7 +208,6 @@ private:
     // Hands the shard's item for the record at key over when it holds anything; true
     // when it stops the shard.
     bool HandOver(Shard& shard, uint64_t key, Stop stop, int32_t unreadPage);
-    void PushWalkItem(uint64_t key);
     // The lowest key a producer may still hand over (its queued items included), and
     // the whole pass's: the lowest of them.
     uint64_t Bound(int producer) const;
@@ -195,6 +239,7 @@ private:
     const uint64_t writerWakePages_;
     cMessageRecorder& readerMessages_;
     std::mutex pageReads_;
+    const bool fetches_;
     std::vector<std::unique_ptr<Shard>> shards_;
     std::vector<Slot> ring_;
     std::vector<DataPage> dataPages_;
@@ -205,26 +250,39 @@ private:
     std::unordered_set<uint64_t> open_;
 
     mutable std::mutex mutex_;
-    std::condition_variable roomMade_;    // the walk waits for a free slot
     std::condition_variable itemsReady_;  // the writer waits
-    std::atomic<uint64_t> published_ = 0;  // pages handed over so far
-    std::atomic<bool> walkEnded_ = false;
+    // Each on a cache line of its own: the walk, the fetcher and the shards look at them
+    // at every page.
+    alignas(64) std::atomic<uint64_t> prepared_ = 0;   // pages the walk named the data pages of
+    alignas(64) std::atomic<uint64_t> published_ = 0;  // pages handed over so far
+    alignas(64) std::atomic<bool> walkEnded_ = false;
     std::atomic<uint64_t> shardsWakeAt_ = kEndKey;  // the lowest page count that a waiting shard needs
-    std::atomic<bool> walkWaits_ = false;
-    std::atomic<uint64_t> walkNeeds_ = 0;        // the frontier the waiting walk needs
+    Waiter walk_;
+    Waiter fetcher_;
     std::atomic<bool> writerWaits_ = false;
     std::atomic<uint64_t> writerNeeds_ = kEndKey;  // the bound the waiting writer needs
     std::atomic<bool> stopped_ = false;
     Result stopResult_ = kDone;
-    // The walk's: the pages the output was past when it looked last, and the pages it
-    // may hand over without looking again.
-    uint64_t pagesDone_ = 0;
+    // The walk's: the pages it may hand over without looking again.
     uint64_t roomUntil_ = 0;
+
+    // The fetcher: its messages, whether it waits for the walk to name more pages (for
+    // the page count it wants), whether the walk waits for it to read them all, the walk
+    // named its last page, the fetcher stopped at a record.
+    cMessageRecorder fetchMessages_;
+    std::condition_variable fetchWake_;
+    std::condition_variable fetched_;
+    std::atomic<bool> fetcherIdle_ = false;
+    std::atomic<uint64_t> fetcherWants_ = 0;
+    std::atomic<bool> walkAwaitsFetcher_ = false;
+    std::atomic<bool> namingEnded_ = false;
+    std::atomic<bool> fetcherStopped_ = false;
+    std::thread fetcherThread_;
 
     // The walk's items (marks of bad pages, its messages), in order, and what goes into
     // its next one.
     Queue walkItems_;
-    std::atomic<uint64_t> walkProgress_ = 0;
+    alignas(64) std::atomic<uint64_t> walkProgress_ = 0;
     std::string walkText_;
     long walkDamaged_ = 0;
 

@@ -35,22 +35,25 @@ bool ReadFully(int fd, int64_t offset, uint8_t* buffer, std::size_t count, std::
 
 }  // namespace
 
-std::size_t cDumpFile::ReadPagesAt(int64_t offset, cPage* pages, std::size_t count) const
+namespace {
+
+// The whole pages from offset on into the buffers bufferOf(0 .. count - 1), 64 a system
+// call: how many were read whole.
+template <class BufferOf>
+std::size_t ReadPagesInto(int fd, int64_t offset, std::size_t count, BufferOf bufferOf)
 {
-    if (!IsOpen() || offset < 0)
-        return 0;
     constexpr std::size_t kVectors = 64;  // pages a system call
     std::size_t done = 0;
-    std::size_t partial = 0;  // bytes of pages[done] already read
+    std::size_t partial = 0;  // bytes of page done already read
     while (done < count) {
         std::array<iovec, kVectors> vectors{};
         std::size_t used = 0;
         for (; used < kVectors && done + used < count; ++used) {
             const std::size_t skip = used == 0 ? partial : 0;
-            vectors[used] = {pages[done + used].Buffer() + skip, kPageSize - skip};
+            vectors[used] = {bufferOf(done + used) + skip, kPageSize - skip};
         }
         const int64_t at = offset + static_cast<int64_t>(done * kPageSize + partial);
-        const ssize_t n = ::preadv(fd_, vectors.data(), static_cast<int>(used), static_cast<off_t>(at));
+        const ssize_t n = ::preadv(fd, vectors.data(), static_cast<int>(used), static_cast<off_t>(at));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -60,6 +63,22 @@ std::size_t cDumpFile::ReadPagesAt(int64_t offset, cPage* pages, std::size_t cou
         partial = bytes % kPageSize;
     }
     return done;
+}
+
+}  // namespace
+
+std::size_t cDumpFile::ReadPagesAt(int64_t offset, cPage* pages, std::size_t count) const
+{
+    if (!IsOpen() || offset < 0)
+        return 0;
+    return ReadPagesInto(fd_, offset, count, [pages](std::size_t i) { return pages[i].Buffer(); });
+}
+
+std::size_t cDumpFile::ReadPagesAt(int64_t offset, cPage* const* pages, std::size_t count) const
+{
+    if (!IsOpen() || offset < 0)
+        return 0;
+    return ReadPagesInto(fd_, offset, count, [pages](std::size_t i) { return pages[i]->Buffer(); });
 }
 
 cDumpFile::cDumpFile(const std::string& path) : path_(path)
@@ -217,12 +236,19 @@ bool cDumpFile::StillHolds(int64_t end)
     // there, as it does without read-ahead. Its size is asked for again once a
     // millisecond has passed (a walk that waited for its output asks at once), not for
     // every page: the question costs about as much as a read.
-    const auto now = std::chrono::steady_clock::now();
-    if (knownSize_ < 0 || now - sizeAskedAt_ > std::chrono::milliseconds(1)) {
-        knownSize_ = Size();
+    // Two threads may ask at once (a walk's read-ahead and the reads of data pages held in
+    // the same file): each then asks the file itself, and the later answer stays.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const auto millisecond = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::milliseconds(1))
+                                 .count();
+    int64_t known = knownSize_;
+    if (known < 0 || now - sizeAskedAt_ > millisecond) {
+        known = Size();
+        knownSize_ = known;
         sizeAskedAt_ = now;
     }
-    return end <= knownSize_;
+    return end <= known;
 }
 
 void cDumpFile::SetReadAhead(bool on)

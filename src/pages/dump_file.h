@@ -12,6 +12,7 @@
 // objid 8.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,8 @@ public:
     // many were read whole (fewer at the end of the file or on an error). It touches no
     // position, block or error state: threads may read beside one another with it.
     std::size_t ReadPagesAt(int64_t offset, cPage* pages, std::size_t count) const;
+    // The same into pages that lie apart: *pages[0 .. count - 1].
+    std::size_t ReadPagesAt(int64_t offset, cPage* const* pages, std::size_t count) const;
     // Exactly count bytes at offset, or false with buffer as it was (and the error state
     // set after a failed read). A read-ahead block that holds them is copied straight
     // into buffer.
@@ -105,8 +108,10 @@ private:
     int64_t aheadStart_ = 0;
     std::size_t aheadLength_ = 0;
     int64_t lastReadEnd_ = -1;
-    int64_t knownSize_ = -1;  // the file's size when it was last asked for (-1: not yet)
-    std::chrono::steady_clock::time_point sizeAskedAt_;
+    // The file's size when it was last asked for (-1: not yet), and when (the steady
+    // clock's count).
+    std::atomic<int64_t> knownSize_ = -1;
+    std::atomic<std::chrono::steady_clock::rep> sizeAskedAt_ = 0;
 };
 
 // Read-ahead on for the life of the scope (a walk over the log), when there is a file.

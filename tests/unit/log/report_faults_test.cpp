@@ -253,6 +253,93 @@ TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePassOverADump)
     LeaveLogFileMode();
 }
 
+// Over a dump file, a pass with workers reads the data pages on a thread of its own,
+// behind the walk and ahead of the shards. A data page read that fails, and a Cancel at
+// any read (log page or data page), stop it where one thread stops: the same result,
+// text and messages, also with rings so small that every thread waits for the others.
+TEST_P(ReportFaultsTest, OverADumpWorkersStopAtTheReadOrCancelOfOneThread)
+{
+    const int pages = 6, perPage = 4;
+    const int32_t firstDataPage = 700;  // the data pages of the insinds, one each
+    for (int p = 0; p < pages; ++p) {
+        NewPage(kLogFirst + p);
+        for (int i = 0; i < perPage; ++i) {
+            const XactId t = Begin(10, kJan2nd1997, Ticks(9, p, i, 0), "t");
+            Insind(t, firstDataPage + p * perPage + i, static_cast<int16_t>(i % 2));
+            End(t, kJan2nd1997, Ticks(9, p, i, 500), 2);
+        }
+    }
+    for (int k = 0; k < pages * perPage; ++k)
+        OrdersPage(firstDataPage + k,
+                   {OrdersRow(Big(), 50, "p0", std::nullopt), OrdersRow(Big(), 51, "p1", "from page")});
+    ASSERT_TRUE(Open());
+    const std::string dump = WriteLogDump();
+
+    struct Outcome {
+        int result = -1;
+        std::string written;
+        std::vector<std::string> messages;
+    };
+    // A pass over the dump with `allowed` page reads from the server and Cancel at the
+    // pump given (-1: none); nothing when the connection itself needs more reads.
+    const auto pass = [&](int allowed, long cancelAt, int jobs, const ShardRings& rings) -> std::optional<Outcome> {
+        if (!ConnectAllowingReads(allowed))
+            return std::nullopt;
+        if (EnterLogFileMode(dump) != 1) {
+            ADD_FAILURE() << "the dump did not open";
+            return std::nullopt;
+        }
+        ui.messages.clear();
+        ui.cancelAfterPumps = cancelAt;
+        Outcome outcome;
+        outcome.result = ReportToFile(outcome.written, jobs, rings);
+        ui.cancelAfterPumps = -1;
+        for (const auto& m : ui.messages)
+            outcome.messages.push_back(m.text);
+        LeaveLogFileMode();
+        return outcome;
+    };
+    const auto compare = [&](int allowed, long cancelAt) -> std::optional<Outcome> {
+        SCOPED_TRACE("reads allowed: " + std::to_string(allowed) + ", cancel at pump " + std::to_string(cancelAt));
+        const std::optional<Outcome> one = pass(allowed, cancelAt, 1, ShardRings{});
+        if (!one)
+            return std::nullopt;
+        for (const JobsCase& jobs : kSeveralJobs) {
+            SCOPED_TRACE(jobs.name);
+            const std::optional<Outcome> several = pass(allowed, cancelAt, jobs.jobs, jobs.rings);
+            if (!several) {
+                ADD_FAILURE() << "no connection the second time";
+                continue;
+            }
+            EXPECT_EQ(several->result, one->result);
+            EXPECT_EQ(several->written, one->written);
+            EXPECT_EQ(several->messages, one->messages);
+        }
+        return one;
+    };
+
+    std::optional<Outcome> whole;
+    int stoppedInTheMiddle = 0;
+    for (int allowed = 0; allowed <= 60; ++allowed) {
+        const std::optional<Outcome> one = compare(allowed, -1);
+        if (!one)
+            continue;
+        if (one->result == 1) {
+            whole = one;
+            break;
+        }
+        stoppedInTheMiddle += !one->written.empty();
+    }
+    ASSERT_TRUE(whole) << "no run had reads enough to finish";
+    EXPECT_GE(stoppedInTheMiddle, pages * perPage / 2) << "the data page reads were seldom the ones to fail";
+
+    int cancelled = 0;
+    for (long cancelAt = 0; cancelAt <= 3 * pages * perPage; ++cancelAt)
+        if (const std::optional<Outcome> one = compare(1000, cancelAt); one && one->result != whole->result)
+            ++cancelled;
+    EXPECT_GE(cancelled, pages * perPage) << "Cancel came after the pass more often than not";
+}
+
 // The log read from a dump file that is cut while the report reads it: the pages the
 // file lost fail with their message, the pass ends with 0 and keeps what it wrote, and
 // the server's log pages of those numbers are not read in their place.
