@@ -763,9 +763,9 @@ Result WalkWithShards(cReportRun& run)
     Result result;
     {
         // The walk, its read-ahead, the writer and (with the log from a dump file, read
-        // ahead) the fetcher of the data pages are threads of their own: the shards take
-        // the rest of the jobs, two at least.
-        const bool fetch = LogFileMode() && LogFile().file;
+        // ahead, and jobs enough) the fetcher of the data pages are threads of their own:
+        // the shards take the rest of the jobs, two at least.
+        const bool fetch = LogFileMode() && LogFile().file && run.jobs >= run.rings.fetcherJobs;
         cReportShards shards(run, std::max(2, run.jobs - (fetch ? 4 : 3)), messages, fetch);
         const Attached attached(run.shards, &shards);
         {

@@ -54,12 +54,16 @@ struct PrereadPage {
 // fewer than the records of one log page), and how many pages a waiting shard, the
 // waiting walk and the waiting writer let go by before they look again. A test makes
 // them tiny, so that every thread waits for the others at every page.
+// fetcherJobs: the least jobs whose pass over a dump file reads the data pages on a thread
+// of their own. With fewer, the shards' decoding sets the pace and takes the thread (a
+// shard does about ten times the walk's work for a page); a test makes it 0.
 struct ShardRings {
     std::size_t pages = 1024;
     std::size_t dataPages = 256;
     uint64_t shardWakePages = 64;
     uint64_t walkWakePages = 128;
     uint64_t writerWakePages = 32;
+    int fetcherJobs = 12;
 };
 
 // What one pass works with: the connection, the output (a file, or the screen when

@@ -155,9 +155,10 @@ TEST_P(BenchShapesTest, ReportsAndScriptsOverTheDumpAreWhatTheGroundTruthHolds)
         {{"--report"}, expected.ReportFile(committed)},
     };
     // The same bytes from one thread and from several (the machine's cores, the default,
-    // and four), with the own conversions and with the library's alone.
+    // four, and twelve, the least with a thread of its own for the data pages), with the
+    // own conversions and with the library's alone.
     const std::vector<std::vector<std::string>> variants = {
-        {}, {"--jobs", "1"}, {"--library-conversions", "--jobs", "4"}};
+        {}, {"--jobs", "1"}, {"--library-conversions", "--jobs", "4"}, {"--jobs", "12"}};
     for (const auto& o : outputs) {
         for (const std::vector<std::string>& variant : variants) {
             std::string label;

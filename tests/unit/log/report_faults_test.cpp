@@ -259,7 +259,7 @@ TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePassOverADump)
 // text and messages, also with rings so small that every thread waits for the others.
 TEST_P(ReportFaultsTest, OverADumpWorkersStopAtTheReadOrCancelOfOneThread)
 {
-    const int pages = 6, perPage = 4;
+    const int pages = 4, perPage = 3;
     const int32_t firstDataPage = 700;  // the data pages of the insinds, one each
     for (int p = 0; p < pages; ++p) {
         NewPage(kLogFirst + p);

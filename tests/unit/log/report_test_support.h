@@ -107,7 +107,8 @@ struct PassOutcome {
 
 // The ways of running a pass on several threads that must give what one thread gives:
 // the rings of the report tool, and rings so small that the walk, the shards and the
-// writer wait for one another at every page or every few.
+// writer wait for one another at every page or every few, those with a fetcher of the
+// data pages (over a dump file) whatever the jobs.
 struct JobsCase {
     const char* name;
     int jobs;
@@ -115,8 +116,8 @@ struct JobsCase {
 };
 inline const JobsCase kSeveralJobs[] = {
     {"jobs 4", 4, ShardRings{}},
-    {"jobs 4, a ring of 1 page", 4, ShardRings{1, 0, 1, 1, 1}},
-    {"jobs 7, a ring of 3 pages", 7, ShardRings{3, 0, 1, 2, 1}},
+    {"jobs 4, a ring of 1 page, a fetcher", 4, ShardRings{1, 0, 1, 1, 1, 0}},
+    {"jobs 7, a ring of 3 pages, a fetcher", 7, ShardRings{3, 0, 1, 2, 1, 0}},
 };
 
 // Runs the request into the file on the threads given (ReportRequest::jobs), with rings
