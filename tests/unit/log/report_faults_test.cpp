@@ -42,6 +42,25 @@ protected:
         }
     }
 
+    // `pages` log pages from kLogFirst on, each with `perPage` committed transactions of
+    // alice whose insind reads a data page of its own from firstDataPage on (more of them
+    // than a pass keeps), which holds the orders rows 50 and 51; transaction i of a page
+    // inserts row 50 + i % 2.
+    void InsindLog(int pages, int perPage, int32_t firstDataPage)
+    {
+        for (int p = 0; p < pages; ++p) {
+            NewPage(kLogFirst + p);
+            for (int i = 0; i < perPage; ++i) {
+                const XactId t = Begin(10, kJan2nd1997, Ticks(9, p, i, 0), "t");
+                Insind(t, firstDataPage + p * perPage + i, static_cast<int16_t>(i % 2));
+                End(t, kJan2nd1997, Ticks(9, p, i, 500), 2);
+            }
+        }
+        for (int k = 0; k < pages * perPage; ++k)
+            OrdersPage(firstDataPage + k,
+                       {OrdersRow(Big(), 50, "p0", std::nullopt), OrdersRow(Big(), 51, "p1", "from page")});
+    }
+
     // Connects anew, the image server letting `allowed` page reads through (it takes
     // the setting when the connection is made). False when the connection fails.
     bool ConnectAllowingReads(int allowed)
@@ -148,14 +167,10 @@ TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePass)
 {
     const int pages = 6, perPage = 4;
     const int32_t firstDataPage = 700;  // the data pages of the insinds, one each
+    InsindLog(pages, perPage, firstDataPage);
     std::vector<std::string> transactions;  // each transaction's report text, in order
     for (int p = 0; p < pages; ++p) {
-        NewPage(kLogFirst + p);
         for (int i = 0; i < perPage; ++i) {
-            const XactId t = Begin(10, kJan2nd1997, Ticks(9, p, i, 0), "t");
-            // A data page of its own: each insind reads one, more of them than a pass keeps.
-            Insind(t, firstDataPage + p * perPage + i, static_cast<int16_t>(i % 2));
-            End(t, kJan2nd1997, Ticks(9, p, i, 500), 2);
             char id[64];
             std::snprintf(id, sizeof id, "trans_id: %d, %d\n", kLogFirst + p, 3 * i);
             transactions.push_back(std::string(id) + "trans start date time: " + ReportDate(Server(), 9, p, i, 0) +
@@ -175,9 +190,6 @@ TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePass)
                            "\ntrans\tend date time: " + ReportDate(Server(), 10, 0, 0, 500) +
                            "\ntrans name: damaged\nuser: alice\nduration 0:0:500\ntable: audit..orders\ninsert:\t\t\t"
                            "\nDATA PARSE ERROR: the row above did not decode\n\n");
-    for (int k = 0; k < pages * perPage; ++k)
-        OrdersPage(firstDataPage + k,
-                   {OrdersRow(Big(), 50, "p0", std::nullopt), OrdersRow(Big(), 51, "p1", "from page")});
     ASSERT_TRUE(Open());
 
     int atDataPage = 0;
@@ -260,18 +272,7 @@ TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePassOverADump)
 TEST_P(ReportFaultsTest, OverADumpWorkersStopAtTheReadOrCancelOfOneThread)
 {
     const int pages = 4, perPage = 3;
-    const int32_t firstDataPage = 700;  // the data pages of the insinds, one each
-    for (int p = 0; p < pages; ++p) {
-        NewPage(kLogFirst + p);
-        for (int i = 0; i < perPage; ++i) {
-            const XactId t = Begin(10, kJan2nd1997, Ticks(9, p, i, 0), "t");
-            Insind(t, firstDataPage + p * perPage + i, static_cast<int16_t>(i % 2));
-            End(t, kJan2nd1997, Ticks(9, p, i, 500), 2);
-        }
-    }
-    for (int k = 0; k < pages * perPage; ++k)
-        OrdersPage(firstDataPage + k,
-                   {OrdersRow(Big(), 50, "p0", std::nullopt), OrdersRow(Big(), 51, "p1", "from page")});
+    InsindLog(pages, perPage, 700);
     ASSERT_TRUE(Open());
     const std::string dump = WriteLogDump();
 
