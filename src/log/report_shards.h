@@ -27,12 +27,14 @@
 // shard that had to read a data page itself would share the connection, the dump file and
 // the progress count.
 //
-// With the log read from a dump file (fetch), the walk only names the data pages, and a
-// thread of their own (the fetcher) reads them, page after page of the log, and hands each
-// log page to the shards once its data pages are there: the connection then serves the
-// fetcher alone. A log page that the walk reads itself (not one read ahead) waits until
-// the fetcher has read everything named before it. A failed data page read stops the
-// fetcher at its record, as it would stop the walk: nothing named after it is read.
+// With the log read from a dump file and jobs enough (fetch, ShardRings::fetcherJobs),
+// the walk only names the data pages, and a thread of their own (the fetcher) reads them,
+// page after page of the log, and hands each log page to the shards once its data pages
+// are there: the connection then serves the fetcher alone. It also counts each log page
+// read ahead and looks for Cancel there, where one thread reads the page. A log page that
+// the walk reads itself (not one read ahead) waits until the fetcher has read everything
+// named before it. A failed data page read or a Cancel stops the fetcher where it would
+// stop one thread: nothing named after it is read.
 #pragma once
 
 #include "base/message_recorder.h"
@@ -192,8 +194,9 @@ private:
     static constexpr uint64_t kEndKey = ~uint64_t{0};
 
     // Under mutex_: the shard may go on (its pages are there, the walk or the fetcher
-    // waits for it, or the pass ends); wakes the first waiting shard from `from` on that may go on (which
-    // wakes the next) and asks for what the others wait for; wakes every shard.
+    // waits for it, or the pass ends); wakes the first waiting shard from `from` on that
+    // may go on (which wakes the next) and asks for what the others wait for; wakes every
+    // shard.
     bool MayGoOn(const Shard& shard) const;
     void WakeShards(std::size_t from);
     void WakeEveryShard();
