@@ -9,6 +9,9 @@
 #include "gui/main_frame.h"
 #include "gui/qt_ui.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -19,9 +22,11 @@
 inline std::unique_ptr<CMainFrame> OpenFrame(QtUi& ui, const std::string& imagePath, const std::string& server,
                                              const std::string& database, const std::string& password)
 {
-    ::setenv("TESSAROK_IMAGE_PATH", imagePath.c_str(), 1);
-    ::unsetenv("TESSAROK_SYBDB");
-    ::unsetenv("TESSAROK_NTWDB");
+    // Through Qt's own calls, which lock what the test library's watchdog thread reads
+    // the environment under: a plain setenv beside its getenv may crash it.
+    qputenv("TESSAROK_IMAGE_PATH", QByteArray::fromStdString(imagePath));
+    qunsetenv("TESSAROK_SYBDB");
+    qunsetenv("TESSAROK_NTWDB");
     FillSharedBlock(server, "sa", database, password);
     if (Connect() != 1)
         return nullptr;

@@ -150,7 +150,7 @@ private slots:
     {
         CloseFrame(frame, scripted);
         FreshState(scripted);
-        ::setenv("TESSAROK_IMAGE_PATH", image->image.parent_path().c_str(), 1);
+        qputenv("TESSAROK_IMAGE_PATH", QByteArray::fromStdString(image->image.parent_path().string()));
         CLoginDlg login;
         login.SetValues("nosuchserver", image->database, "sa", "");
         QString message, serverShown;
