@@ -448,6 +448,8 @@ Result cReportShards::Finish(Result walkResult, cXactArray& open)
         }
         fetchWake_.notify_one();
         fetcherThread_.join();
+        if (fetcherOutOfMemory_)
+            throw std::bad_alloc();
     }
     // (After a stop of the fetcher's, they come after the record it stopped at.)
     if (!fetcherStopped_)
@@ -509,6 +511,9 @@ void cReportShards::RunFetcher()
     try {
         FetchLoop();
     } catch (const std::bad_alloc&) {
+        // The walk's own reads ran out of memory here: the pass ends as it did then
+        // (Finish throws it on the walk's thread).
+        fetcherOutOfMemory_ = true;
         StopAll(kStopped);
     }
     {

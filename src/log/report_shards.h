@@ -93,7 +93,7 @@ public:
     // The walk ended with walkResult: waits until every shard is done and every text is
     // written, then ends the threads. The result of the pass so far: that of a stop the
     // writer made, else walkResult. When it is kDone the transactions still open are in
-    // open, in xactid order.
+    // open, in xactid order. Throws std::bad_alloc when the fetcher ran out of memory.
     Result Finish(Result walkResult, cXactArray& open);
     // The lock that page reads take while the pass runs.
     std::mutex& PageReads() { return pageReads_; }
@@ -280,6 +280,7 @@ private:
     std::atomic<bool> walkAwaitsFetcher_ = false;
     std::atomic<bool> namingEnded_ = false;
     std::atomic<bool> fetcherStopped_ = false;
+    std::atomic<bool> fetcherOutOfMemory_ = false;
     std::thread fetcherThread_;
 
     // The walk's items (marks of bad pages, its messages), in order, and what goes into
