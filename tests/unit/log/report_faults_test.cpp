@@ -61,6 +61,35 @@ protected:
                        {OrdersRow(Big(), 50, "p0", std::nullopt), OrdersRow(Big(), 51, "p1", "from page")});
     }
 
+    // The report text of each transaction of InsindLog, in order, written out here.
+    std::vector<std::string> InsindTransactions(int pages, int perPage) const
+    {
+        std::vector<std::string> transactions;
+        for (int p = 0; p < pages; ++p) {
+            for (int i = 0; i < perPage; ++i) {
+                char id[64];
+                std::snprintf(id, sizeof id, "trans_id: %d, %d\n", kLogFirst + p, 3 * i);
+                transactions.push_back(std::string(id) + "trans start date time: " + ReportDate(Server(), 9, p, i, 0) +
+                                       "\ntrans\tend date time: " + ReportDate(Server(), 9, p, i, 500) +
+                                       "\ntrans name: t\nuser: alice\nduration 0:0:500\ntable: audit..orders\ninsert:\t" +
+                                       (i % 2 ? "51\tp1\tfrom page" : "50\tp0\t") + "\n\n");
+            }
+        }
+        return transactions;
+    }
+
+    // How many of the transactions, from the first on, written is (a failure when it is
+    // not such a run of whole transactions).
+    static std::size_t FirstTransactions(const std::string& written, const std::vector<std::string>& transactions)
+    {
+        std::string whole;
+        std::size_t k = 0;
+        while (k < transactions.size() && whole.size() < written.size())
+            whole += transactions[k++];
+        EXPECT_EQ(written, whole) << "not the first " << k << " transactions";
+        return k;
+    }
+
     // Connects anew, the image server letting `allowed` page reads through (it takes
     // the setting when the connection is made). False when the connection fails.
     bool ConnectAllowingReads(int allowed)
@@ -168,17 +197,8 @@ TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePass)
     const int pages = 6, perPage = 4;
     const int32_t firstDataPage = 700;  // the data pages of the insinds, one each
     InsindLog(pages, perPage, firstDataPage);
-    std::vector<std::string> transactions;  // each transaction's report text, in order
-    for (int p = 0; p < pages; ++p) {
-        for (int i = 0; i < perPage; ++i) {
-            char id[64];
-            std::snprintf(id, sizeof id, "trans_id: %d, %d\n", kLogFirst + p, 3 * i);
-            transactions.push_back(std::string(id) + "trans start date time: " + ReportDate(Server(), 9, p, i, 0) +
-                                   "\ntrans\tend date time: " + ReportDate(Server(), 9, p, i, 500) +
-                                   "\ntrans name: t\nuser: alice\nduration 0:0:500\ntable: audit..orders\ninsert:\t" +
-                                   (i % 2 ? "51\tp1\tfrom page" : "50\tp0\t") + "\n\n");
-        }
-    }
+    // Each transaction's report text, in order.
+    std::vector<std::string> transactions = InsindTransactions(pages, perPage);
     // A last transaction whose insind names a page beyond the database's 1024.
     NewPage(kLogFirst + pages);
     const XactId damaged = Begin(10, kJan2nd1997, Ticks(10, 0, 0, 0), "damaged");
@@ -216,11 +236,7 @@ TEST_P(ReportFaultsTest, DataPageThatCannotBeReadStopsThePass)
                 workerMessages.push_back(m.text);
             EXPECT_EQ(workerMessages, messages);
         }
-        std::string whole;
-        std::size_t k = 0;
-        while (k < transactions.size() && whole.size() < written.size())
-            whole += transactions[k++];
-        EXPECT_EQ(written, whole) << "not the first " << k << " transactions";
+        const std::size_t k = FirstTransactions(written, transactions);
         if (result == 1) {
             EXPECT_EQ(k, transactions.size());
             EXPECT_TRUE(ui.messages.empty());
@@ -273,6 +289,7 @@ TEST_P(ReportFaultsTest, OverADumpWorkersStopAtTheReadOrCancelOfOneThread)
 {
     const int pages = 4, perPage = 3;
     InsindLog(pages, perPage, 700);
+    const std::vector<std::string> transactions = InsindTransactions(pages, perPage);
     ASSERT_TRUE(Open());
     const std::string dump = WriteLogDump();
 
@@ -305,6 +322,11 @@ TEST_P(ReportFaultsTest, OverADumpWorkersStopAtTheReadOrCancelOfOneThread)
         const std::optional<Outcome> one = pass(allowed, cancelAt, 1, ShardRings{});
         if (!one)
             return std::nullopt;
+        // One thread writes whole transactions, from the first on; all of them when it
+        // finishes.
+        const std::size_t k = FirstTransactions(one->written, transactions);
+        if (one->result == 1)
+            EXPECT_EQ(k, transactions.size());
         for (const JobsCase& jobs : kSeveralJobs) {
             SCOPED_TRACE(jobs.name);
             const std::optional<Outcome> several = pass(allowed, cancelAt, jobs.jobs, jobs.rings);
